@@ -1,0 +1,3 @@
+#include "core/commentstore.h"
+
+CommentStore commentStore;
