@@ -1,0 +1,139 @@
+#include "screen/partfactory.h"
+
+#include "screen/parttypelayout.h"
+#include "screen/screentarget.h"
+
+PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryLayer &layer) {
+    // Each type whose part class is still missing answers NotCreatedYet: its record has
+    // been read in full, so adding the class only means replacing its line here.
+    switch (record.type) {
+    case 1:  // HMI_Draw marker
+    case 2:  // HMI_Draw line
+    case 4:  // HMI_Draw polyline
+    case 5:  // HMI_Draw arc
+    case 6:  // HMI_Draw sector
+    case 7:  // HMI_Draw tick scale
+    case 8:  // HMI_Draw line scale
+    case 9:  // HMI_Draw circular scale
+    case 10: // HMI_Draw rectangle
+    case 11: // HMI_Draw rounded rectangle
+    case 12: // HMI_Draw ellipse
+    case 13: // HMI_Draw polygon
+        return Outcome::NotCreatedYet;
+    case 14: // HMI_Text
+        return Outcome::NotCreatedYet;
+    case 15: // HMI_Draw picture
+    case 16: // HMI_Draw table
+        return Outcome::NotCreatedYet;
+    case 17: // HMI_Button
+        return Outcome::NotCreatedYet;
+    case 18: // HMI_MultiButton
+        return Outcome::NotCreatedYet;
+    case 19: // HMI_Lamp
+        return Outcome::NotCreatedYet;
+    case 20: // HMI_NumInput
+        return Outcome::NotCreatedYet;
+    case 21: // HMI_AsciiInput
+        return Outcome::NotCreatedYet;
+    case 22: // HMI_NumDisplay
+        return Outcome::NotCreatedYet;
+    case 23: // HMI_AsciiDisplay
+        return Outcome::NotCreatedYet;
+    case 24: // HMI_DataList
+        return Outcome::NotCreatedYet;
+    case 25: // HMI_WordComment
+        return Outcome::NotCreatedYet;
+    case 26: // HMI_AlarmList
+        return Outcome::NotCreatedYet;
+    case 27: // HMI_AlarmHistory
+        return Outcome::NotCreatedYet;
+    case 28: // HMI_LineChart
+        return Outcome::NotCreatedYet;
+    case 29: // HMI_TrendChart
+        return Outcome::NotCreatedYet;
+    case 30: // HMI_BarChart
+        return Outcome::NotCreatedYet;
+    case 31: // HMI_XYPlaneChart
+        return Outcome::NotCreatedYet;
+    case 32: // HMI_StatisticsPieChart
+        return Outcome::NotCreatedYet;
+    case 33: // HMI_StatisticsBarChart
+        return Outcome::NotCreatedYet;
+    case 34: // HMI_PanelMeter
+        return Outcome::NotCreatedYet;
+    case 35: // HMI_LevelChart
+        return Outcome::NotCreatedYet;
+    case 36: // HMI_Clock
+        return Outcome::NotCreatedYet;
+    case 37: // HMI_BitPart
+        return Outcome::NotCreatedYet;
+    case 38: // HMI_WordPart
+        return Outcome::NotCreatedYet;
+    case 39: // HMI_KeypadButton
+        return Outcome::NotCreatedYet;
+    case 40: // HMI_ValueDisplay
+        return Outcome::NotCreatedYet;
+    case 41: // HMI_RangeDisplay
+        return Outcome::NotCreatedYet;
+    case 49: // HMI_HistoryTrendChart
+        return Outcome::NotCreatedYet;
+    case 50: // HMI_LocalFloating
+        return Outcome::NotCreatedYet;
+    case 52: // HMI_AdvanceAlarmTable
+        return Outcome::NotCreatedYet;
+    case kPartDataTableType:
+        return fileDataTable(record, layer);
+    case 54: // HMI_BitComment
+        return Outcome::NotCreatedYet;
+    case 55: // HMI_StateLamp
+        return Outcome::NotCreatedYet;
+    case 56: // HMI_StateButton
+        return Outcome::NotCreatedYet;
+    case 57: // HMI_DynamicLine
+        return Outcome::NotCreatedYet;
+    case 58: // HMI_DynamicRect
+        return Outcome::NotCreatedYet;
+    case 59: // HMI_DynamicEllipse
+        return Outcome::NotCreatedYet;
+    case kPartDataAddressType:
+        return fileDataAddress(record, layer);
+    case 62: // HMI_SliderSwitch
+        return Outcome::NotCreatedYet;
+    case 65: // HMI_ComboBox
+        return Outcome::NotCreatedYet;
+    case 67: // HMI_LoggingDataList
+        return Outcome::NotCreatedYet;
+    default:
+        return Outcome::NoPart;
+    }
+}
+
+PartFactory::Outcome PartFactory::fileDataTable(const PartRecord &record, const FactoryLayer &layer) {
+    const uint16_t id = record.u16(1);
+    const uint16_t count = record.u16(3);
+    if (record.arrays.empty() || record.arrays.front().count != count)
+        return Outcome::NoPart; // the walk always hands the whole value array
+    const RecordArray &values = record.arrays.front();
+    if (layer.window)
+        layer.window->addDataTable(id, count);
+    else if (layer.page)
+        layer.page->addPageDataTable(id, count);
+    for (uint16_t i = 0; i < count; ++i) {
+        uint32_t value;
+        std::memcpy(&value, values.entry(i).data, sizeof value);
+        if (layer.window)
+            layer.window->setDataTableValue(id, i, value);
+        else if (layer.page)
+            layer.page->setPageDataTableValue(id, i, value);
+    }
+    return Outcome::PageRecord;
+}
+
+PartFactory::Outcome PartFactory::fileDataAddress(const PartRecord &record, const FactoryLayer &layer) {
+    const uint16_t id = record.u16(0);
+    if (layer.window)
+        layer.window->addDataAddress(id, record.payload.data);
+    else if (layer.page)
+        layer.page->addDataAddress(id, record.payload.data, 0);
+    return Outcome::PageRecord;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The one screen loader: reads page and pop-up window files into their layers, owns the
+// screen buffer every screen file is read into, the preloaded default keypads and the page cache.
+#include "screen/recordwalk.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QWidget;
+class HMI_UserPage;
+
+class ScreenLoader {
+public:
+    // How the last loadScreen went, for callers that care and for diagnostics.
+    struct LoadReport {
+        RecordWalk::Status status = RecordWalk::Status::End;
+        uint32_t recordsRead = 0;
+        uint32_t partsCreated = 0;
+        uint32_t pageRecords = 0;
+        uint32_t notCreated = 0;
+        qsizetype endPosition = 0;
+    };
+
+    // kind "user" loads "/image<n>.pag" into a page, "win" loads "/image<n>.win" into a
+    // pop-up window ('w' or 's' first: window, 'u': page; anything else is refused).
+    // False when the file cannot be opened or is no screen file; the layer is then untouched.
+    // A record list that ends early (unknown type, data cut short) keeps what came before it.
+    bool loadScreen(QWidget *layer, uint16_t fileNumber, const char *kind);
+
+    // The per-instance project folder joined with name as given; empty for a memory-load
+    // setting other than 0, 1 and 2.
+    static QString projectFilePath(const char *name);
+    static QString projectFilePath(const QString &name);
+
+    // Reads a u32 length at buffer + *position and the bytes after it, advancing *position
+    // over both. Returns null for a length of 0. A length that runs past bufferSize is
+    // refused: null, *length 0, *position unchanged and *ok false.
+    static std::unique_ptr<uchar[]> readBlock(const uchar *buffer, qsizetype bufferSize, int *position,
+                                              uint32_t *length, bool *ok = nullptr);
+
+    // Sized by the project load to the largest screen file of the project.
+    void allocateScreenBuffer(qsizetype size);
+    qsizetype screenBufferSize() const { return qsizetype(m_screenBuffer.size()); }
+
+    // Releases the preloaded keypads and the page cache (not the pages themselves).
+    void reset();
+
+    const LoadReport &lastLoadReport() const { return m_report; }
+
+    // The five default keypads in the order "/ascii.pad", "/number.pad", "/number2.pad",
+    // "/number8.pad", "/number16.pad"; filled when a project loads.
+    std::array<QByteArray, 5> defaultKeypads;
+    // Pages created so far; the loader never deletes them.
+    std::vector<HMI_UserPage *> pageCache;
+    // Number format of the numeric input asking for the next number keypad.
+    uint16_t keypadNumberFormat = 0;
+
+private:
+    bool readScreenFile(const QString &path, qsizetype *size);
+
+    std::vector<char> m_screenBuffer;
+    LoadReport m_report;
+};
+
+extern ScreenLoader screenLoader;
