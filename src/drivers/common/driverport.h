@@ -1,0 +1,25 @@
+#pragma once
+// The serial port as a driver sees it: the few blocking operations a request/reply exchange needs.
+#include <cstdint>
+
+namespace drv {
+
+// Line speed in bits per second (9600, 19200, 38400, ...).
+using BaudRate = std::int32_t;
+
+// The runtime owns the port object and its settings; a driver only talks through it.
+// readData must return once maxLength bytes have come or the port's read time-out has
+// passed, with the number of bytes received (0 when nothing came, negative on a port error).
+// writeData must write the whole frame and return its length, or a negative number on failure.
+class DriverPort {
+public:
+    virtual ~DriverPort() = default;
+    virtual std::int64_t writeData(const char *data, std::int64_t length) = 0;
+    virtual std::int64_t readData(char *buffer, std::int64_t maxLength) = 0;
+    virtual void setDtr(bool on) = 0;
+    virtual void setRts(bool on) = 0;
+    virtual void setBaudRate(BaudRate rate) = 0;
+    virtual BaudRate baudRate() const = 0;
+};
+
+} // namespace drv

@@ -1,0 +1,65 @@
+#include "drivers/common/framing.h"
+
+#include <cstring>
+
+namespace drv {
+
+char hexDigit(unsigned value) {
+    return "0123456789ABCDEF"[value & 0xF];
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::uint8_t byteSum(const char *begin, const char *end) {
+    unsigned sum = 0;
+    for (const char *p = begin; p < end; ++p)
+        sum += static_cast<unsigned char>(*p);
+    return static_cast<std::uint8_t>(sum);
+}
+
+FrameBuilder::FrameBuilder(char *buffer, std::size_t capacity) : m_buffer(buffer), m_capacity(capacity) {
+    std::memset(m_buffer, 0, m_capacity);
+}
+
+FrameBuilder &FrameBuilder::put(char c) {
+    // One byte always stays free so the frame remains a NUL-terminated text.
+    if (!m_ok || m_size + 1 >= m_capacity) {
+        m_ok = false;
+        return *this;
+    }
+    m_buffer[m_size++] = c;
+    return *this;
+}
+
+FrameBuilder &FrameBuilder::put(const char *text) {
+    for (; *text; ++text)
+        put(*text);
+    return *this;
+}
+
+FrameBuilder &FrameBuilder::putHex(std::uint32_t value, int digits) {
+    for (int i = digits - 1; i >= 0; --i)
+        put(hexDigit(value >> (4 * i)));
+    return *this;
+}
+
+bool sendFrame(DriverPort *port, const char *frame, std::size_t length) {
+    return port && port->writeData(frame, static_cast<std::int64_t>(length)) >= 0;
+}
+
+std::size_t receive(DriverPort *port, char *buffer, std::size_t capacity, std::size_t want) {
+    if (!port) return 0;
+    if (want > capacity) want = capacity;
+    if (want == 0) return 0;
+    const std::int64_t got = port->readData(buffer, static_cast<std::int64_t>(want));
+    if (got <= 0) return 0;
+    // A port that claims more than was asked for is not believed past the buffer.
+    return static_cast<std::size_t>(got) > want ? want : static_cast<std::size_t>(got);
+}
+
+} // namespace drv

@@ -1,0 +1,55 @@
+#pragma once
+// Frame assembly and exchange helpers shared by the ASCII and binary drivers.
+#include "drivers/common/driverport.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace drv {
+
+inline constexpr char kStx = 0x02;
+inline constexpr char kEtx = 0x03;
+inline constexpr char kAck = 0x06;
+inline constexpr char kNak = 0x15;
+
+// Upper-case hex digit of the low nibble.
+char hexDigit(unsigned value);
+// Value of a hex digit of either case, or -1.
+int hexValue(char c);
+// Byte sum modulo 256 of [begin, end).
+std::uint8_t byteSum(const char *begin, const char *end);
+
+// Builds a frame in a fixed buffer. Once something does not fit, the frame is marked
+// broken and stays so: the caller sends nothing rather than a truncated frame.
+class FrameBuilder {
+public:
+    FrameBuilder(char *buffer, std::size_t capacity);
+    FrameBuilder &put(char c);
+    FrameBuilder &put(const char *text);
+    FrameBuilder &putHex(std::uint32_t value, int digits);
+    const char *data() const { return m_buffer; }
+    std::size_t size() const { return m_size; }
+    bool ok() const { return m_ok; }
+
+private:
+    char *m_buffer;
+    std::size_t m_capacity;
+    std::size_t m_size = 0;
+    bool m_ok = true;
+};
+
+// Writes the frame; false when the port is missing or reports a failure.
+bool sendFrame(DriverPort *port, const char *frame, std::size_t length);
+// Reads up to want bytes (bounded by the buffer); the count received, 0 for nothing or a port error.
+std::size_t receive(DriverPort *port, char *buffer, std::size_t capacity, std::size_t want);
+
+// Runs an entry point's body so that nothing thrown below it reaches the C caller.
+template <typename Result, typename Body> Result guardEntry(Result fallback, Body &&body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return fallback;
+    }
+}
+
+} // namespace drv

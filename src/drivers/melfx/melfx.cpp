@@ -1,0 +1,167 @@
+// The FX programming-port driver: turns the runtime's requests into STX ... ETX sum frames.
+#include "drivers/common/driverabi.h"
+#include "drivers/common/drivertexts.h"
+#include "drivers/common/framing.h"
+#include "drivers/melfx/melfxmap.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+using namespace drv;
+
+// A read reply of 4 characters per word plus STX, ETX and the sum must fit the reply buffer.
+constexpr int kMostReadWords = 41;
+// A block-write frame of 13 characters plus 4 per word must fit the frame buffer.
+constexpr int kMostBlockWords = 38;
+
+// The library's one state block; every call overwrites it.
+DriverState<> g_state;
+// Kept for the record; the port's own read time-out is what bounds a reply.
+std::int32_t g_replyTimeout = 0;
+
+void appendSum(FrameBuilder &frame) {
+    frame.putHex(byteSum(frame.data() + 1, frame.data() + frame.size()), 2);
+}
+
+// Requests this driver cannot put into a frame (unknown device, address out of range,
+// unsupported kind or size) are answered as a failed exchange without sending anything.
+const char *refuseRead(const ReadRequest &request) {
+    g_state.setCommError(request.connection, request.station);
+    return g_state.result;
+}
+
+const char *readDevices(DriverPort *port, const ReadRequest &request, const char *settings) {
+    g_state.clearExchange();
+    const melfx::CpuModel model = melfx::cpuModelFor(settings);
+    const int points = request.count;
+
+    int byteCount = 0;
+    if (request.kind == 1)
+        byteCount = melfx::isInputOrOutput(request.device) ? points + (points & 1) : 2 * points;
+    else if (request.kind == 2 || request.kind == 3)
+        byteCount = 2 * points;
+    const int words = byteCount / 2;
+    const std::int32_t address = melfx::byteAddress(model.map, request.device, request.address);
+    if (words == 0 || words > kMostReadWords || address < 0) return refuseRead(request);
+
+    FrameBuilder frame(g_state.frame, sizeof g_state.frame);
+    frame.put(kStx).put(melfx::readCommandFor(model, request.device)).putHex(address, 4).putHex(byteCount, 2);
+    frame.put(kEtx);
+    appendSum(frame);
+    if (!frame.ok()) return refuseRead(request);
+    if (!sendFrame(port, frame.data(), frame.size())) return nullptr;
+
+    const std::size_t want = 4 * words + 4;
+    const std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, want);
+    // The sum is not checked: a reply framed by STX and ETX at their places is taken.
+    if (got != want || g_state.reply[0] != kStx || g_state.reply[got - 3] != kEtx) return refuseRead(request);
+
+    if (request.kind != 3) {
+        // The PLC sends each word low byte first; the reply text wants it high byte first.
+        ResultWriter text(g_state.result, sizeof g_state.result);
+        for (int i = 0; i < words; ++i) {
+            const char *d = g_state.reply + 1 + 4 * i;
+            const char word[4] = {d[2], d[3], d[0], d[1]};
+            if (!text.appendChars(word, 4)) return refuseRead(request);
+        }
+    }
+    g_state.clearError();
+    return g_state.result;
+}
+
+// Sends a frame that the PLC answers with one byte (ACK or NAK), which is read and not judged.
+std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame) {
+    frame.put(kEtx);
+    appendSum(frame);
+    if (!frame.ok() || !sendFrame(port, frame.data(), frame.size())) return 0;
+    receive(port, g_state.reply, sizeof g_state.reply, 1);
+    return 1;
+}
+
+std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, const char *settings) {
+    g_state.clearExchange();
+    const melfx::CpuModel model = melfx::cpuModelFor(settings);
+    const int mode = flagWriteMode(tag.flags);
+    if (mode == 0) return 1;
+
+    FrameBuilder frame(g_state.frame, sizeof g_state.frame);
+    if (mode == 1 && tag.kind == 1) {
+        const std::int32_t bit = melfx::bitAddress(model.map, tag.device, tag.address);
+        if (bit < 0) return 0;
+        // The bit address goes low byte first.
+        frame.put(kStx)
+            .put(value != 0 ? model.forceOn : model.forceOff)
+            .putHex(bit & 0xFF, 2)
+            .putHex(bit >> 8, 2);
+        return sendWrite(port, frame);
+    }
+
+    const std::int32_t address = melfx::byteAddress(model.map, tag.device, tag.address);
+    if (address < 0) return 0;
+    const int bytes = flagWidth(tag.flags) == 3 ? 4 : 2;
+    frame.put(kStx).put(melfx::writeCommandFor(model, tag.device)).putHex(address, 4).putHex(bytes, 2);
+    const auto raw = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < bytes; ++i)
+        frame.putHex(raw >> (8 * i), 2);
+    return sendWrite(port, frame);
+}
+
+std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexText, int wordCount,
+                        const char *settings) {
+    g_state.clearExchange();
+    const melfx::CpuModel model = melfx::cpuModelFor(settings);
+    // A record without a device (the macro's raw send) has no address to write to.
+    const std::int32_t address = melfx::byteAddress(model.map, tag.device, tag.address);
+    if (!hexText || wordCount <= 0 || wordCount > kMostBlockWords || address < 0) return 0;
+    const std::size_t digits = 4 * static_cast<std::size_t>(wordCount);
+    if (strnlen(hexText, digits) != digits) return 0;
+    for (std::size_t i = 0; i < digits; ++i)
+        if (hexValue(hexText[i]) < 0) return 0;
+
+    FrameBuilder frame(g_state.frame, sizeof g_state.frame);
+    frame.put(kStx)
+        .put(melfx::writeCommandFor(model, tag.device))
+        .putHex(address, 4)
+        .putHex(2 * wordCount, 2);
+    for (int i = 0; i < wordCount; ++i) {
+        const char *d = hexText + 4 * i;
+        for (int k : {2, 3, 0, 1})
+            frame.put(hexDigit(static_cast<unsigned>(hexValue(d[k]))));
+    }
+    return sendWrite(port, frame);
+}
+
+} // namespace
+
+extern "C" {
+
+std::int32_t Initial_Setting(std::int32_t /*baudRate*/, std::int32_t receiveTime, const char * /*select*/) {
+    g_replyTimeout = static_cast<std::int32_t>(static_cast<std::uint16_t>(receiveTime)) * 10000;
+    return 1;
+}
+
+const char *OnReaddata(DriverPort *port, const ReadRequest *request, const char *settings) {
+    return guardEntry<const char *>(
+        nullptr, [&]() -> const char * { return request ? readDevices(port, *request, settings) : nullptr; });
+}
+
+std::int32_t OnWritedata(DriverPort *port, const WriteRequest *request, std::int32_t value,
+                         std::uint16_t /*count*/, std::uint8_t /*writeMode*/, const char *settings) {
+    return guardEntry<std::int32_t>(
+        0, [&]() -> std::int32_t { return request ? writeValue(port, request->tag, value, settings) : 0; });
+}
+
+std::int32_t cOnWritedata(DriverPort *port, const WriteRequest *request, const char *hexText,
+                          std::uint16_t wordCount, const char *settings) {
+    return guardEntry<std::int32_t>(0, [&]() -> std::int32_t {
+        return request ? writeBlock(port, request->tag, hexText, wordCount, settings) : 0;
+    });
+}
+
+const char *Communication_String() {
+    return g_state.error;
+}
+
+} // extern "C"

@@ -1,0 +1,114 @@
+#include "drivers/melfx/melfxmap.h"
+
+#include "drivers/common/drivertexts.h"
+
+#include <iterator>
+
+namespace melfx {
+namespace {
+
+constexpr CpuModel kPlainModel{"0", "1", "7", "8", AddressMap::A};
+constexpr CpuModel kEModelB{"E00", "E10", "E7", "E8", AddressMap::B};
+constexpr CpuModel kEModelC{"E00", "E10", "E7", "E8", AddressMap::C};
+
+constexpr std::int32_t kNone = -1;
+constexpr std::int64_t kLargestAddress = 0xFFFF;
+
+// How a device number becomes an address offset from its area's base.
+enum class Step { BitsPerByte, BytesPerPoint2, BytesPerPoint4, Bit };
+
+// One area of one device: numbers from `first` up to (not including) `end` map to
+// base[map] + step(n - first).
+struct Area {
+    const char *device;
+    std::int32_t first;
+    std::int32_t end;
+    Step step;
+    std::int32_t base[3]; // maps A, B, C
+};
+
+constexpr std::int32_t kOpen = INT32_MAX;
+
+constexpr Area kByteAreas[] = {
+    {"X", 0, kOpen, Step::BitsPerByte, {0x0080, 0x0240, 0x8CA0}},
+    {"Y", 0, kOpen, Step::BitsPerByte, {0x00A0, 0x0180, 0x8BC0}},
+    {"M", 0, 8000, Step::BitsPerByte, {0x0100, 0x0000, 0x8800}},
+    {"M", 8000, kOpen, Step::BitsPerByte, {0x01E0, 0x01C0, 0x8C00}},
+    {"S", 0, kOpen, Step::BitsPerByte, {0x0000, 0x0280, 0x8CE0}},
+    {"TS", 0, kOpen, Step::BitsPerByte, {0x00C0, 0x0200, 0x8C60}},
+    {"CS", 0, kOpen, Step::BitsPerByte, {0x01C0, 0x01E0, 0x8C40}},
+    {"D", 0, 8000, Step::BytesPerPoint2, {0x1000, 0x4000, 0x4000}},
+    {"D", 8000, kOpen, Step::BytesPerPoint2, {0x0E00, 0x0E00, 0x8000}},
+    {"TN", 0, kOpen, Step::BytesPerPoint2, {0x0800, 0x1000, 0x1000}},
+    {"CN", 0, kOpen, Step::BytesPerPoint2, {0x0A00, 0x0A00, 0x0A00}},
+    {"CN2", 200, kOpen, Step::BytesPerPoint4, {0x0C00, 0x0C00, 0x0C00}},
+    {"R", 0, kOpen, Step::BytesPerPoint2, {kNone, kNone, 0x0000}},
+};
+
+constexpr Area kBitAreas[] = {
+    {"X", 0, kOpen, Step::Bit, {0x0400, 0x1200, 0x6500}},
+    {"Y", 0, kOpen, Step::Bit, {0x0500, 0x0C00, 0x5E00}},
+    {"M", 0, 8000, Step::Bit, {0x0800, 0x0000, 0x4000}},
+    {"M", 8000, kOpen, Step::Bit, {0x0F00, 0x0E00, 0x6000}},
+    {"S", 0, kOpen, Step::Bit, {0x0000, 0x1400, 0x6700}},
+    {"TS", 0, kOpen, Step::Bit, {0x0600, 0x1000, 0x6300}},
+    {"CS", 0, kOpen, Step::Bit, {0x0E00, 0x0F00, 0x6200}},
+};
+
+std::int64_t offsetOf(Step step, std::int64_t k) {
+    switch (step) {
+    case Step::BitsPerByte:
+        return k / 8;
+    case Step::BytesPerPoint2:
+        return 2 * k;
+    case Step::BytesPerPoint4:
+        return 4 * k;
+    case Step::Bit:
+        return k;
+    }
+    return 0;
+}
+
+template <std::size_t N>
+std::int32_t lookUp(const Area (&areas)[N], AddressMap map, const char (&device)[4], std::int32_t n) {
+    for (const Area &area : areas) {
+        if (!drv::deviceIs(device, area.device) || n < area.first || n >= area.end) continue;
+        const std::int32_t base = area.base[static_cast<int>(map)];
+        if (base == kNone) return kNone;
+        const std::int64_t address = base + offsetOf(area.step, std::int64_t(n) - area.first);
+        return address <= kLargestAddress ? static_cast<std::int32_t>(address) : kNone;
+    }
+    return kNone;
+}
+
+} // namespace
+
+CpuModel cpuModelFor(const char *settings) {
+    if (drv::settingsIs(settings, "FX2") || drv::settingsIs(settings, "FX-0N") ||
+        drv::settingsIs(settings, "FX-1S"))
+        return kPlainModel;
+    if (drv::settingsIs(settings, "FX-3U")) return kEModelC;
+    return kEModelB;
+}
+
+const char *readCommandFor(const CpuModel &model, const char (&device)[4]) {
+    return model.map == AddressMap::C && drv::deviceIs(device, "R") ? "E06" : model.read;
+}
+
+const char *writeCommandFor(const CpuModel &model, const char (&device)[4]) {
+    return model.map == AddressMap::C && drv::deviceIs(device, "R") ? "E16" : model.write;
+}
+
+std::int32_t byteAddress(AddressMap map, const char (&device)[4], std::int32_t n) {
+    return lookUp(kByteAreas, map, device, n);
+}
+
+std::int32_t bitAddress(AddressMap map, const char (&device)[4], std::int32_t n) {
+    return lookUp(kBitAreas, map, device, n);
+}
+
+bool isInputOrOutput(const char (&device)[4]) {
+    return drv::deviceIs(device, "X") || drv::deviceIs(device, "Y");
+}
+
+} // namespace melfx

@@ -1,0 +1,34 @@
+#pragma once
+// The FX programming-port command sets and the device-to-address maps of the FX CPU models.
+#include <cstdint>
+
+namespace melfx {
+
+enum class AddressMap { A, B, C };
+
+// The commands of one CPU model together with its address map.
+struct CpuModel {
+    const char *read;
+    const char *write;
+    const char *forceOn;
+    const char *forceOff;
+    AddressMap map;
+};
+
+// Chosen by the whole settings text; a text naming no known model gets the "E" set with map B.
+CpuModel cpuModelFor(const char *settings);
+
+// Map C keeps the file registers R in their own area with their own commands.
+const char *readCommandFor(const CpuModel &model, const char (&device)[4]);
+const char *writeCommandFor(const CpuModel &model, const char (&device)[4]);
+
+// Byte address of device n for reads and writes, or -1 when the map has no such device or
+// the address does not fit four hex digits.
+std::int32_t byteAddress(AddressMap map, const char (&device)[4], std::int32_t n);
+// Bit address of device n for forcing, or -1 (word devices cannot be forced).
+std::int32_t bitAddress(AddressMap map, const char (&device)[4], std::int32_t n);
+
+// X and Y count their points in bytes of 8; every other bit device in words of 16.
+bool isInputOrOutput(const char (&device)[4]);
+
+} // namespace melfx
