@@ -140,8 +140,10 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QByteArray>("text");
         const QByteArray stx(1, 0x02), etx(1, 0x03);
-        QTest::newRow("low byte first on the wire") << stx + "1020" + etx + "AB" << QByteArray("2010");
-        QTest::newRow("wrong sum is taken") << stx + "34127856" + etx + "00" << QByteArray("12345678");
+        QTest::newRow("low byte first on the wire") << stx + "1020" + etx + "C6" << QByteArray("2010");
+        QTest::newRow("lower-case sum digits") << stx + "1020" + etx + "c6" << QByteArray("2010");
+        QTest::newRow("wrong sum is refused") << stx + "34127856" + etx + "00" << QByteArray();
+        QTest::newRow("sum not hex") << stx + "1020" + etx + "G6" << QByteArray();
         QTest::newRow("missing reply") << QByteArray() << QByteArray();
         QTest::newRow("NAK") << QByteArray(1, 0x15) << QByteArray();
         QTest::newRow("short") << stx + "1020" + etx << QByteArray();
@@ -166,7 +168,7 @@ private slots:
         QTest::newRow("silent") << FxPeer::Behaviour::Silent << false;
         QTest::newRow("short") << FxPeer::Behaviour::Short << false;
         QTest::newRow("NAK") << FxPeer::Behaviour::Nak << false;
-        QTest::newRow("bad sum accepted") << FxPeer::Behaviour::BadSum << true;
+        QTest::newRow("bad sum refused") << FxPeer::Behaviour::BadSum << false;
     }
     void peerFailures() {
         QFETCH(FxPeer::Behaviour, behaviour);

@@ -55,8 +55,12 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
 
     const std::size_t want = 4 * words + 4;
     const std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, want);
-    // The sum is not checked: a reply framed by STX and ETX at their places is taken.
     if (got != want || g_state.reply[0] != kStx || g_state.reply[got - 3] != kEtx) return refuseRead(request);
+    // A reply whose sum does not match was garbled on the line: its words must not reach the image.
+    const int sentSum = hexValue(g_state.reply[got - 2]) * 16 + hexValue(g_state.reply[got - 1]);
+    if (hexValue(g_state.reply[got - 2]) < 0 || hexValue(g_state.reply[got - 1]) < 0 ||
+        sentSum != byteSum(g_state.reply + 1, g_state.reply + got - 2))
+        return refuseRead(request);
 
     if (request.kind != 3) {
         // The PLC sends each word low byte first; the reply text wants it high byte first.
