@@ -1,11 +1,15 @@
 // Panel message box and confirmation dialog: answers, auto-hide and auto-reject, beeps and geometry.
 #include "core/clock.h"
+#include "core/commentstore.h"
+#include "core/globals.h"
 #include "core/params.h"
+#include "core/projectinfo.h"
 #include "screen/hmi_messagebox.h"
 #include "screen/hmi_messageboxdialog.h"
 #include "screen/messagelabel.h"
 #include "screen/screengeometry.h"
 #include "support/projectreset.h"
+#include "support/projectwriter.h"
 #include "support/testenv.h"
 
 #include <QPushButton>
@@ -212,6 +216,27 @@ private slots:
         QCOMPARE(box.boxGeometry(), QRect(59, 60, 220, 112));
         box.show();
         QCOMPARE(box.size(), QSize(220, 112)); // back to the standard size
+    }
+
+    void textsById() {
+        TempCwd cwd;
+        ProjectWriter w(projectFolder);
+        QVERIFY(w.commentGroups(1).writeProjectInfo());
+        QVERIFY(w.writeCommentList(QList<QByteArray>(2, QByteArray(15, '\0'))));
+        QVERIFY(w.writeListTexts({{1, "Out of range"}, {2, "Done"}}));
+        QVERIFY(w.writeGroupTexts(1, {{3, {{1, "Group text"}, {2, "Other set"}}}}));
+        QCOMPARE(loadProjectInfo(projectFolder + "di200.ifo"), 1);
+        pageCommentSet.fill(2); // the box asks with no screen name: always the default set
+        HMI_MessageBox box;
+        box.setTextById(2, 0, false);
+        QCOMPARE(box.text(), QString("Done"));
+        box.setTextById(3, 1, true);
+        QCOMPARE(box.label()->text(), QString("Group text"));
+        box.setTextById(9, 1, true);
+        QCOMPARE(box.text(), QString());
+        HMI_MessageBoxDialog d;
+        d.setTextById(1, 0, true);
+        QCOMPARE(d.text(), QString("Out of range"));
     }
 
     void boxOverTheCommunicationPageBlocksIt() {
