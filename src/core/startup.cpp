@@ -5,6 +5,7 @@
 #include "core/segments.h"
 #include "core/commentstore.h"
 #include "platform/process.h"
+#include "screen/hmi_messagebox.h"
 #include "shell/optiondialog.h"
 
 #include <QApplication>
@@ -136,5 +137,8 @@ std::unique_ptr<StartupObjects> runStartup()
     optionDialog = dialog;
     dialog->setGeometry(240, 200, 320, 380);
     QTimer::singleShot(kStartupDialogDelayMs, dialog, &QWidget::show);
+    // Panel messages raised before the main window exists still need a box to land in.
+    globalMessageBox = new HMI_MessageBox(nullptr);
+    globalMessageBox->hide();
     return objects;
 }

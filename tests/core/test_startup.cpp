@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/segments.h"
 #include "core/startup.h"
+#include "screen/hmi_messagebox.h"
 #include "shell/optiondialog.h"
 #include "support/paramfile.h"
 #include "support/testenv.h"
@@ -156,7 +157,10 @@ private slots:
         QVERIFY(!splash->isVisible());
         QCOMPARE(optionDialog->size(), QSize(320, 420));
         QVERIFY(rec.boxes.empty());
+        QVERIFY(globalMessageBox);
+        QVERIFY(!globalMessageBox->isVisible());
         delete optionDialog.data();
+        delete globalMessageBox.data();
     }
 
     void startupGoesOnWithoutParameterFiles()
