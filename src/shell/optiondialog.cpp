@@ -10,7 +10,8 @@
 QPointer<OptionDialog> optionDialog;
 
 OptionDialog::OptionDialog(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
     setObjectName(QStringLiteral("OptionDialog"));
     setWindowIcon(QIcon(QStringLiteral(":/images/option.png")));
     setFixedSize(320, 420);
@@ -32,29 +33,37 @@ OptionDialog::OptionDialog(QWidget *parent)
     switchTextShow();
 }
 
-void OptionDialog::switchTextShow() {
+void OptionDialog::switchTextShow()
+{
     setWindowTitle(tr("Option"));
     m_ok->setText(tr("OK"));
     m_cancel->setText(tr("Cancel"));
 }
 
-void OptionDialog::showMainWindow() {
+void OptionDialog::showMainWindow()
+{
     hide();
     const bool first = !m_mainWindowCreated;
     m_mainWindowCreated = true;
     // Until the model list exists, the list's first model stands for the choice.
-    if (panelModelName.isEmpty()) panelModelName = QStringLiteral("ZR-307-CT-00");
-    if (first) emit accepted();
+    if (panelModelName.isEmpty())
+        panelModelName = QStringLiteral("ZR-307-CT-00");
+    if (first)
+        emit accepted();
     update();
 }
 
-void OptionDialog::closeEvent(QCloseEvent *event) {
+void OptionDialog::closeEvent(QCloseEvent *event)
+{
     // Closing before the first OK ends the program: there is nothing else to show.
-    if (!m_mainWindowCreated) QCoreApplication::exit(0);
+    if (!m_mainWindowCreated)
+        QCoreApplication::exit(0);
     event->accept();
 }
 
-void OptionDialog::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::LanguageChange) switchTextShow();
+void OptionDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        switchTextShow();
     QWidget::changeEvent(event);
 }
