@@ -106,11 +106,12 @@ QPixmap draw(const QString &model) {
     if (!size) return {};
     const bool zr = panelmodels::isZrModel(model);
     QPixmap pixmap(bezel.size);
-    pixmap.fill(Qt::transparent);
+    // The window is rectangular or masked to the body's own corners: no background may show.
+    pixmap.fill(QColor(20, 20, 22));
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF body(QPointF(0, 0), QSizeF(bezel.size));
-    drawBody(p, body, zr, zr ? 14 : bezel.rx, zr ? 14 : bezel.ry);
+    drawBody(p, body, zr, zr ? 4 : bezel.rx, zr ? 4 : bezel.ry);
 
     // The band that drags the window is set off by a faint groove where it ends above the screen.
     const panelmodels::NativeAreas &native = panelmodels::nativeAreasFor(model);

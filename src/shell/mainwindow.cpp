@@ -217,7 +217,9 @@ void MainWindow::pageSetupManage() {
     errorLine->hide();
 
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(baseWindow, Qt::FramelessWindowHint);
-    sub->move(0, 0);
+    // The sub-window takes the screen's size now: its layout would size it only once shown,
+    // and the base window is hidden until a project is loaded.
+    sub->setGeometry(0, 0, screenWidthInt, screenHeightInt);
 
     createPanelMessageBoxes(mainCentralWidget, layout);
 
