@@ -4,7 +4,7 @@
 #include "core/globals.h"
 #include "core/notify.h"
 #include "core/segments.h"
-#include "screen/screengeometry.h"
+#include "shell/screengeometry.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,7 +21,7 @@ uint8_t *projectInfoSegment() {
 // The compact model's screen can be turned; its project must have been made for the same turn.
 void checkDirection(uint16_t projectDirection) {
     if (!panelModelName.startsWith(QLatin1String("ZR-305"))) return;
-    if (projectDirection == screenGeometry.orientation) return;
+    if (projectDirection == verticalModel) return;
     notify::warning(QStringLiteral("Application"), QStringLiteral("Project's Direction is Error!"));
     auto &quit = projectInfoHooks().quit;
     if (quit)

@@ -6,6 +6,7 @@
 #include "core/commentstore.h"
 #include "platform/process.h"
 #include "screen/hmi_messagebox.h"
+#include "shell/mainwindow.h"
 #include "shell/optiondialog.h"
 
 #include <QApplication>
@@ -136,6 +137,7 @@ std::unique_ptr<StartupObjects> runStartup()
     OptionDialog *dialog = new OptionDialog();
     optionDialog = dialog;
     dialog->setGeometry(240, 200, 320, 380);
+    QObject::connect(dialog, &OptionDialog::accepted, dialog, [] { MainWindow::showNewMainWindow(); });
     QTimer::singleShot(kStartupDialogDelayMs, dialog, &QWidget::show);
     // Panel messages raised before the main window exists still need a box to land in.
     globalMessageBox = new HMI_MessageBox(nullptr);

@@ -5,7 +5,9 @@
 #include "core/params.h"
 #include "platform/beep.h"
 #include "screen/messagelabel.h"
-#include "screen/screengeometry.h"
+#include <QStackedWidget>
+#include "shell/panelscreen.h"
+#include "shell/screengeometry.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -21,7 +23,7 @@ constexpr int kAutoHidePollMs = 20;
 } // namespace
 
 void setCommPageTransparent(bool transparent) {
-    QStackedWidget *stack = screenGeometry.systemStack;
+    QStackedWidget *stack = SystemStack;
     if (!stack || stack->currentIndex() != kCommPageIndex) return;
     if (QWidget *page = stack->currentWidget())
         page->setAttribute(Qt::WA_TransparentForMouseEvents, transparent);
@@ -75,8 +77,7 @@ void HMI_MessageBox::setAutoHideSeconds(uint8_t seconds) {
 
 void HMI_MessageBox::showEvent(QShowEvent *event) {
     setCommPageTransparent(true);
-    const ScreenGeometry &g = screenGeometry;
-    move(static_cast<int>(g.x0 + 40.0 * g.sx), static_cast<int>(g.y0 + 40.0 * g.sy));
+    move(static_cast<int>(screenX + 40.0 * sx), static_cast<int>(screenY + 40.0 * sy));
     const int w = m_boxRect.width();
     const int h = m_boxRect.height();
     setFixedSize(w, h);
@@ -96,7 +97,7 @@ void HMI_MessageBox::hideEvent(QHideEvent *event) {
     if (systemValues.touchSound != 0) platform::beep(4000, 150);
     setCommPageTransparent(false);
     m_autoHideSeconds = 0;
-    m_boxRect = QRect(screenGeometry.x0, screenGeometry.y0, scaledX(220), scaledY(150));
+    m_boxRect = QRect(screenX, screenY, scaledX(220), scaledY(150));
     QWidget::hideEvent(event);
 }
 

@@ -4,7 +4,7 @@
 #include "core/commentstore.h"
 #include "screen/hmi_messagebox.h"
 #include "screen/messagelabel.h"
-#include "screen/screengeometry.h"
+#include "shell/screengeometry.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -82,8 +82,8 @@ void HMI_MessageBoxDialog::setButtonSize(uint16_t width, uint16_t height) {
 }
 
 void HMI_MessageBoxDialog::placeButtons() {
-    const int fx = wholeScale(screenGeometry.sx);
-    const int fy = wholeScale(screenGeometry.sy);
+    const int fx = wholeScale(sx);
+    const int fy = wholeScale(sy);
     const int w = m_boxRect.width();
     const int h = m_boxRect.height();
     const int bw = fx * m_buttonWidth;
@@ -105,10 +105,8 @@ void HMI_MessageBoxDialog::showEvent(QShowEvent *event) {
     setCommPageTransparent(true);
     // Over the panel screen: the main window's client area on the desktop, then the screen's place in it.
     QPoint client;
-    if (QWidget *central = screenGeometry.centralWidget) client = central->window()->geometry().topLeft();
-    const ScreenGeometry &g = screenGeometry;
-    move(static_cast<int>(client.x() + g.x0 + 40.0 * g.sx),
-         static_cast<int>(client.y() + g.y0 + 40.0 * g.sy));
+    if (QWidget *central = mainCentralWidget) client = central->window()->geometry().topLeft();
+    move(static_cast<int>(client.x() + screenX + 40.0 * sx), static_cast<int>(client.y() + screenY + 40.0 * sy));
     setFixedSize(m_boxRect.width(), m_boxRect.height());
     m_label->setGeometry(m_boxRect);
     placeButtons();

@@ -29,6 +29,7 @@ public:
     QString text() const { return m_text; }
     QRect boxGeometry() const { return m_boxRect; }
     uint16_t autoRejectSeconds() const { return m_autoRejectSeconds; }
+    QSize buttonSize() const { return QSize(m_buttonWidth, m_buttonHeight); }
     MessageLabel *label() const { return m_label; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *okButton() const { return m_ok; }

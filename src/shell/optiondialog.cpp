@@ -1,5 +1,7 @@
 #include "shell/optiondialog.h"
 
+#include "core/globals.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
@@ -43,6 +45,9 @@ void OptionDialog::showMainWindow()
     hide();
     const bool first = !m_mainWindowCreated;
     m_mainWindowCreated = true;
+    // Until the model list exists, the list's first model stands for the choice.
+    if (panelModelName.isEmpty())
+        panelModelName = QStringLiteral("ZR-307-CT-00");
     if (first)
         emit accepted();
     update();

@@ -7,7 +7,7 @@
 #include "core/securitystore.h"
 #include "core/segments.h"
 #include "core/stationscreen.h"
-#include "screen/screengeometry.h"
+#include "shell/screengeometry.h"
 #include "support/projectreset.h"
 #include "support/projectwriter.h"
 #include "support/testenv.h"
@@ -157,7 +157,7 @@ private slots:
         int imagesCreated = 0;
         projectInfoHooks().createImages = [&] { ++imagesCreated; };
         panelModelName = panelModel;
-        screenGeometry.orientation = uint8_t(orientation);
+        verticalModel = uint8_t(orientation);
         QVERIFY(
             ProjectWriter(projectFolder).model("ZR-305-CT").direction(uint16_t(projectDirection)).write());
         QCOMPARE(loadProjectInfo(file("di200.ifo")), 1);

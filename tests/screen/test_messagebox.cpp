@@ -7,12 +7,14 @@
 #include "screen/hmi_messagebox.h"
 #include "screen/hmi_messageboxdialog.h"
 #include "screen/messagelabel.h"
-#include "screen/screengeometry.h"
+#include "shell/panelscreen.h"
+#include "shell/screengeometry.h"
 #include "support/projectreset.h"
 #include "support/projectwriter.h"
 #include "support/testenv.h"
 
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QtTest>
 #include <functional>
 
@@ -36,9 +38,9 @@ class MessageBoxTest : public QObject {
     Q_OBJECT
 
     void panel(uint16_t w, uint16_t h, int x0 = 0, int y0 = 0) {
-        setPanelScreenSize(w, h);
-        screenGeometry.x0 = x0;
-        screenGeometry.y0 = y0;
+        setScreenSize(w, h);
+        screenX = x0;
+        screenY = y0;
     }
     // The dialog as the panel screen assembly makes it.
     void assemble(HMI_MessageBoxDialog &d) {
@@ -245,7 +247,7 @@ private slots:
         for (int i = 0; i < 26; ++i)
             stack.addWidget(new QWidget);
         stack.setCurrentIndex(25);
-        screenGeometry.systemStack = &stack;
+        SystemStack = &stack;
         HMI_MessageBox box(&central);
         box.hide();
         central.show();

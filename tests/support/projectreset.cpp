@@ -5,7 +5,7 @@
 #include "core/projectinfo.h"
 #include "core/securitystore.h"
 #include "core/segments.h"
-#include "screen/screengeometry.h"
+#include "shell/screengeometry.h"
 #include "support/testenv.h"
 
 void resetProjectState(qint64 pid) {
