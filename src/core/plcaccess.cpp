@@ -187,6 +187,12 @@ void PlcAccess::writeDeviceRecord(WriteRequest &request, int32_t value, QAnyStri
     const uint8_t connection = request.tag.connection;
     if (connection != ConnInternal && stationDisabled(connection, request.tag.station)) return;
 
+    // A tag that points outside an existing image is refused whole: no driver call either.
+    const ImageView image = images::view(connection);
+    if (image.data && request.tag.width() != kWidthNone &&
+        !locateDevice(image, connection, request.tag.station, request.tag.offset, request.tag.width()))
+        return;
+
     DeviceTag tag = request.tag;
     readDevice(tag);
     request.tag.value = tag.value;
@@ -264,6 +270,12 @@ void PlcAccess::writeBlockRecord(WriteRequest &request, QByteArray hexText, uint
     // read that many, so a short text is completed with zero digits.
     const qsizetype digits = qsizetype(count) * 4;
     if (hexText.size() < digits) hexText.append(QByteArray(digits - hexText.size(), '0'));
+    if (byteCount >= 2) {
+        const ImageView image = images::view(tag.connection);
+        if (image.data &&
+            !images::locate(image, tag.connection, tag.station, tag.offset, 2 * std::size_t(count)))
+            return;
+    }
     if (byteCount >= 2)
         for (uint32_t i = 0; i < count; ++i)
             storeAt(tag.connection, tag.station, int64_t(tag.offset) + 2 * i, kWidthWord,
