@@ -3,6 +3,7 @@
 
 #include "core/globals.h"
 #include "core/params.h"
+#include "core/plcaccess.h"
 #include "core/segments.h"
 #include "platform/beep.h"
 
@@ -69,6 +70,7 @@ void Recorder::clear()
 
 void resetCoreGlobals(qint64 pid)
 {
+    resetDeviceService();
     detachAllSegments();
     resetSystemParameters();
     setInstanceIdentity(pid);
