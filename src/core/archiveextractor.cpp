@@ -47,7 +47,7 @@ public:
         return static_cast<int>(avail);
     }
 
-    // Hands out everything not yet served, in large pieces: bytes, 0 at the end, -1 on error.
+    // Hands out everything not yet served, in large runs: bytes, 0 at the end, -1 on error.
     int nextChunk(const char *&data) {
         if (m_pos == m_have) refill();
         if (m_pos == m_have) return m_error ? -1 : 0;
