@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/params.h"
 #include "core/segments.h"
+#include "core/servicebindings.h"
 #include "core/commentstore.h"
 #include "platform/process.h"
 #include "screen/hmi_messagebox.h"
@@ -130,6 +131,7 @@ std::unique_ptr<StartupObjects> runStartup()
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/ZV.ico")));
     QApplication::setApplicationName(QString::fromLatin1(kApplicationName));
     createSharedSegments();
+    bindCoreServices();
     readSystemIni();
     readSystemParameter();
     installTranslation(commentStore.languageIndex());

@@ -5,7 +5,13 @@
 #include "support/projectwriter.h"
 #include "support/testenv.h"
 
+#include "core/devicetypes.h"
+#include "core/plcaccess.h"
+#include "core/segments.h"
+#include "core/servicebindings.h"
+
 #include <QtTest>
+#include <cstring>
 
 namespace {
 struct HandlerWrite {
@@ -135,6 +141,26 @@ private slots:
         QCOMPARE(int(securityStore.currentLevel()), level);
         QCOMPARE(device.reads.size(), std::size_t(1));
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(device.reads[0].data()), 21), tag);
+    }
+
+    // Wired to the real device service: the handler word in internal memory carries the level both ways.
+    void handlerThroughTheDeviceService() {
+        TempCwd cwd;
+        createSharedSegments();
+        bindCoreServices();
+        DeviceTag tag;
+        const QByteArray wordTag = internalWordTag("HW", 5, 82494 + 10);
+        std::memcpy(&tag, wordTag.constData(), sizeof tag);
+        tag.flags |= 2u << 10; // a whole-value device, as the editor stores the handler
+        const QByteArray tagBytes(reinterpret_cast<const char *>(&tag), sizeof tag);
+        QVERIFY(ProjectWriter(projectFolder).writePasswords(passwords(), "H", tagBytes));
+        securityStore.load();
+        plcAccess.writeDevice(tag, 7);
+        securityStore.syncFromDevice();
+        QCOMPARE(int(securityStore.currentLevel()), 7);
+        QCOMPARE(securityStore.login("two"), 2);
+        plcAccess.readDevice(tag);
+        QCOMPARE(tag.value, 2);
     }
 
     void noHandlerReadsAndWritesNothing() {

@@ -1,0 +1,6 @@
+#pragma once
+// Connects core services that are written apart (they know each other only through hooks).
+
+// Binds the security store's device access to the device service. Called at start-up;
+// tests that need the wiring call it too.
+void bindCoreServices();
