@@ -302,7 +302,7 @@ private slots:
         QTest::newRow("wrong slave id") << MODBUS_PEER_WRONG_SLAVE_ADDRESS << 2 << comm;
         QTest::newRow("never answers") << MODBUS_PEER_SILENT_ADDRESS << 1 << comm;
         QTest::newRow("one register short") << MODBUS_PEER_SHORT_ADDRESS << 3 << comm;
-        QTest::newRow("second piece of a split read fails")
+        QTest::newRow("second request of a split read fails")
             << MODBUS_PEER_EXCEPTION_ADDRESS - 8 << 10 << QByteArray("com1 station 1 : Data address error");
     }
     void slaveFaults() {

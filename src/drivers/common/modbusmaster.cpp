@@ -66,11 +66,11 @@ const char *Master::read(DriverPort *port, const ReadRequest &request) {
     Message reply;
     for (int first = 0; first < count; first += m_wordsPerRequest) {
         const int words = std::min(m_wordsPerRequest, count - first);
-        Message piece(request.station, table->readFunction);
-        piece.put16(static_cast<unsigned>(request.address + first * unit))
+        Message query(request.station, table->readFunction);
+        query.put16(static_cast<unsigned>(request.address + first * unit))
             .put16(static_cast<unsigned>(words * unit));
         const std::size_t dataBytes = 2 * static_cast<std::size_t>(words);
-        Outcome outcome = transact(port, m_transport, buffers(), piece, 3 + dataBytes, reply);
+        Outcome outcome = transact(port, m_transport, buffers(), query, 3 + dataBytes, reply);
         if (outcome == Outcome::PortFailed) {
             m_state.clearResult();
             return nullptr;
@@ -78,7 +78,7 @@ const char *Master::read(DriverPort *port, const ReadRequest &request) {
         if (outcome == Outcome::Good)
             outcome = checkReadReply(reply, request.station, table->readFunction, dataBytes);
         if (outcome != Outcome::Good) {
-            // One failed piece fails the whole read, so later words never move into its place.
+            // One failed request fails the whole read, so later words never move into its place.
             m_state.clearResult();
             reportFailure(m_state, outcome, request.connection, request.station);
             return m_state.result;
