@@ -7,6 +7,7 @@ packages=(
   qt6-qpa-plugins libgl-dev zlib1g-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth socat fonts-dejavu-core
+  libmodbus-dev python3-pymodbus python3-serial
 )
 missing=()
 for p in "${packages[@]}"; do

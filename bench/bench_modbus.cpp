@@ -1,0 +1,121 @@
+// One read of holding registers from a libmodbus RTU slave on a pseudo-terminal: through our
+// RTU driver's read entry, against libmodbus's own master (modbus_read_registers) on the same
+// kind of line in the same run. Round trips per second are the items per second; the CPU time
+// is the calling thread's, per request.
+#include "platform/fdserialport.h"
+#include "support/driverlib.h"
+#include "support/ptypair.h"
+
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <modbus.h>
+#include <stdlib.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kStation = 1;
+constexpr int kRegisters = 0x400;
+constexpr int kReadTimeoutMs = 500;
+
+// A libmodbus slave serving holding registers on the master side of a pseudo-terminal, on its own thread.
+class Slave {
+public:
+    explicit Slave(int fd) {
+        m_ctx = modbus_new_rtu("/dev/null", 115200, 'N', 8, 1);
+        modbus_set_slave(m_ctx, kStation);
+        modbus_set_socket(m_ctx, fd);
+        // Wakes up now and then, so a stop request is seen.
+        modbus_set_indication_timeout(m_ctx, 0, 100000);
+        m_map = modbus_mapping_new(0, 0, kRegisters, 0);
+        for (int a = 0; a < kRegisters; ++a)
+            m_map->tab_registers[a] = static_cast<std::uint16_t>(a * 7 + 0x1234);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~Slave() {
+        m_stop = true;
+        m_thread.join();
+        modbus_mapping_free(m_map);
+        modbus_free(m_ctx); // the descriptor belongs to the pty pair
+    }
+
+private:
+    void serve() {
+        std::uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
+        while (!m_stop) {
+            const int rc = modbus_receive(m_ctx, query);
+            if (rc > 0) modbus_reply(m_ctx, query, rc, m_map);
+        }
+    }
+    modbus_t *m_ctx;
+    modbus_mapping_t *m_map;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+void BM_DriverReadEntry(benchmark::State &state) {
+    const int words = static_cast<int>(state.range(0));
+    static DriverLib driver("ModbusRtuM");
+    if (!driver.ok()) {
+        state.SkipWithError("the ModbusRtuM driver library was not found");
+        return;
+    }
+    PtyPair pty;
+    platform::FdSerialPort::makeRaw(pty.slave(), 115200);
+    Slave slave(pty.master());
+    platform::FdSerialPort port(pty.slave(), kReadTimeoutMs);
+    const drv::ReadRequest request = readRequest(1, "MW", 0x10, kStation, 2, words);
+    for (auto _ : state) {
+        const char *reply = driver.onReaddata(&port, &request, "");
+        if (!reply || std::strlen(reply) != 4u * words) {
+            state.SkipWithError("a read failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_LibmodbusRead(benchmark::State &state) {
+    const int words = static_cast<int>(state.range(0));
+    PtyPair pty;
+    Slave slave(pty.master());
+    char path[128] = {};
+    ::ptsname_r(pty.master(), path, sizeof path);
+    modbus_t *ctx = modbus_new_rtu(path, 115200, 'N', 8, 1);
+    modbus_set_slave(ctx, kStation);
+    if (modbus_connect(ctx) != 0) {
+        state.SkipWithError("libmodbus could not open the line");
+        modbus_free(ctx);
+        return;
+    }
+    std::vector<std::uint16_t> registers(static_cast<std::size_t>(words));
+    for (auto _ : state) {
+        if (modbus_read_registers(ctx, 0x10, words, registers.data()) != words) {
+            state.SkipWithError("a read failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    modbus_close(ctx);
+    modbus_free(ctx);
+}
+
+// 10 registers: our entry sends two requests (eight words, then two), libmodbus one.
+// 8 registers: one request each.
+BENCHMARK(BM_DriverReadEntry)->Arg(10)->Arg(8)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_LibmodbusRead)->Arg(10)->Arg(8)->UseRealTime()->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("PANELSIM_RUN_DIR")) qputenv("PANELSIM_RUN_DIR", PANELSIM_BENCH_RUN_DIR);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,314 @@
+// The Modbus ASCII master driver: its frames character for character, and its reads and writes
+// against a pymodbus slave on a pseudo-terminal, including the slave's fault modes.
+#include "platform/fdserialport.h"
+#include "support/driverlib.h"
+#include "support/modbusslave.h"
+#include "support/ptypair.h"
+#include "support/scriptedpeer.h"
+
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+constexpr int kReadTimeoutMs = 300;
+constexpr int kWaitMs = 2000;
+
+// A frame as it goes on the line: the text and CR LF.
+QByteArray line(const char *text) {
+    return QByteArray(text) + "\r\n";
+}
+
+QByteArray words(std::initializer_list<unsigned> values) {
+    QByteArray text;
+    for (unsigned v : values)
+        text += QByteArray::number(v & 0xFFFF, 16).toUpper().rightJustified(4, '0');
+    return text;
+}
+
+QByteArray registerWords(unsigned first, int count, unsigned short (*value)(unsigned)) {
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += words({value(first + static_cast<unsigned>(i))});
+    return text;
+}
+
+// 16 coils per reply word, coils 0-7 of the word in its high byte.
+QByteArray bitWords(unsigned first, int count, int (*bit)(unsigned)) {
+    QByteArray text;
+    for (int w = 0; w < count; ++w) {
+        unsigned high = 0, low = 0;
+        for (unsigned b = 0; b < 8; ++b) {
+            high |= static_cast<unsigned>(bit(first + 16u * w + b)) << b;
+            low |= static_cast<unsigned>(bit(first + 16u * w + 8 + b)) << b;
+        }
+        text += words({high << 8 | low});
+    }
+    return text;
+}
+
+} // namespace
+
+class ModbusAsciiTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<DriverLib> m_driver;
+    std::unique_ptr<PtyPair> m_pty;
+    std::unique_ptr<platform::FdSerialPort> m_port;
+    // One slave for the tests that need it: starting Python costs a moment.
+    std::unique_ptr<PtyPair> m_slavePty;
+    std::unique_ptr<platform::FdSerialPort> m_slavePort;
+    std::unique_ptr<ModbusSlave> m_slave;
+
+    QByteArray read(const char *device, int address, int count, int station = 1, int connection = 1,
+                    drv::DriverPort *port = nullptr) {
+        const drv::ReadRequest request = readRequest(connection, device, address, station, 2, count);
+        const char *reply = m_driver->onReaddata(port ? port : m_port.get(), &request, "");
+        return reply ? QByteArray(reply) : QByteArray("<null>");
+    }
+    QByteArray slaveRead(const char *device, int address, int count, int station = 1, int connection = 1) {
+        return read(device, address, count, station, connection, m_slavePort.get());
+    }
+    int write(drv::DriverPort *port, const char *device, int address, int value, int mode, int width) {
+        const drv::WriteRequest request = writeRequest(1, device, address, 1, 2, mode, width);
+        return m_driver->onWritedata(port, &request, value, 1, static_cast<std::uint8_t>(mode), "");
+    }
+    int writeBlock(drv::DriverPort *port, const char *device, int address, const char *hex, int count) {
+        const drv::WriteRequest request = writeRequest(1, device, address, 1, 2, 2, 2);
+        return m_driver->cOnWritedata(port, &request, hex, static_cast<std::uint16_t>(count), "");
+    }
+    QByteArray error() const { return m_driver->communicationString(); }
+
+private slots:
+    void initTestCase() {
+        m_driver = std::make_unique<DriverLib>("ModbusAsciiM");
+        QVERIFY2(m_driver->ok(), qPrintable(m_driver->errorString()));
+        m_driver->initialSetting(9600, 20, "");
+        m_slavePty = std::make_unique<PtyPair>();
+        QVERIFY(m_slavePty->ok());
+        m_slavePort = std::make_unique<platform::FdSerialPort>(m_slavePty->master(), kReadTimeoutMs);
+        m_slave =
+            std::make_unique<ModbusSlave>(ModbusSlave::Transport::Ascii, ptySlavePath(m_slavePty->master()));
+        QVERIFY2(m_slave->start(), qPrintable(m_slave->errorString()));
+    }
+    void cleanupTestCase() {
+        m_slave.reset();
+        m_slavePort.reset();
+        m_slavePty.reset();
+    }
+    void init() {
+        m_pty = std::make_unique<PtyPair>();
+        QVERIFY(m_pty->ok());
+        m_port = std::make_unique<platform::FdSerialPort>(m_pty->master(), kReadTimeoutMs);
+    }
+    void cleanup() {
+        m_port.reset();
+        m_pty.reset();
+    }
+
+    // ---- frames, against a peer that records them and answers as scripted ----
+
+    void readFrames_data() {
+        QTest::addColumn<QByteArray>("device");
+        QTest::addColumn<int>("address");
+        QTest::addColumn<QList<QByteArray>>("frames");
+        QTest::addColumn<QList<QByteArray>>("answers");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("MW 0x10, one request per word")
+            << QByteArray("MW") << 0x10 << QList<QByteArray>{line(":010300100001EB"), line(":010300110001EA")}
+            << QList<QByteArray>{line(":010302ABCD82"), line(":0103021234B4")} << QByteArray("ABCD1234");
+        QTest::newRow("MB 0x10, then the coils from 0x20")
+            << QByteArray("MB") << 0x10 << QList<QByteArray>{line(":010100100010DE"), line(":010100200010CE")}
+            << QList<QByteArray>{line(":010102A55AFD"), line(":0101020001FB")} << QByteArray("A55A0001");
+    }
+    void readFrames() {
+        QFETCH(QByteArray, device);
+        QFETCH(int, address);
+        QFETCH(QList<QByteArray>, frames);
+        QFETCH(QList<QByteArray>, answers);
+        QFETCH(QByteArray, text);
+        ScriptedPeer peer(m_pty->slave());
+        peer.scriptReplies(answers);
+        QCOMPARE(read(device.constData(), address, 2), text);
+        QCOMPARE(peer.requests(), frames);
+        QCOMPARE(error(), QByteArray());
+    }
+
+    void writeFrames_data() {
+        QTest::addColumn<QByteArray>("device");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QByteArray>("frame");
+        QTest::newRow("coil on") << QByteArray("MB") << 1 << 1 << 1 << line(":01050005FF00F6");
+        QTest::newRow("double word") << QByteArray("MW") << 0x12345678 << 2 << 3
+                                     << line(":0110000500020456781234D0");
+        QTest::newRow("one register") << QByteArray("MW") << 0x1234 << 2 << 2 << line(":010600051234AE");
+        QTest::newRow("16 coils") << QByteArray("MB") << 0x1234 << 2 << 2 << line(":010F0005001002123493");
+    }
+    void writeFrames() {
+        QFETCH(QByteArray, device);
+        QFETCH(int, value);
+        QFETCH(int, mode);
+        QFETCH(int, width);
+        QFETCH(QByteArray, frame);
+        ScriptedPeer peer(m_pty->slave());
+        QCOMPARE(write(m_port.get(), device.constData(), 5, value, mode, width), 1);
+        QVERIFY(peer.waitForRequests(1, kWaitMs));
+        QCOMPARE(peer.requests(), QList<QByteArray>{frame});
+    }
+
+    void blockWriteFrame() {
+        ScriptedPeer peer(m_pty->slave());
+        QCOMPARE(writeBlock(m_port.get(), "MW", 5, "12345678", 2), 1);
+        QVERIFY(peer.waitForRequests(1, kWaitMs));
+        QCOMPARE(peer.requests(), QList<QByteArray>{line(":0110000500020412345678D0")});
+    }
+
+    // Answers that must not reach the image, each followed by a good read.
+    void badAnswers_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("error");
+        const QByteArray comm("com2 station 1 : Communication error");
+        const QByteArray kept("com2 station 9 : Communication error");
+        QTest::newRow("exception 02")
+            << line(":0183027A") << QByteArray("com2 station 1 : Data address error");
+        QTest::newRow("exception 03 leaves the text") << line(":01830379") << kept;
+        QTest::newRow("exception to another function") << line(":0181027C") << comm;
+        QTest::newRow("LRC off by one") << line(":010302ABCD83") << comm;
+        QTest::newRow("other station") << line(":020302ABCD81") << comm;
+        QTest::newRow("not hex") << line(":0103021G3456") << comm;
+        QTest::newRow("no CR LF") << QByteArray(":010302ABCD82  ") << comm;
+        QTest::newRow("nothing") << QByteArray() << comm;
+    }
+    void badAnswers() {
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, error);
+        ScriptedPeer peer(m_pty->slave());
+        peer.scriptReplies({answer, line(":010302ABCD82")});
+        // A refused request (nothing is sent for it) leaves an error text to be kept or replaced.
+        QCOMPARE(read("QQ", 0, 1, 9, 2), QByteArray());
+        QCOMPARE(read("MW", 0x10, 1, 1, 2), QByteArray());
+        QCOMPARE(this->error(), error);
+        QCOMPARE(read("MW", 0x10, 1, 1, 2), QByteArray("ABCD"));
+        QCOMPARE(this->error(), QByteArray());
+    }
+
+    void nothingSent_data() {
+        QTest::addColumn<int>("which");
+        QTest::newRow("read of an unknown name") << 0;
+        QTest::newRow("write to an input table") << 1;
+        QTest::newRow("block write to coils") << 2;
+        QTest::newRow("block text too short") << 3;
+        QTest::newRow("block too long for the frame") << 4;
+    }
+    void nothingSent() {
+        QFETCH(int, which);
+        ScriptedPeer peer(m_pty->slave());
+        switch (which) {
+        case 0:
+            QCOMPARE(read("mw", 0, 1, 4, 2), QByteArray());
+            QCOMPARE(error(), QByteArray("com2 station 4 : Communication error"));
+            break;
+        case 1:
+            QCOMPARE(write(m_port.get(), "MBR", 0, 1, 1, 1), 0);
+            break;
+        case 2:
+            QCOMPARE(writeBlock(m_port.get(), "MB", 0, "1234", 1), 0);
+            break;
+        case 3:
+            QCOMPARE(writeBlock(m_port.get(), "MW", 0, "123", 1), 0);
+            break;
+        case 4:
+            QCOMPARE(writeBlock(m_port.get(), "MW", 0, QByteArray(38 * 4, '1').constData(), 38), 0);
+            break;
+        }
+        QTest::qWait(100);
+        QVERIFY(peer.requests().isEmpty());
+    }
+
+    // ---- against the pymodbus slave ----
+
+    void readsFollowTheSlave_data() {
+        QTest::addColumn<QByteArray>("device");
+        QTest::addColumn<int>("address");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("MW 3 words") << QByteArray("MW") << 0x100 << 3
+                                    << registerWords(0x100, 3, modbus_peer_holding);
+        QTest::newRow("MWR 2 words") << QByteArray("MWR") << 0x40 << 2
+                                     << registerWords(0x40, 2, modbus_peer_input);
+        QTest::newRow("MB 2 words") << QByteArray("MB") << 0x20 << 2 << bitWords(0x20, 2, modbus_peer_coil);
+        QTest::newRow("MBR 2 words") << QByteArray("MBR") << 3 << 2 << bitWords(3, 2, modbus_peer_discrete);
+    }
+    void readsFollowTheSlave() {
+        QFETCH(QByteArray, device);
+        QFETCH(int, address);
+        QFETCH(int, count);
+        QFETCH(QByteArray, text);
+        QCOMPARE(slaveRead(device.constData(), address, count), text);
+        QCOMPARE(error(), QByteArray());
+    }
+
+    void writesReachTheSlave() {
+        drv::DriverPort *port = m_slavePort.get();
+        QCOMPARE(write(port, "MW", 0x10, 0xBEEF, 2, 2), 1);
+        QCOMPARE(slaveRead("MW", 0x10, 1), QByteArray("BEEF"));
+        QCOMPARE(write(port, "MW", 0x20, 0x12345678, 2, 3), 1);
+        QCOMPARE(slaveRead("MW", 0x20, 2), QByteArray("56781234"));
+        QCOMPARE(writeBlock(port, "MW", 0x30, "0102A0B0FFFF", 3), 1);
+        QCOMPARE(slaveRead("MW", 0x30, 3), QByteArray("0102A0B0FFFF"));
+        // Coil 0x41 is off in the pattern and is bit 1 of the high byte.
+        QCOMPARE(write(port, "MB", 0x41, 1, 1, 1), 1);
+        QCOMPARE(slaveRead("MB", 0x40, 1),
+                 words({bitWords(0x40, 1, modbus_peer_coil).toUInt(nullptr, 16) | 0x0200}));
+        QCOMPARE(write(port, "MB", 0x50, 0x8001, 2, 2), 1);
+        QCOMPARE(slaveRead("MB", 0x50, 1), QByteArray("8001"));
+        QCOMPARE(write(port, "MB", 0x60, 0x00FF8001, 2, 3), 1);
+        QCOMPARE(slaveRead("MB", 0x60, 2), QByteArray("800100FF"));
+    }
+
+    void slaveFaults_data() {
+        QTest::addColumn<int>("address");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QByteArray>("error");
+        const QByteArray comm("com1 station 1 : Communication error");
+        QTest::newRow("exception") << MODBUS_PEER_EXCEPTION_ADDRESS << 1
+                                   << QByteArray("com1 station 1 : Data address error");
+        QTest::newRow("wrong slave id") << MODBUS_PEER_WRONG_SLAVE_ADDRESS << 1 << comm;
+        QTest::newRow("never answers") << MODBUS_PEER_SILENT_ADDRESS << 1 << comm;
+        QTest::newRow("one register short") << MODBUS_PEER_SHORT_ADDRESS << 1 << comm;
+        QTest::newRow("a failed middle word fails the read")
+            << MODBUS_PEER_EXCEPTION_ADDRESS - 1 << 3 << QByteArray("com1 station 1 : Data address error");
+    }
+    void slaveFaults() {
+        QFETCH(int, address);
+        QFETCH(int, count);
+        QFETCH(QByteArray, error);
+        QCOMPARE(slaveRead("MW", address, count), QByteArray());
+        QCOMPARE(this->error(), error);
+        QCOMPARE(slaveRead("MW", 0x200, 2), registerWords(0x200, 2, modbus_peer_holding));
+        QCOMPARE(this->error(), QByteArray());
+    }
+
+    void slaveComesBack() {
+        ModbusSlave slave(ModbusSlave::Transport::Ascii, ptySlavePath(m_pty->master()));
+        QVERIFY2(slave.start(), qPrintable(slave.errorString()));
+        QCOMPARE(read("MW", 7, 1), registerWords(7, 1, modbus_peer_holding));
+        slave.stop();
+        QCOMPARE(read("MW", 7, 1, 3, 4), QByteArray());
+        QCOMPARE(error(), QByteArray("com4 station 3 : Communication error"));
+        QVERIFY2(slave.start(), qPrintable(slave.errorString()));
+        QCOMPARE(read("MW", 7, 1), registerWords(7, 1, modbus_peer_holding));
+        QCOMPARE(error(), QByteArray());
+    }
+
+    void portWriteFailure() {
+        platform::FdSerialPort dead(-1, kReadTimeoutMs);
+        QCOMPARE(read("MW", 0, 1, 1, 1, &dead), QByteArray("<null>"));
+        QCOMPARE(write(&dead, "MW", 0, 1, 2, 2), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(ModbusAsciiTest)
+#include "test_modbusascii.moc"

@@ -1,0 +1,340 @@
+// The Modbus RTU master driver: its frames byte for byte, and its reads and writes against a
+// libmodbus slave on a pseudo-terminal, including the slave's fault modes.
+#include "platform/fdserialport.h"
+#include "support/driverlib.h"
+#include "support/modbusslave.h"
+#include "support/ptypair.h"
+#include "support/scriptedpeer.h"
+
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+constexpr int kReadTimeoutMs = 300;
+constexpr int kWaitMs = 2000;
+
+QByteArray bytes(const char *hex) {
+    return QByteArray::fromHex(hex);
+}
+
+// An answer as a slave sends it: the bytes and their CRC-16, low byte first.
+QByteArray rtu(const char *hex) {
+    QByteArray answer = QByteArray::fromHex(hex);
+    unsigned crc = 0xFFFF;
+    for (char c : answer) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    answer += static_cast<char>(crc & 0xFF);
+    answer += static_cast<char>(crc >> 8);
+    return answer;
+}
+
+QByteArray words(std::initializer_list<unsigned> values) {
+    QByteArray text;
+    for (unsigned v : values)
+        text += QByteArray::number(v & 0xFFFF, 16).toUpper().rightJustified(4, '0');
+    return text;
+}
+
+QByteArray holdingWords(unsigned first, int count, unsigned (*value)(unsigned)) {
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += words({value(first + static_cast<unsigned>(i))});
+    return text;
+}
+
+unsigned holding(unsigned a) {
+    return modbus_peer_holding(a);
+}
+unsigned input(unsigned a) {
+    return modbus_peer_input(a);
+}
+
+// 16 coils per reply word, coils 0-7 of the word in its high byte.
+QByteArray bitWords(unsigned first, int count, int (*bit)(unsigned)) {
+    QByteArray text;
+    for (int w = 0; w < count; ++w) {
+        unsigned high = 0, low = 0;
+        for (unsigned b = 0; b < 8; ++b) {
+            high |= static_cast<unsigned>(bit(first + 16u * w + b)) << b;
+            low |= static_cast<unsigned>(bit(first + 16u * w + 8 + b)) << b;
+        }
+        text += words({high << 8 | low});
+    }
+    return text;
+}
+
+} // namespace
+
+class ModbusRtuTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<DriverLib> m_driver;
+    std::unique_ptr<PtyPair> m_pty;
+    std::unique_ptr<platform::FdSerialPort> m_port;
+
+    QByteArray read(const char *device, int address, int count, int station = 1, int connection = 1) {
+        const drv::ReadRequest request = readRequest(connection, device, address, station, 2, count);
+        const char *reply = m_driver->onReaddata(m_port.get(), &request, "");
+        return reply ? QByteArray(reply) : QByteArray("<null>");
+    }
+    int write(const char *device, int address, int value, int mode, int width, int station = 1) {
+        const drv::WriteRequest request = writeRequest(1, device, address, station, 2, mode, width);
+        return m_driver->onWritedata(m_port.get(), &request, value, 1, static_cast<std::uint8_t>(mode), "");
+    }
+    int writeBlock(const char *device, int address, const char *hex, int count) {
+        const drv::WriteRequest request = writeRequest(1, device, address, 1, 2, 2, 2);
+        return m_driver->cOnWritedata(m_port.get(), &request, hex, static_cast<std::uint16_t>(count), "");
+    }
+    QByteArray error() const { return m_driver->communicationString(); }
+
+private slots:
+    void initTestCase() {
+        m_driver = std::make_unique<DriverLib>("ModbusRtuM");
+        QVERIFY2(m_driver->ok(), qPrintable(m_driver->errorString()));
+        m_driver->initialSetting(9600, 20, "");
+    }
+    void init() {
+        m_pty = std::make_unique<PtyPair>();
+        QVERIFY(m_pty->ok());
+        m_port = std::make_unique<platform::FdSerialPort>(m_pty->master(), kReadTimeoutMs);
+    }
+    void cleanup() {
+        m_port.reset();
+        m_pty.reset();
+    }
+
+    // ---- frames, against a peer that records them and answers as scripted ----
+
+    void readFrames_data() {
+        QTest::addColumn<QByteArray>("device");
+        QTest::addColumn<int>("address");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<QByteArray>>("frames");
+        QTest::addColumn<QList<QByteArray>>("answers");
+        QTest::addColumn<QByteArray>("text");
+
+        QTest::newRow("MW 0x10, two words")
+            << QByteArray("MW") << 0x10 << 2 << QList<QByteArray>{bytes("01030010 0002 C5CE")}
+            << QList<QByteArray>{bytes("010304 ABCD1234 469F")} << QByteArray("ABCD1234");
+        QTest::newRow("ten words go as eight and two")
+            << QByteArray("MW") << 4 << 10
+            << QList<QByteArray>{bytes("01030004 0008 05CD"), bytes("0103000C 0002 0408")}
+            << QList<QByteArray>{rtu("010310 00010002000300040005000600070008"), rtu("010304 00090010")}
+            << QByteArray("0001000200030004000500060007000800090010");
+        QTest::newRow("MB 0x10, one word of coils")
+            << QByteArray("MB") << 0x10 << 1 << QList<QByteArray>{bytes("01010010 0010 3C03")}
+            << QList<QByteArray>{rtu("010102 A55A")} << QByteArray("A55A");
+    }
+    void readFrames() {
+        QFETCH(QByteArray, device);
+        QFETCH(int, address);
+        QFETCH(int, count);
+        QFETCH(QList<QByteArray>, frames);
+        QFETCH(QList<QByteArray>, answers);
+        QFETCH(QByteArray, text);
+        ScriptedPeer peer(m_pty->slave());
+        peer.scriptReplies(answers);
+        const QByteArray reply = read(device.constData(), address, count, 1, 1);
+        QCOMPARE(peer.requests(), frames);
+        QCOMPARE(reply, text);
+        QCOMPARE(error(), QByteArray());
+    }
+
+    void writeFrames_data() {
+        QTest::addColumn<QByteArray>("device");
+        QTest::addColumn<int>("address");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QByteArray>("frame");
+
+        QTest::newRow("double word to MW 5")
+            << QByteArray("MW") << 5 << 0x12345678 << 2 << 3 << bytes("01100005000204 56781234 AF76");
+        QTest::newRow("coil on, standard CRC")
+            << QByteArray("MB") << 5 << 1 << 1 << 1 << bytes("01050005 FF00 9C3B");
+        QTest::newRow("one register")
+            << QByteArray("MW") << 5 << 0x1234 << 2 << 2 << bytes("01060005 1234 94BC");
+        QTest::newRow("16 coils, high byte first")
+            << QByteArray("MB") << 5 << 0x1234 << 2 << 2 << bytes("010F00050010 02 1234 EF02");
+    }
+    void writeFrames() {
+        QFETCH(QByteArray, device);
+        QFETCH(int, address);
+        QFETCH(int, value);
+        QFETCH(int, mode);
+        QFETCH(int, width);
+        QFETCH(QByteArray, frame);
+        ScriptedPeer peer(m_pty->slave());
+        QCOMPARE(write(device.constData(), address, value, mode, width), 1);
+        QVERIFY(peer.waitForRequests(1, kWaitMs));
+        QCOMPARE(peer.requests(), QList<QByteArray>{frame});
+    }
+
+    void blockWriteFrame() {
+        ScriptedPeer peer(m_pty->slave());
+        QCOMPARE(writeBlock("MW", 5, "12345678", 2), 1);
+        QVERIFY(peer.waitForRequests(1, kWaitMs));
+        QCOMPARE(peer.requests(), QList<QByteArray>{bytes("01100005000204 12345678 48A4")});
+    }
+
+    // Answers that must not reach the image, each followed by a good read.
+    void badAnswers_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("error");
+        const QByteArray comm("com2 station 1 : Communication error");
+        QTest::newRow("exception 02")
+            << bytes("018302 C0F1") << QByteArray("com2 station 1 : Data address error");
+        QTest::newRow("CRC off by one") << bytes("010304 ABCD1234 469E") << comm;
+        QTest::newRow("other station") << rtu("020304 ABCD1234") << comm;
+        QTest::newRow("byte count short") << rtu("010302 ABCD") << comm;
+        QTest::newRow("exception to another function") << rtu("018102") << comm;
+        QTest::newRow("exception code 03 leaves the text")
+            << rtu("018303") << QByteArray("com2 station 9 : Communication error");
+        QTest::newRow("nothing") << QByteArray() << comm;
+    }
+    void badAnswers() {
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, error);
+        ScriptedPeer peer(m_pty->slave());
+        peer.scriptReplies({answer, bytes("010304 ABCD1234 469F")});
+        // A refused request (nothing is sent for it) leaves an error text to be kept or replaced.
+        QCOMPARE(read("QQ", 0, 1, 9, 2), QByteArray());
+        QCOMPARE(read("MW", 0x10, 2, 1, 2), QByteArray());
+        QCOMPARE(this->error(), error);
+        QCOMPARE(read("MW", 0x10, 2, 1, 2), QByteArray("ABCD1234"));
+        QCOMPARE(this->error(), QByteArray());
+    }
+
+    // Requests with no frame: nothing goes out.
+    void nothingSent_data() {
+        QTest::addColumn<int>("which");
+        QTest::newRow("read of an unknown name") << 0;
+        QTest::newRow("read past the address space") << 1;
+        QTest::newRow("read of 42 words") << 2;
+        QTest::newRow("write to an input table") << 3;
+        QTest::newRow("block write to coils") << 4;
+        QTest::newRow("block text not hex") << 5;
+    }
+    void nothingSent() {
+        QFETCH(int, which);
+        ScriptedPeer peer(m_pty->slave());
+        switch (which) {
+        case 0:
+            QCOMPARE(read("QQ", 0, 1, 4, 2), QByteArray());
+            QCOMPARE(error(), QByteArray("com2 station 4 : Communication error"));
+            break;
+        case 1:
+            QCOMPARE(read("MB", 0xFFF0, 2), QByteArray());
+            break;
+        case 2:
+            QCOMPARE(read("MW", 0, 42), QByteArray());
+            break;
+        case 3:
+            QCOMPARE(write("MWR", 0, 1, 2, 2), 0);
+            break;
+        case 4:
+            QCOMPARE(writeBlock("MB", 0, "1234", 1), 0);
+            break;
+        case 5:
+            QCOMPARE(writeBlock("MW", 0, "12G4", 1), 0);
+            break;
+        }
+        QTest::qWait(100);
+        QVERIFY(peer.requests().isEmpty());
+    }
+
+    // ---- against the libmodbus slave ----
+
+    void readsFollowTheSlave_data() {
+        QTest::addColumn<QByteArray>("device");
+        QTest::addColumn<int>("address");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("MW one word") << QByteArray("MW") << 0x100 << 1 << holdingWords(0x100, 1, holding);
+        QTest::newRow("MW 10 words") << QByteArray("MW") << 0x200 << 10 << holdingWords(0x200, 10, holding);
+        QTest::newRow("MW 41 words") << QByteArray("MW") << 0x300 << 41 << holdingWords(0x300, 41, holding);
+        QTest::newRow("MWR 9 words") << QByteArray("MWR") << 0x40 << 9 << holdingWords(0x40, 9, input);
+        QTest::newRow("MB 9 words") << QByteArray("MB") << 0x20 << 9 << bitWords(0x20, 9, modbus_peer_coil);
+        QTest::newRow("MBR 2 words") << QByteArray("MBR") << 3 << 2 << bitWords(3, 2, modbus_peer_discrete);
+    }
+    void readsFollowTheSlave() {
+        QFETCH(QByteArray, device);
+        QFETCH(int, address);
+        QFETCH(int, count);
+        QFETCH(QByteArray, text);
+        ModbusSlave slave(ModbusSlave::Transport::Rtu, ptySlavePath(m_pty->master()));
+        QVERIFY2(slave.start(), qPrintable(slave.errorString()));
+        QCOMPARE(read(device.constData(), address, count), text);
+        QCOMPARE(error(), QByteArray());
+    }
+
+    void writesReachTheSlave() {
+        ModbusSlave slave(ModbusSlave::Transport::Rtu, ptySlavePath(m_pty->master()));
+        QVERIFY2(slave.start(), qPrintable(slave.errorString()));
+        QCOMPARE(write("MW", 0x10, 0xBEEF, 2, 2), 1);
+        QCOMPARE(read("MW", 0x10, 1), QByteArray("BEEF"));
+        QCOMPARE(write("MW", 0x20, 0x12345678, 2, 3), 1);
+        QCOMPARE(read("MW", 0x20, 2), QByteArray("56781234"));
+        QCOMPARE(writeBlock("MW", 0x30, "0102A0B0FFFF", 3), 1);
+        QCOMPARE(read("MW", 0x30, 3), QByteArray("0102A0B0FFFF"));
+        // Coil 0x41 is off in the pattern; set it alone, then write 16 and 32 coils whole.
+        QCOMPARE(write("MB", 0x41, 1, 1, 1), 1);
+        // Coil 0x41 is bit 1 of the high byte.
+        QCOMPARE(read("MB", 0x40, 1),
+                 words({bitWords(0x40, 1, modbus_peer_coil).toUInt(nullptr, 16) | 0x0200}));
+        QCOMPARE(write("MB", 0x50, 0x8001, 2, 2), 1);
+        QCOMPARE(read("MB", 0x50, 1), QByteArray("8001"));
+        QCOMPARE(write("MB", 0x60, 0x00FF8001, 2, 3), 1);
+        QCOMPARE(read("MB", 0x60, 2), QByteArray("800100FF"));
+    }
+
+    void slaveFaults_data() {
+        QTest::addColumn<int>("address");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QByteArray>("error");
+        const QByteArray comm("com1 station 1 : Communication error");
+        QTest::newRow("exception") << MODBUS_PEER_EXCEPTION_ADDRESS << 1
+                                   << QByteArray("com1 station 1 : Data address error");
+        QTest::newRow("wrong slave id") << MODBUS_PEER_WRONG_SLAVE_ADDRESS << 2 << comm;
+        QTest::newRow("never answers") << MODBUS_PEER_SILENT_ADDRESS << 1 << comm;
+        QTest::newRow("one register short") << MODBUS_PEER_SHORT_ADDRESS << 3 << comm;
+        QTest::newRow("second request of a split read fails")
+            << MODBUS_PEER_EXCEPTION_ADDRESS - 8 << 10 << QByteArray("com1 station 1 : Data address error");
+    }
+    void slaveFaults() {
+        QFETCH(int, address);
+        QFETCH(int, count);
+        QFETCH(QByteArray, error);
+        ModbusSlave slave(ModbusSlave::Transport::Rtu, ptySlavePath(m_pty->master()));
+        QVERIFY2(slave.start(), qPrintable(slave.errorString()));
+        QCOMPARE(read("MW", address, count), QByteArray());
+        QCOMPARE(this->error(), error);
+        QCOMPARE(read("MW", 0x10, 2), holdingWords(0x10, 2, holding));
+        QCOMPARE(this->error(), QByteArray());
+    }
+
+    void slaveComesBack() {
+        ModbusSlave slave(ModbusSlave::Transport::Rtu, ptySlavePath(m_pty->master()));
+        QVERIFY2(slave.start(), qPrintable(slave.errorString()));
+        QCOMPARE(read("MW", 7, 1), holdingWords(7, 1, holding));
+        slave.stop();
+        QCOMPARE(read("MW", 7, 1, 3, 4), QByteArray());
+        QCOMPARE(error(), QByteArray("com4 station 3 : Communication error"));
+        QVERIFY2(slave.start(), qPrintable(slave.errorString()));
+        QCOMPARE(read("MW", 7, 1), holdingWords(7, 1, holding));
+        QCOMPARE(error(), QByteArray());
+    }
+
+    void portWriteFailure() {
+        m_port = std::make_unique<platform::FdSerialPort>(-1, kReadTimeoutMs);
+        QCOMPARE(read("MW", 0, 1), QByteArray("<null>"));
+        QCOMPARE(write("MW", 0, 1, 2, 2), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(ModbusRtuTest)
+#include "test_modbusrtu.moc"

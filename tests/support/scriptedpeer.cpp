@@ -1,0 +1,79 @@
+#include "support/scriptedpeer.h"
+
+#include "platform/fdserialport.h"
+
+#include <chrono>
+
+namespace {
+// The quiet time that ends a request, and the longest a stop request waits to be noticed.
+constexpr int kQuietMs = 15;
+} // namespace
+
+ScriptedPeer::ScriptedPeer(int fd, Handler handler)
+    : m_port(std::make_unique<platform::FdSerialPort>(fd, kQuietMs)), m_handler(std::move(handler)) {
+    m_thread = std::thread([this] { run(); });
+}
+
+ScriptedPeer::~ScriptedPeer() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_thread.join();
+}
+
+void ScriptedPeer::setHandler(Handler handler) {
+    std::lock_guard lock(m_mutex);
+    m_handler = std::move(handler);
+}
+
+void ScriptedPeer::scriptReplies(const QList<QByteArray> &replies) {
+    std::lock_guard lock(m_mutex);
+    m_scripted += replies;
+}
+
+QList<QByteArray> ScriptedPeer::requests() const {
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+void ScriptedPeer::clearRequests() {
+    std::lock_guard lock(m_mutex);
+    m_requests.clear();
+}
+
+bool ScriptedPeer::waitForRequests(int count, int timeoutMs) const {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_requests.size() >= count; });
+}
+
+void ScriptedPeer::run() {
+    QByteArray pending;
+    char buffer[512];
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stop) return;
+        }
+        const std::int64_t got = m_port->readData(buffer, sizeof buffer);
+        if (got > 0) {
+            pending.append(buffer, static_cast<qsizetype>(got));
+            continue;
+        }
+        if (pending.isEmpty()) continue;
+
+        QByteArray reply;
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests.append(pending);
+            if (!m_scripted.isEmpty())
+                reply = m_scripted.takeFirst();
+            else if (m_handler)
+                reply = m_handler(pending);
+        }
+        m_changed.notify_all();
+        pending.clear();
+        if (!reply.isEmpty()) m_port->writeData(reply.constData(), reply.size());
+    }
+}
