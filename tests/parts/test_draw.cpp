@@ -144,8 +144,8 @@ private slots:
         QTest::addColumn<int>("end");
         QTest::addColumn<QList<int>>("drawnAt");
         QTest::addColumn<QList<int>>("blankAt");
-        QTest::newRow("300 to 30 sweeps 90 through 0") << 300 << 30 << QList<int>{310, 345, 0, 20}
-                                                       << QList<int>{45, 90, 180, 270, 285};
+        QTest::newRow("300 to 30 sweeps 90 through 0")
+            << 300 << 30 << QList<int>{310, 345, 0, 20} << QList<int>{45, 90, 180, 270, 285};
         QTest::newRow("equal angles: full circle") << 90 << 90 << QList<int>{0, 90, 180, 270} << QList<int>{};
         QTest::newRow("0 to 90") << 0 << 90 << QList<int>{10, 45, 80} << QList<int>{135, 200, 315};
     }
@@ -157,7 +157,8 @@ private slots:
         for (const bool sector : {false, true}) {
             QWidget page;
             makeWhitePage(page, 200, 200);
-            HMI_Draw *draw = placeDraw(page, sector ? HMI_Draw::Sector : HMI_Draw::Arc, QRect(20, 20, 100, 100));
+            HMI_Draw *draw =
+                placeDraw(page, sector ? HMI_Draw::Sector : HMI_Draw::Arc, QRect(20, 20, 100, 100));
             DrawShape &s = draw->shapeData();
             s.param1 = int16_t(end);
             s.param2 = int16_t(start);
@@ -168,7 +169,8 @@ private slots:
                 QVERIFY2(around(image, onCircle(centre, 49, a), kBlack),
                          qPrintable(QStringLiteral("angle %1 sector %2").arg(a).arg(sector)));
             for (int a : blankAt)
-                QVERIFY2(countColour(image, QRect(onCircle(centre, 49, a) - QPoint(1, 1), QSize(3, 3)), kWhite, 0) == 9,
+                QVERIFY2(countColour(image, QRect(onCircle(centre, 49, a) - QPoint(1, 1), QSize(3, 3)),
+                                     kWhite, 0) == 9,
                          qPrintable(QStringLiteral("angle %1 sector %2").arg(a).arg(sector)));
         }
     }
@@ -233,8 +235,10 @@ private slots:
         for (const bool closed : {false, true}) {
             QWidget page;
             makeWhitePage(page, 200, 200);
-            HMI_Draw *draw = placeDraw(page, closed ? HMI_Draw::Polygon : HMI_Draw::Polyline, QRect(0, 0, 200, 200));
-            draw->shapeData().fillMode = 1, draw->shapeData().patternCode = 1, draw->shapeData().borderFlag = 1;
+            HMI_Draw *draw =
+                placeDraw(page, closed ? HMI_Draw::Polygon : HMI_Draw::Polyline, QRect(0, 0, 200, 200));
+            draw->shapeData().fillMode = 1, draw->shapeData().patternCode = 1,
+            draw->shapeData().borderFlag = 1;
             // 300 points around a circle: the path's last segment ends at point 299.
             draw->allocatePoints(300);
             for (uint16_t i = 0; i < 300; ++i) {
@@ -281,8 +285,7 @@ private slots:
         picture.loadFromData(pngOf(kBlue));
         draw->setPixmap(picture);
         const QImage image = pageImage(page);
-        QVERIFY2(near(image.pixelColor(30, 30), expected, 2),
-                 qPrintable(image.pixelColor(30, 30).name()));
+        QVERIFY2(near(image.pixelColor(30, 30), expected, 2), qPrintable(image.pixelColor(30, 30).name()));
     }
 
     void pictureFrameDrawnWithoutPicture() {
@@ -313,7 +316,8 @@ private slots:
             QWidget page;
             makeWhitePage(page, 50, 50);
             HMI_Draw *draw = placeDraw(page, HMI_Draw::Kind(kind), QRect(0, 0, 50, 50));
-            draw->shapeData().fillMode = 1, draw->shapeData().patternCode = 1, draw->shapeData().borderFlag = 1;
+            draw->shapeData().fillMode = 1, draw->shapeData().patternCode = 1,
+            draw->shapeData().borderFlag = 1;
             QCOMPARE(countColour(pageImage(page), QRect(0, 0, 50, 50), kWhite, 0), 2500);
         }
     }
