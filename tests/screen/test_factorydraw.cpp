@@ -520,7 +520,8 @@ private slots:
             page.show();
             QTest::qWait(qEnvironmentVariableIntValue("PANELSIM_SHOW_FIXTURE"));
         }
-        QCoreApplication::sendEvent(childrenOf<HMI_Clock>(page).front(), new QEvent(PartRefreshEvent));
+        QEvent refresh(PartRefreshEvent);
+        QCoreApplication::sendEvent(childrenOf<HMI_Clock>(page).front(), &refresh);
         const QImage image = pageImage(page);
         const int redInRect = countColour(image, QRect(14, 14, 92, 52), kRed, 0);
         const int blueInRect = countColour(image, QRect(14, 14, 92, 52), kBlue, 0);
