@@ -1,5 +1,6 @@
 #include "screen/partfactory.h"
 
+#include "screen/drawpartbuilder.h"
 #include "screen/parttypelayout.h"
 #include "screen/screentarget.h"
 
@@ -19,12 +20,11 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 11: // HMI_Draw rounded rectangle
     case 12: // HMI_Draw ellipse
     case 13: // HMI_Draw polygon
-        return Outcome::NotCreatedYet;
-    case 14: // HMI_Text
-        return Outcome::NotCreatedYet;
     case 15: // HMI_Draw picture
     case 16: // HMI_Draw table
-        return Outcome::NotCreatedYet;
+        return drawbuild::buildDraw(record, layer) ? Outcome::Created : Outcome::NoPart;
+    case 14: // HMI_Text
+        return drawbuild::buildText(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 17: // HMI_Button
         return Outcome::NotCreatedYet;
     case 18: // HMI_MultiButton
@@ -64,7 +64,7 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 35: // HMI_LevelChart
         return Outcome::NotCreatedYet;
     case 36: // HMI_Clock
-        return Outcome::NotCreatedYet;
+        return drawbuild::buildClock(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 37: // HMI_BitPart
         return Outcome::NotCreatedYet;
     case 38: // HMI_WordPart

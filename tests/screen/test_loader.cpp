@@ -125,7 +125,8 @@ private slots:
         QCOMPARE(report.status, RecordWalk::Status::End);
         QCOMPARE(report.recordsRead, 5u);
         QCOMPARE(report.pageRecords, 2u);
-        QCOMPARE(report.notCreated, 3u);
+        QCOMPARE(report.partsCreated, 2u); // the rectangle and the text
+        QCOMPARE(report.notCreated, 1u);
         QCOMPARE(report.endPosition, qsizetype(file.size()));
     }
 
