@@ -3,7 +3,14 @@
 #include "screen/parttypelayout.h"
 #include "screen/screentarget.h"
 
+namespace {
+PartFactory::TestCreator testCreator;
+}
+
+void PartFactory::setTestCreator(TestCreator creator) { testCreator = std::move(creator); }
+
 PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryLayer &layer) {
+    if (testCreator && testCreator(record, layer)) return Outcome::Created;
     // Each type whose part class is still missing answers NotCreatedYet: its record has
     // been read in full, so adding the class only means replacing its line here.
     switch (record.type) {
@@ -114,8 +121,11 @@ PartFactory::Outcome PartFactory::fileDataTable(const PartRecord &record, const 
     if (record.arrays.empty() || record.arrays.front().count != count)
         return Outcome::NoPart; // the walk always hands the whole value array
     const RecordArray &values = record.arrays.front();
+    // An in-page window's tables go to its slot's group of the page.
     if (layer.window)
         layer.window->addDataTable(id, count);
+    else if (layer.page && layer.slot)
+        layer.page->addDataTable(layer.slot, id, count);
     else if (layer.page)
         layer.page->addPageDataTable(id, count);
     for (uint16_t i = 0; i < count; ++i) {
@@ -123,6 +133,8 @@ PartFactory::Outcome PartFactory::fileDataTable(const PartRecord &record, const 
         std::memcpy(&value, values.entry(i).data, sizeof value);
         if (layer.window)
             layer.window->setDataTableValue(id, i, value);
+        else if (layer.page && layer.slot)
+            layer.page->setDataTableValue(layer.slot, id, i, value);
         else if (layer.page)
             layer.page->setPageDataTableValue(id, i, value);
     }
@@ -134,6 +146,6 @@ PartFactory::Outcome PartFactory::fileDataAddress(const PartRecord &record, cons
     if (layer.window)
         layer.window->addDataAddress(id, record.payload.data);
     else if (layer.page)
-        layer.page->addDataAddress(id, record.payload.data, 0);
+        layer.page->addDataAddress(id, record.payload.data, layer.slot);
     return Outcome::PageRecord;
 }

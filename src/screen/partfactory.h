@@ -3,6 +3,8 @@
 // widget, or the page-level data records filed with the page or the pop-up window.
 #include "screen/partrecord.h"
 
+#include <functional>
+
 class QWidget;
 class PageScreenTarget;
 class WindowScreenTarget;
@@ -12,6 +14,13 @@ struct FactoryLayer {
     QWidget *parent = nullptr;
     PageScreenTarget *page = nullptr;
     WindowScreenTarget *window = nullptr;
+    // An in-page window's slot (1 or 2; 0 for a page or pop-up window of its own) and its
+    // origin on the page. Parts are placed at their record positions; the in-page loader then
+    // names, moves by the origin and shows every part widget the record made. The origin is
+    // for the steps that need it besides the position (e.g. shapes drawn in page coordinates).
+    uint16_t slot = 0;
+    int originX = 0;
+    int originY = 0;
 };
 
 class PartFactory {
@@ -24,6 +33,11 @@ public:
     };
 
     static Outcome build(const PartRecord &record, const FactoryLayer &layer);
+
+    // Tests only: a constructor asked before the type dispatch; a part widget it returns
+    // counts as created, null leaves the record to the dispatch. Empty: none.
+    using TestCreator = std::function<QWidget *(const PartRecord &record, const FactoryLayer &layer)>;
+    static void setTestCreator(TestCreator creator);
 
 private:
     static Outcome fileDataTable(const PartRecord &record, const FactoryLayer &layer);
