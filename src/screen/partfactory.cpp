@@ -7,7 +7,9 @@ namespace {
 PartFactory::TestCreator testCreator;
 }
 
-void PartFactory::setTestCreator(TestCreator creator) { testCreator = std::move(creator); }
+void PartFactory::setTestCreator(TestCreator creator) {
+    testCreator = std::move(creator);
+}
 
 PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryLayer &layer) {
     if (testCreator && testCreator(record, layer)) return Outcome::Created;

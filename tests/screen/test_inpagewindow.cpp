@@ -18,12 +18,8 @@ HMI_UserPage *setUp(ScreenFixture &f) {
     f.project.writeScreenMacro("openw", 12, "openw12");
     f.project.writeScreenMacro("closew", 12, "closew12");
     const uint32_t options = (2u << 6) | (2u << 8);
-    f.writePage(1, ScreenFileWriter()
-                       .size(800, 600)
-                       .options(options)
-                       .slot1(100, 40)
-                       .slot2(300, 200)
-                       .add(ScreenFixture::testPart(5, 5, "own")));
+    f.writePage(1, ScreenFileWriter().size(800, 600).options(options).slot1(100, 40).slot2(300, 200).add(
+                       ScreenFixture::testPart(5, 5, "own")));
     f.writeWindow(3, ScreenFileWriter()
                          .size(200, 100)
                          .colour(255, 0, 0)

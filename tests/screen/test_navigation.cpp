@@ -36,7 +36,9 @@ void writeProject(ScreenFixture &f) {
     QVERIFY(f.load());
 }
 
-uint16_t stationPage() { return stationScreenField(0, StationScreenField::CurrentPage); }
+uint16_t stationPage() {
+    return stationScreenField(0, StationScreenField::CurrentPage);
+}
 } // namespace
 
 class NavigationTest : public QObject {
@@ -229,15 +231,16 @@ private slots:
         record.base.flags = deviceFlags(kWidthWord);
         setStateReportRecord(reinterpret_cast<const uint8_t *>(&record));
         QStringList writes;
-        plcAccess.setWriteRecorder([&](const WriteRequest &r, int32_t value, QAnyStringView, QAnyStringView source) {
-            writes << QStringLiteral("%1 HD%2@%3=%4 mode%5 flag%6")
-                          .arg(source.toString())
-                          .arg(r.tag.address)
-                          .arg(r.tag.offset)
-                          .arg(value)
-                          .arg(r.writeMode)
-                          .arg(r.reserved[1]);
-        });
+        plcAccess.setWriteRecorder(
+            [&](const WriteRequest &r, int32_t value, QAnyStringView, QAnyStringView source) {
+                writes << QStringLiteral("%1 HD%2@%3=%4 mode%5 flag%6")
+                              .arg(source.toString())
+                              .arg(r.tag.address)
+                              .arg(r.tag.offset)
+                              .arg(value)
+                              .arg(r.writeMode)
+                              .arg(r.reserved[1]);
+            });
         QVERIFY(screenLoader.changeScreen(2, 0));
         QCOMPARE(screenLoader.openOverlapWin(0, 4), 1);
         QCOMPARE(screenLoader.openOverlapWin(1, 6), 1); // pop-up 2 not reported
@@ -252,7 +255,8 @@ private slots:
     void buttonInsidePopupClosesItsOwnWindow() {
         ScreenFixture f;
         writeProject(f);
-        QVERIFY(f.writeWindow(4, ScreenFileWriter().size(200, 100).add(ScreenFixture::testPart(10, 10, "button"))));
+        QVERIFY(f.writeWindow(
+            4, ScreenFileWriter().size(200, 100).add(ScreenFixture::testPart(10, 10, "button"))));
         QVERIFY(screenLoader.changeScreen(1, 0));
         QCOMPARE(screenLoader.openOverlapWin(0, 4), 1);
         QPointer<HMI_OverlayWindow> window = popupSlotWindow[0].data();

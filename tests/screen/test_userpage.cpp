@@ -60,7 +60,9 @@ std::array<uint8_t, kInputInfoSize> info(uint8_t maxChars, uint8_t format) {
     return block;
 }
 
-void tap(QWidget *page, QPoint at = QPoint(10, 10)) { QTest::mousePress(page, Qt::LeftButton, {}, at); }
+void tap(QWidget *page, QPoint at = QPoint(10, 10)) {
+    QTest::mousePress(page, Qt::LeftButton, {}, at);
+}
 } // namespace
 
 class UserPageTest : public QObject {
@@ -108,12 +110,24 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("binary ignores 2") << 3 << "" << "1201" << "101";
-        QTest::newRow("octal ignores 8") << 2 << "" << "781" << "71";
-        QTest::newRow("hex upper only") << 0 << "" << "aF9" << "F9";
-        QTest::newRow("leading zero replaced") << 4 << "0" << "5" << "5";
-        QTest::newRow("zero point kept") << 4 << "0" << "." << "0.";
-        QTest::newRow("max characters, sign not counted") << 1 << "" << "-12345" << "-1234";
+        QTest::newRow("binary ignores 2") << 3 << ""
+                                          << "1201"
+                                          << "101";
+        QTest::newRow("octal ignores 8") << 2 << ""
+                                         << "781"
+                                         << "71";
+        QTest::newRow("hex upper only") << 0 << ""
+                                        << "aF9"
+                                        << "F9";
+        QTest::newRow("leading zero replaced") << 4 << "0"
+                                               << "5"
+                                               << "5";
+        QTest::newRow("zero point kept") << 4 << "0"
+                                         << "."
+                                         << "0.";
+        QTest::newRow("max characters, sign not counted") << 1 << ""
+                                                          << "-12345"
+                                                          << "-1234";
     }
     void keypadTyping() {
         QFETCH(int, format);
@@ -222,7 +236,8 @@ private slots:
 
     void tapOnAPartIsNotCounted() {
         ScreenFixture f;
-        HMI_UserPage *page = showPage(f, ScreenFileWriter().size(800, 600).add(ScreenFixture::testPart(0, 0, "p")));
+        HMI_UserPage *page =
+            showPage(f, ScreenFileWriter().size(800, 600).add(ScreenFixture::testPart(0, 0, "p")));
         QVERIFY(page);
         Recorder sounds;
         soundOn = 1;

@@ -39,7 +39,8 @@ ScreenFixture::ScreenFixture() : project(QString()) {
     resetStateReports();
     project = ProjectWriter(projectFolder);
     QDir().mkpath(projectFolder);
-    macroengine::setProgramRunner([this](const QByteArray &program) { macros << QString::fromLatin1(program); });
+    macroengine::setProgramRunner(
+        [this](const QByteArray &program) { macros << QString::fromLatin1(program); });
     PartFactory::setTestCreator([](const PartRecord &record, const FactoryLayer &layer) -> QWidget * {
         if (record.type != kTestPartType) return nullptr;
         auto *part = new TestPart(layer.parent);
