@@ -1,4 +1,5 @@
 #include "screen/hmi_errormsg.h"
+#include "screen/partevents.h"
 
 #include "core/segments.h"
 #include "shell/screengeometry.h"
@@ -52,7 +53,7 @@ void HMI_ErrorMsg::refresh() {
 }
 
 bool HMI_ErrorMsg::event(QEvent *event) {
-    if (event->type() == static_cast<QEvent::Type>(kPartRefreshEventType)) {
+    if (event->type() == PartRefreshEvent) {
         refresh();
         return true;
     }

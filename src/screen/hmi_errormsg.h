@@ -8,7 +8,6 @@ class HMI_ErrorMsg : public QLabel {
     Q_OBJECT
 public:
     // The page tick's refresh event, to which the bar answers by showing or hiding itself.
-    static constexpr int kPartRefreshEventType = 11508;
     static constexpr int kBarHeight = 40;
     // Where the error block keeps its flag and its text, and how long the text may be.
     static constexpr std::size_t kFlagOffset = 0;

@@ -4,7 +4,28 @@
 #include "screen/parttypelayout.h"
 #include "screen/screentarget.h"
 
+#include <QWidget>
+
+namespace {
+PartFactory::TestCreator testCreator;
+}
+
+void PartFactory::setTestCreator(TestCreator creator) {
+    testCreator = std::move(creator);
+}
+
 PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryLayer &layer) {
+    if (testCreator) {
+        if (QWidget *part = testCreator(record, layer)) {
+            // A test part is an ordinary box: name, shift and show it as the in-page rules say.
+            if (layer.slot != 0) {
+                part->setObjectName(QStringLiteral("sp%1_%2_%3").arg(layer.slot).arg(layer.windowIndex).arg(part->objectName()));
+                part->move(part->x() + layer.originX, part->y() + layer.originY);
+                part->show();
+            }
+            return Outcome::Created;
+        }
+    }
     // Each type whose part class is still missing answers NotCreatedYet: its record has
     // been read in full, so adding the class only means replacing its line here.
     switch (record.type) {
@@ -114,8 +135,11 @@ PartFactory::Outcome PartFactory::fileDataTable(const PartRecord &record, const 
     if (record.arrays.empty() || record.arrays.front().count != count)
         return Outcome::NoPart; // the walk always hands the whole value array
     const RecordArray &values = record.arrays.front();
+    // An in-page window's tables go to its slot's group of the page.
     if (layer.window)
         layer.window->addDataTable(id, count);
+    else if (layer.page && layer.slot)
+        layer.page->addDataTable(layer.slot, id, count);
     else if (layer.page)
         layer.page->addPageDataTable(id, count);
     for (uint16_t i = 0; i < count; ++i) {
@@ -123,6 +147,8 @@ PartFactory::Outcome PartFactory::fileDataTable(const PartRecord &record, const 
         std::memcpy(&value, values.entry(i).data, sizeof value);
         if (layer.window)
             layer.window->setDataTableValue(id, i, value);
+        else if (layer.page && layer.slot)
+            layer.page->setDataTableValue(layer.slot, id, i, value);
         else if (layer.page)
             layer.page->setPageDataTableValue(id, i, value);
     }
@@ -134,6 +160,6 @@ PartFactory::Outcome PartFactory::fileDataAddress(const PartRecord &record, cons
     if (layer.window)
         layer.window->addDataAddress(id, record.payload.data);
     else if (layer.page)
-        layer.page->addDataAddress(id, record.payload.data, 0);
+        layer.page->addDataAddress(id, record.payload.data, layer.slot);
     return Outcome::PageRecord;
 }

@@ -4,6 +4,7 @@
 #include "screen/partrecord.h"
 
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 class PageScreenTarget;
@@ -15,7 +16,11 @@ struct FactoryLayer {
     QWidget *parent = nullptr;
     PageScreenTarget *page = nullptr;
     WindowScreenTarget *window = nullptr;
-    int slot = 0; // 0: the parent's own parts
+    // An in-page window's slot (1 or 2; 0 for the parent's own parts), its window number and
+    // its origin on the page. The factory names ("sp<slot>_<window>_<name>"), shifts by the origin
+    // and shows every part it makes for an in-page window: some types shift only part of their
+    // geometry, so the shift cannot be applied from outside.
+    int slot = 0;
     int windowIndex = 0;
     int16_t originX = 0;
     int16_t originY = 0;
@@ -31,6 +36,11 @@ public:
     };
 
     static Outcome build(const PartRecord &record, const FactoryLayer &layer);
+
+    // Tests only: a constructor asked before the type dispatch; a part widget it returns
+    // counts as created, null leaves the record to the dispatch. Empty: none.
+    using TestCreator = std::function<QWidget *(const PartRecord &record, const FactoryLayer &layer)>;
+    static void setTestCreator(TestCreator creator);
 
 private:
     static Outcome fileDataTable(const PartRecord &record, const FactoryLayer &layer);

@@ -137,4 +137,5 @@ void ScreenLoader::reset() {
         keypad = QByteArray();
     pageCache.clear();
     pageCache.shrink_to_fit();
+    m_previousScreen.fill(0);
 }

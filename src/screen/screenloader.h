@@ -11,6 +11,7 @@
 #include <vector>
 
 class QWidget;
+class HMI_OverlayWindow;
 class HMI_UserPage;
 
 class ScreenLoader {
@@ -51,6 +52,35 @@ public:
 
     const LoadReport &lastLoadReport() const { return m_report; }
 
+    // --- in-page windows (supwinloader.cpp)
+    // Adds the parts of "/image<fileNumber>.win" to the page at the slot's origin, named
+    // "sp<slot>_<window>_<name>"; false when the file cannot be read (the page is unchanged).
+    bool loadSupWin(HMI_UserPage *page, uint16_t slot, uint16_t fileNumber, uint16_t window);
+    // Recomputes the origins of the page's slots placed by alignment code for a w x h window.
+    void placeSupWin(HMI_UserPage *page, uint16_t width, uint16_t height);
+
+    // --- navigation (screennavigation.cpp)
+    bool changeScreen(uint16_t page, uint8_t remember);
+    // Pop-up slot 0 "overlay1", 1 "overlay2". 1 done, -1 refused.
+    int openOverlapWin(int slot, uint16_t window);
+    int closeOverlapWin(int slot, uint16_t window);
+    // operation 0 open, 1 close, 2 toggle.
+    int operateOverlapWin(int slot, int operation, uint16_t window);
+    void requestOverlapWin(int slot, int operation, uint16_t window);
+    // type 2 in-page slot 1, 3 in-page slot 2; caller: objectName of the requesting part's parent.
+    bool operateSupWin(int type, int operation, uint16_t window, const QString &caller);
+    bool requestSupWin(int type, int operation, uint16_t window, const QString &caller);
+    void addOverlapWinTitled(int mode, int code, int x, int y, HMI_OverlayWindow *window);
+    void addOverlapWinFrameless(int mode, int code, int x, int y, HMI_OverlayWindow *window);
+    // Header byte 221 of the window file; 0 when it cannot be read (then nothing of it loads).
+    uint8_t windowSecurityLevel(uint16_t fileNumber);
+    bool isWindowSecurityRefused(HMI_UserPage *page, uint16_t window);
+    // The back history of the previous-screen function: the page shown when p was first reached.
+    uint16_t previousScreen(uint16_t page) const;
+    void setPreviousScreen(uint16_t page, uint16_t value);
+    // Kills the page timer on the page that holds it.
+    static void stopPageTimer();
+
     // The five default keypads in the order "/ascii.pad", "/number.pad", "/number2.pad",
     // "/number8.pad", "/number16.pad"; filled when a project loads.
     std::array<QByteArray, 5> defaultKeypads;
@@ -61,6 +91,13 @@ public:
 
 private:
     bool readScreenFile(const QString &path, qsizetype *size);
+    HMI_UserPage *cachedPage(uint16_t page);
+    void addOverlapWin(bool titled, int mode, int code, int x, int y, HMI_OverlayWindow *window);
+    void discardOverlapWin(int slot);
+    void runWindowCloseMacro(uint16_t window);
+    void openSupWinOnPage(int slot, uint16_t window);
+
+    std::array<uint16_t, 1025> m_previousScreen{};
 
     std::vector<char> m_screenBuffer;
     LoadReport m_report;

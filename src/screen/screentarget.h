@@ -27,6 +27,13 @@ public:
     virtual void setPageDataTableValue(uint16_t id, uint16_t index, uint32_t value) = 0;
     // entry: the 10-byte PartDataAddress record; group 0 is the page itself.
     virtual void addDataAddress(uint16_t id, const char *entry, int group) = 0;
+    // The data tables of an in-page window slot (group 1 or 2).
+    virtual void addDataTable(int group, uint16_t id, uint16_t count) {
+        Q_UNUSED(group) Q_UNUSED(id) Q_UNUSED(count)
+    }
+    virtual void setDataTableValue(int group, uint16_t id, uint16_t index, uint32_t value) {
+        Q_UNUSED(group) Q_UNUSED(id) Q_UNUSED(index) Q_UNUSED(value)
+    }
 };
 
 // Implemented by the pop-up window.

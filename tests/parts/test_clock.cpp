@@ -2,7 +2,7 @@
 #include "core/clock.h"
 #include "core/securitystore.h"
 #include "parts/display/hmi_clock.h"
-#include "parts/partevents.h"
+#include "screen/partevents.h"
 #include "support/pixelprobe.h"
 #include "support/testenv.h"
 

@@ -5,7 +5,7 @@
 #include "core/valuehelpers.h"
 #include "parts/display/hmi_clock.h"
 #include "parts/display/partframe.h"
-#include "parts/partevents.h"
+#include "screen/partevents.h"
 #include "support/binwriter.h"
 #include "support/testenv.h"
 

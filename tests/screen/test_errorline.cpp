@@ -1,6 +1,7 @@
 // The error line: size and font by screen width, the block's text at the next refresh, hiding.
 #include "core/segments.h"
 #include "screen/hmi_errormsg.h"
+#include "screen/partevents.h"
 #include "shell/screengeometry.h"
 #include "support/testenv.h"
 
@@ -17,7 +18,7 @@ void setErrorBlock(uint8_t flag, const QByteArray &text) {
 }
 
 void sendRefresh(QObject *target) {
-    QEvent refresh(static_cast<QEvent::Type>(HMI_ErrorMsg::kPartRefreshEventType));
+    QEvent refresh(PartRefreshEvent);
     QCoreApplication::sendEvent(target, &refresh);
 }
 

@@ -6,7 +6,7 @@
 #include "parts/display/hmi_clock.h"
 #include "parts/display/hmi_draw.h"
 #include "parts/display/hmi_text.h"
-#include "parts/partevents.h"
+#include "screen/partevents.h"
 #include "screen/partfactory.h"
 #include "screen/recordwalk.h"
 #include "screen/screenloader.h"

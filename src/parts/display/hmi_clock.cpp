@@ -1,7 +1,7 @@
 #include "parts/display/hmi_clock.h"
 
 #include "core/clock.h"
-#include "parts/partevents.h"
+#include "screen/partevents.h"
 
 #include <QPainter>
 
