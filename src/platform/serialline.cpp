@@ -58,6 +58,13 @@ bool applySettings(int fd, const LineSettings &s) {
     const speed_t speed = speedFor(s.baudRate);
     ::cfsetispeed(&t, speed);
     ::cfsetospeed(&t, speed);
+    if (::tcsetattr(fd, TCSANOW, &t) == 0) return true;
+    // A pseudo-terminal always holds 8 data bits without parity and refuses a later request
+    // for another framing; it carries the bytes unframed, so its own framing is kept.
+    termios held{};
+    if (::tcgetattr(fd, &held) != 0) return false;
+    constexpr tcflag_t kFraming = CSIZE | PARENB | PARODD;
+    t.c_cflag = (t.c_cflag & ~kFraming) | (held.c_cflag & kFraming);
     return ::tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
