@@ -85,7 +85,8 @@ void PlcReadThread::applyMailboxCommand(const MailboxCommand &command) {
         const int64_t base = t.offset;
         const int64_t a0 = t.address;
         const int64_t b = t.wordsPerValue();
-        const int32_t n = std::min(command.argument, kMostAppended);
+        const int32_t requested = command.argument;
+        const int32_t n = std::min(requested, kMostAppended);
         for (int32_t i = 0; i < n; ++i) {
             DeviceTag entry = t;
             int64_t a = a0;
