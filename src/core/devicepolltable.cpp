@@ -38,8 +38,8 @@ uint16_t u16At(const QByteArray &data, std::size_t at) {
 // Reads one section (pages or windows) at `pos`; false when the file ends inside it. The lists
 // are filed under the screen's poll index; a list holds no more entries than its count announced.
 template <typename IndexOf>
-bool readSection(const QByteArray &data, std::size_t &pos, std::map<uint16_t, DevicePollTable::ScreenLists> &into,
-                 IndexOf pollIndexOf) {
+bool readSection(const QByteArray &data, std::size_t &pos,
+                 std::map<uint16_t, DevicePollTable::ScreenLists> &into, IndexOf pollIndexOf) {
     const std::size_t size = static_cast<std::size_t>(data.size());
     if (pos + 2 > size) return false;
     const uint16_t blocks = u16At(data, pos);
@@ -48,12 +48,13 @@ bool readSection(const QByteArray &data, std::size_t &pos, std::map<uint16_t, De
         if (pos + kBlockHeader > size) return false;
         const uint16_t number = u16At(data, pos);
         const uint16_t entries = u16At(data, pos + 2);
-        const std::array<uint16_t, 4> counts = {u16At(data, pos + 4), u16At(data, pos + 6), u16At(data, pos + 8),
-                                                u16At(data, pos + 10)};
+        const std::array<uint16_t, 4> counts = {u16At(data, pos + 4), u16At(data, pos + 6),
+                                                u16At(data, pos + 8), u16At(data, pos + 10)};
         pos += kBlockHeader;
         if (pos + std::size_t(entries) * sizeof(ReadRequest) > size) return false;
         DevicePollTable::ScreenLists lists;
-        for (int l = 0; l < 4; ++l) lists[l].reserve(counts[l]);
+        for (int l = 0; l < 4; ++l)
+            lists[l].reserve(counts[l]);
         for (uint16_t e = 0; e < entries; ++e) {
             ReadRequest request;
             std::memcpy(&request, data.constData() + pos, sizeof request);
@@ -146,7 +147,8 @@ void DevicePollTable::pollPage(int row, uint16_t page) {
     const uint16_t index = pageFileNumber(page);
     if (index == 0) return;
     if (const ScreenLists *lists = pageLists(index))
-        for (int l : {ListCom1, ListCom2, ListCom3}) readList((*lists)[l], row, index);
+        for (int l : {ListCom1, ListCom2, ListCom3})
+            readList((*lists)[l], row, index);
     if (page != 0) barcodeStep();
 }
 
@@ -154,7 +156,8 @@ void DevicePollTable::pollWindow(uint16_t window) {
     const uint16_t index = windowFileNumber(window);
     if (index != 0)
         if (const ScreenLists *lists = windowLists(index))
-            for (int l : {ListCom1, ListCom2, ListCom3}) readList((*lists)[l], -1, index);
+            for (int l : {ListCom1, ListCom2, ListCom3})
+                readList((*lists)[l], -1, index);
     if (window != 0) barcodeStep();
 }
 

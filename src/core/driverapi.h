@@ -24,8 +24,8 @@ public:
                                 uint8_t writeMode, const char *settings) = 0;
 
     // Writes `count` words given as 4 hex digits each, or, for a raw send, `count` bytes of text.
-    virtual int32_t cOnWritedata(drv::DriverPort *port, WriteRequest *request, const char *text, uint16_t count,
-                                 const char *settings) = 0;
+    virtual int32_t cOnWritedata(drv::DriverPort *port, WriteRequest *request, const char *text,
+                                 uint16_t count, const char *settings) = 0;
 
     // The driver's current communication error text.
     virtual const char *Communication_String() = 0;

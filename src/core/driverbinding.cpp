@@ -18,12 +18,12 @@ uint8_t driverLibrariesLoadedFlag = 0;
 QString driverLibraryFolder;
 
 const QStringList kDriverLibraryNames = {
-    QStringLiteral("MelFX"),     QStringLiteral("S7x300"),       QStringLiteral("MelA"),
-    QStringLiteral("PanaFP"),    QStringLiteral("DeltaDVP"),     QStringLiteral("OmCJ1"),
-    QStringLiteral("MelQnA"),    QStringLiteral("OmHost"),       QStringLiteral("S7x200"),
-    QStringLiteral("VigorV"),    QStringLiteral("FaconFB"),      QStringLiteral("MelQ"),
-    QStringLiteral("MelQ25H"),   QStringLiteral("ModbusAsciiM"), QStringLiteral("MelQ01"),
-    QStringLiteral("FxModule"),  QStringLiteral("ModbusRtuM"),   QStringLiteral("ThermoCtl"),
+    QStringLiteral("MelFX"),    QStringLiteral("S7x300"),       QStringLiteral("MelA"),
+    QStringLiteral("PanaFP"),   QStringLiteral("DeltaDVP"),     QStringLiteral("OmCJ1"),
+    QStringLiteral("MelQnA"),   QStringLiteral("OmHost"),       QStringLiteral("S7x200"),
+    QStringLiteral("VigorV"),   QStringLiteral("FaconFB"),      QStringLiteral("MelQ"),
+    QStringLiteral("MelQ25H"),  QStringLiteral("ModbusAsciiM"), QStringLiteral("MelQ01"),
+    QStringLiteral("FxModule"), QStringLiteral("ModbusRtuM"),   QStringLiteral("ThermoCtl"),
 };
 
 namespace {
@@ -68,7 +68,8 @@ int channelIndex(uint8_t connection) {
 bool testOpenPort(uint8_t connection) {
     platform::SerialLine line;
     platform::LineSettings settings;
-    const bool opened = line.open(platform::serialDevicePath(pcPortNames[channelIndex(connection)]), settings);
+    const bool opened =
+        line.open(platform::serialDevicePath(pcPortNames[channelIndex(connection)]), settings);
     line.close();
     return opened;
 }
@@ -76,10 +77,11 @@ bool testOpenPort(uint8_t connection) {
 // A library name the project gave that no driver answers to is refused, with a word to the user.
 std::unique_ptr<LibraryDriver> loadLibrary(const QString &name) {
     if (!isDriverLibraryName(name)) {
-        notify::warning(QStringLiteral("Warnning"),
-                        QStringLiteral("The project asks for the PLC driver \"%1\", which this simulator does "
-                                       "not have; the driver is not loaded.")
-                            .arg(name));
+        notify::warning(
+            QStringLiteral("Warnning"),
+            QStringLiteral("The project asks for the PLC driver \"%1\", which this simulator does "
+                           "not have; the driver is not loaded.")
+                .arg(name));
         return nullptr;
     }
     auto library = std::make_unique<LibraryDriver>(name, driverLibraryFolder);
@@ -108,12 +110,16 @@ QString driverLibraryName(const QByteArray &plcType, const QByteArray &settings)
 
 QStringList driverLibraryNames(const ProjectInfo &info) {
     QStringList names;
-    names << driverLibraryName(fieldText(info.com1PlcType, kTextField), fieldText(info.com1Settings, kTextField))
-          << driverLibraryName(fieldText(info.com2PlcType, kTextField), fieldText(info.com2Settings, kTextField))
-          << driverLibraryName(fieldText(info.com3PlcType, kTextField), fieldText(info.com3Settings, kTextField));
+    names << driverLibraryName(fieldText(info.com1PlcType, kTextField),
+                               fieldText(info.com1Settings, kTextField))
+          << driverLibraryName(fieldText(info.com2PlcType, kTextField),
+                               fieldText(info.com2Settings, kTextField))
+          << driverLibraryName(fieldText(info.com3PlcType, kTextField),
+                               fieldText(info.com3Settings, kTextField));
     const QByteArray ethernetType = fieldText(info.ethernetPlcType, kTextField);
-    names << (ethernetType == "NONE" ? QStringLiteral("NONE")
-                                     : QString::fromLatin1(fieldText(info.ethernetSetup, kEthernetSetupField)));
+    names << (ethernetType == "NONE"
+                  ? QStringLiteral("NONE")
+                  : QString::fromLatin1(fieldText(info.ethernetSetup, kEthernetSetupField)));
     return names;
 }
 
@@ -135,7 +141,9 @@ void PlcAccess::loadDrivers() {
             }
             driverPortTestFlag = 1;
         }
-        const QString &name = names[connection == ConnEthernet ? 3 : connection == ConnCom3 ? 2 : connection - 1];
+        const QString &name = names[connection == ConnEthernet ? 3
+                                    : connection == ConnCom3   ? 2
+                                                               : connection - 1];
         std::unique_ptr<LibraryDriver> library = loadLibrary(name);
         if (!library) {
             driverLibrariesLoadedFlag = 0;

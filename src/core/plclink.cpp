@@ -42,7 +42,8 @@ int hexDigit(char c) {
 
 uint16_t hexWord(const char *text) {
     uint16_t word = 0;
-    for (int i = 0; i < 4; ++i) word = static_cast<uint16_t>(word << 4 | std::max(hexDigit(text[i]), 0));
+    for (int i = 0; i < 4; ++i)
+        word = static_cast<uint16_t>(word << 4 | std::max(hexDigit(text[i]), 0));
     return word;
 }
 
@@ -149,7 +150,7 @@ void PlcLink::readComSettings() {
     QFile file(QStringLiteral("./systemInf//system") + typeNumber + QStringLiteral(".ini"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
 
-    static const char *const kPortKeys[8] = {"BAUDRATE",   "DATA_LENGTH",  "STOP_BIT", "RECEIVE_TIME",
+    static const char *const kPortKeys[8] = {"BAUDRATE",    "DATA_LENGTH", "STOP_BIT", "RECEIVE_TIME",
                                              "RETRY_COUNT", "PARITY",      "SELECT",   "IF"};
     auto setPortKey = [](ComPortRecord &r, int key, const QByteArray &value) {
         auto copy = [&value](char *to, std::size_t size) {
@@ -158,21 +159,38 @@ void PlcLink::readComSettings() {
         };
         const int32_t number = atoiText(value);
         switch (key) {
-        case 0: r.baudRate = number; break;
-        case 1: r.dataLength = static_cast<uint8_t>(number); break;
-        case 2: r.stopBits = static_cast<uint8_t>(number); break;
-        case 3: r.receiveTime = static_cast<uint8_t>(number); break;
-        case 4: r.retryCount = static_cast<uint8_t>(number); break;
-        case 5: copy(r.parity, sizeof r.parity); break;
-        case 6: copy(r.select, sizeof r.select); break;
-        default: copy(r.interfaceText, sizeof r.interfaceText); break;
+        case 0:
+            r.baudRate = number;
+            break;
+        case 1:
+            r.dataLength = static_cast<uint8_t>(number);
+            break;
+        case 2:
+            r.stopBits = static_cast<uint8_t>(number);
+            break;
+        case 3:
+            r.receiveTime = static_cast<uint8_t>(number);
+            break;
+        case 4:
+            r.retryCount = static_cast<uint8_t>(number);
+            break;
+        case 5:
+            copy(r.parity, sizeof r.parity);
+            break;
+        case 6:
+            copy(r.select, sizeof r.select);
+            break;
+        default:
+            copy(r.interfaceText, sizeof r.interfaceText);
+            break;
         }
     };
     // The value runs from after "KEY=" to the end of the line, without the line end.
     auto valueOf = [](const QByteArray &line, const QByteArray &key, QByteArray &value) {
         if (!line.startsWith(key + '=')) return false;
         value = line.mid(key.size() + 1);
-        while (value.endsWith('\n') || value.endsWith('\r')) value.chop(1);
+        while (value.endsWith('\n') || value.endsWith('\r'))
+            value.chop(1);
         return true;
     };
     auto tryPort = [&](const QByteArray &line, int channel) {
@@ -201,8 +219,16 @@ void PlcLink::readComSettings() {
 platform::LineSettings PlcLink::lineSettings(const ComPortRecord &record) {
     platform::LineSettings s;
     switch (record.baudRate) {
-    case 300: case 600: case 1200: case 2400: case 4800: case 9600:
-    case 19200: case 38400: case 57600: case 115200:
+    case 300:
+    case 600:
+    case 1200:
+    case 2400:
+    case 4800:
+    case 9600:
+    case 19200:
+    case 38400:
+    case 57600:
+    case 115200:
         s.baudRate = record.baudRate;
         break;
     default:
@@ -210,7 +236,8 @@ platform::LineSettings PlcLink::lineSettings(const ComPortRecord &record) {
         break;
     }
     s.dataBits = record.dataLength >= 5 && record.dataLength <= 7 ? record.dataLength : 8;
-    const QByteArray parity(record.parity, static_cast<qsizetype>(strnlen(record.parity, sizeof record.parity)));
+    const QByteArray parity(record.parity,
+                            static_cast<qsizetype>(strnlen(record.parity, sizeof record.parity)));
     s.parity = parity == "None"   ? platform::LineSettings::Parity::None
                : parity == "Even" ? platform::LineSettings::Parity::Even
                                   : platform::LineSettings::Parity::Odd;
@@ -327,10 +354,10 @@ void PlcLink::reportResult(const ReadRequest &request, bool failed) {
     uint8_t *block = segmentData(SegmentId::ErrMsg);
     if (!isConnection(c) || s >= kStations || !block) return;
 
-    MemoryCell errorWord{0, ConnInternal,
-                         static_cast<int32_t>(imem::kStationErrorBase + imem::kStationErrorStride * (c - 1) +
-                                              4 * (s / 32)),
-                         0, kWidthDword};
+    MemoryCell errorWord{
+        0, ConnInternal,
+        static_cast<int32_t>(imem::kStationErrorBase + imem::kStationErrorStride * (c - 1) + 4 * (s / 32)), 0,
+        kWidthDword};
     readMemoryCell(errorWord);
     uint32_t word = static_cast<uint32_t>(errorWord.value);
     const uint32_t bit = 1u << (s % 32);
@@ -431,8 +458,8 @@ void PlcLink::barcodeStep(WriteRequest &target) {
         const bool ended = seen.endsWith(end);
         const bool started = stxFirst != 1 || (!seen.isEmpty() && seen[0] == '\x02');
         if (ended && started && seen.size() >= end.size() + (stxFirst == 1 ? 1 : 0)) {
-            const QByteArray body = seen.mid(stxFirst == 1 ? 1 : 0,
-                                             seen.size() - end.size() - (stxFirst == 1 ? 1 : 0));
+            const QByteArray body =
+                seen.mid(stxFirst == 1 ? 1 : 0, seen.size() - end.size() - (stxFirst == 1 ? 1 : 0));
             hex = body.toHex().toUpper();
             break;
         }
@@ -441,7 +468,8 @@ void PlcLink::barcodeStep(WriteRequest &target) {
     if (static_cast<std::size_t>(hex.size()) > digits)
         hex.truncate(static_cast<qsizetype>(digits));
     else if (pad)
-        while (static_cast<std::size_t>(hex.size()) < digits) hex.append(padNul ? "00" : "20");
+        while (static_cast<std::size_t>(hex.size()) < digits)
+            hex.append(padNul ? "00" : "20");
     if (swap)
         for (qsizetype i = 0; i + 4 <= hex.size(); i += 4) {
             std::swap(hex[i], hex[i + 2]);

@@ -13,8 +13,8 @@ struct SpeedEntry {
     drv::BaudRate rate;
     speed_t speed;
 };
-constexpr SpeedEntry kSpeeds[] = {{300, B300},     {600, B600},     {1200, B1200},   {2400, B2400},
-                                  {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400},
+constexpr SpeedEntry kSpeeds[] = {{300, B300},     {600, B600},      {1200, B1200},   {2400, B2400},
+                                  {4800, B4800},   {9600, B9600},    {19200, B19200}, {38400, B38400},
                                   {57600, B57600}, {115200, B115200}};
 
 speed_t speedFor(drv::BaudRate rate) {
@@ -111,7 +111,7 @@ bool SerialLine::currentSettings(LineSettings &out) const {
         out.dataBits = 8;
         break;
     }
-    out.parity = !(t.c_cflag & PARENB)   ? LineSettings::Parity::None
+    out.parity = !(t.c_cflag & PARENB)  ? LineSettings::Parity::None
                  : (t.c_cflag & PARODD) ? LineSettings::Parity::Odd
                                         : LineSettings::Parity::Even;
     out.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;

@@ -41,7 +41,8 @@ private slots:
         pty = std::make_unique<PtyPair>();
         QVERIFY(pty->ok());
         // COM1 and COM3 on the pseudo-terminal, COM2 on a port that cannot be opened.
-        QVERIFY(cwd->write("comports.map", "COM7=" + QByteArray(ttyname(pty->slave())) + "\nCOM8=/nonexistent/tty\n"));
+        QVERIFY(cwd->write("comports.map",
+                           "COM7=" + QByteArray(ttyname(pty->slave())) + "\nCOM8=/nonexistent/tty\n"));
         pcPortNames = {QStringLiteral("COM7"), QStringLiteral("COM7"), QStringLiteral("COM7")};
         driverPortTestFlag = 1; // as the shell sets it
     }
@@ -128,7 +129,8 @@ private slots:
         QTest::addColumn<QByteArray>("model");
         QTest::addColumn<QString>("name");
         QTest::newRow("unknown type") << QByteArray("NoSuchPlc") << QByteArray("X") << "NoSuchPlc";
-        QTest::newRow("path in the model") << QByteArray("MODBUS") << QByteArray("../../tmp/evil") << "../../tmp/evil";
+        QTest::newRow("path in the model")
+            << QByteArray("MODBUS") << QByteArray("../../tmp/evil") << "../../tmp/evil";
         QTest::newRow("CP1 model") << QByteArray("OmHost") << QByteArray("CP1L") << "CP1L";
         QTest::newRow("case differs") << QByteArray("melfx") << QByteArray("FX3U") << "melfx";
     }

@@ -133,14 +133,14 @@ private slots:
         QTest::addColumn<QByteArray>("expected"); // bytes from offset 10 on
         QTest::newRow("two words") << int(kKindWord) << 100 << QByteArray("12345678") << uint8_t(0)
                                    << QByteArray::fromHex("34127856");
-        QTest::newRow("rest of a word ignored") << int(kKindWord) << 100 << QByteArray("ABCD12") << uint8_t(0)
-                                                << QByteArray::fromHex("CDAB0000");
+        QTest::newRow("rest of a word ignored")
+            << int(kKindWord) << 100 << QByteArray("ABCD12") << uint8_t(0) << QByteArray::fromHex("CDAB0000");
         QTest::newRow("bit set") << int(kKindBit) << 13 << QByteArray("1") << uint8_t(0x00)
                                  << QByteArray::fromHex("20");
         QTest::newRow("bit cleared") << int(kKindBit) << 13 << QByteArray("0") << uint8_t(0xFF)
                                      << QByteArray::fromHex("DF");
-        QTest::newRow("word with one character") << int(kKindWord) << 100 << QByteArray("1") << uint8_t(0x77)
-                                                 << QByteArray::fromHex("7777");
+        QTest::newRow("word with one character")
+            << int(kKindWord) << 100 << QByteArray("1") << uint8_t(0x77) << QByteArray::fromHex("7777");
     }
     void replyLandsInImage() {
         QFETCH(int, kind);
@@ -149,14 +149,16 @@ private slots:
         QFETCH(uint8_t, imageBefore);
         QFETCH(QByteArray, expected);
         const ImageView v = images::view(ConnCom1);
-        for (int i = 0; i < 8; ++i) storeField<uint8_t>(v.data, 2 * kArea + 10 + i, imageBefore);
+        for (int i = 0; i < 8; ++i)
+            storeField<uint8_t>(v.data, 2 * kArea + 10 + i, imageBefore);
         // A station with two earlier failures: a good read (even one storing nothing) clears the count.
         storeField<uint8_t>(errBlock(), 1 + 2, 2);
         driver.replies = {reply};
         ReadRequest r = request(ConnCom1, 2, uint8_t(kind), address, 2, 10);
         link->readRequest(r);
         QCOMPARE(driver.reads.size(), 1);
-        for (int i = 0; i < expected.size(); ++i) QCOMPARE(imageByte(ConnCom1, 2, 10 + i), uint8_t(expected[i]));
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(imageByte(ConnCom1, 2, 10 + i), uint8_t(expected[i]));
         QCOMPARE(loadField<uint8_t>(errBlock(), 1 + 2), uint8_t(0));
     }
 
@@ -253,10 +255,12 @@ private slots:
         QTest::addColumn<int>("expectedData");
         QTest::addColumn<int>("expectedStop");
         using P = platform::LineSettings::Parity;
-        QTest::newRow("14400 opens at 9600") << 14400 << QByteArray("None") << 8 << 1 << 9600 << int(P::None) << 8 << 1;
-        QTest::newRow("even, 7, two") << 19200 << QByteArray("Even") << 7 << 2 << 19200 << int(P::Even) << 7 << 2;
-        QTest::newRow("other parity text is odd") << 115200 << QByteArray("none") << 9 << 3 << 115200 << int(P::Odd)
-                                                  << 8 << 1;
+        QTest::newRow("14400 opens at 9600")
+            << 14400 << QByteArray("None") << 8 << 1 << 9600 << int(P::None) << 8 << 1;
+        QTest::newRow("even, 7, two")
+            << 19200 << QByteArray("Even") << 7 << 2 << 19200 << int(P::Even) << 7 << 2;
+        QTest::newRow("other parity text is odd")
+            << 115200 << QByteArray("none") << 9 << 3 << 115200 << int(P::Odd) << 8 << 1;
         QTest::newRow("300 as given") << 300 << QByteArray("Odd") << 5 << 0 << 300 << int(P::Odd) << 5 << 1;
     }
     void lineSettings() {
@@ -301,7 +305,8 @@ private slots:
                                  "COM1_DATA_LENGTH=7\r\nCOM1_STOP_BIT=2\r\nCOM1_RECEIVE_TIME=30\r\n"
                                  "COM1_RETRY_COUNT=4\r\nCOM1_SELECT=RS232\r\nSTATION_ID=3\r\n"
                                  "COM2_BAUDRATE=19200\r\nCOM3_BAUDRATE=38400\r\n");
-        QVERIFY(cwd->write("comports.map", "COM4=" + QByteArray(ttyname(pty.slave())) + "\nCOM5=/nonexistent/tty\n"));
+        QVERIFY(cwd->write("comports.map",
+                           "COM4=" + QByteArray(ttyname(pty.slave())) + "\nCOM5=/nonexistent/tty\n"));
         pcPortNames = {QStringLiteral("COM4"), QStringLiteral("COM5"), QStringLiteral("COM4")};
         link->readComSettings();
         QCOMPARE(link->comRecord(0).baudRate, 14400);
@@ -348,13 +353,15 @@ private slots:
         QTest::addColumn<int>("pad");
         QTest::addColumn<int>("padNul");
         QTest::addColumn<QByteArray>("text"); // empty: nothing written
-        QTest::newRow("CR, padded with blanks") << QByteArray("AB\r") << 0 << 2 << 2 << 0 << 1 << 0
-                                                << QByteArray("41422020");
-        QTest::newRow("STX ETX, NUL pad, swapped") << QByteArray("\x02" "ABC\x03") << 1 << 0 << 2 << 1 << 1 << 1
-                                                   << QByteArray("42410043");
-        QTest::newRow("cut to the target") << QByteArray("ABCDEF\r\n") << 0 << 3 << 2 << 0 << 0 << 0
-                                           << QByteArray("41424344");
-        QTest::newRow("no terminator") << QByteArray("ABCDEFGHIJ") << 0 << 2 << 2 << 0 << 1 << 0 << QByteArray();
+        QTest::newRow("CR, padded with blanks")
+            << QByteArray("AB\r") << 0 << 2 << 2 << 0 << 1 << 0 << QByteArray("41422020");
+        QTest::newRow("STX ETX, NUL pad, swapped") << QByteArray("\x02"
+                                                                 "ABC\x03")
+                                                   << 1 << 0 << 2 << 1 << 1 << 1 << QByteArray("42410043");
+        QTest::newRow("cut to the target")
+            << QByteArray("ABCDEF\r\n") << 0 << 3 << 2 << 0 << 0 << 0 << QByteArray("41424344");
+        QTest::newRow("no terminator")
+            << QByteArray("ABCDEFGHIJ") << 0 << 2 << 2 << 0 << 1 << 0 << QByteArray();
         QTest::newRow("missing STX") << QByteArray("AB\x03") << 1 << 0 << 2 << 0 << 1 << 0 << QByteArray();
     }
     void barcode() {

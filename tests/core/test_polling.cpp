@@ -72,7 +72,8 @@ void setWindowIndex(int window, uint16_t index) {
 
 QList<int> addresses(const QList<ReadRequest> &reads) {
     QList<int> out;
-    for (const ReadRequest &r : reads) out.append(r.address);
+    for (const ReadRequest &r : reads)
+        out.append(r.address);
     return out;
 }
 
@@ -173,7 +174,10 @@ private slots:
             devdat::fileBytes({{1, {entry(1, 10), entry(1, 12)}, {}}}, {{3, {entry(2, 60)}, {}}});
         QTest::newRow("cut in an entry") << good.left(good.size() - 5);
         QTest::newRow("no window section") << good.left(2 + 12 + 34);
-        QTest::newRow("count beyond the file") << QByteArray::fromHex("0100" "0100" "0900" "0900000000000000");
+        QTest::newRow("count beyond the file") << QByteArray::fromHex("0100"
+                                                                      "0100"
+                                                                      "0900"
+                                                                      "0900000000000000");
     }
     void damagedFilesLeaveTablesEmpty() {
         QFETCH(QByteArray, bytes);
@@ -188,9 +192,9 @@ private slots:
 
     void listHoldsNoMoreThanItsCount() {
         setPageIndex(1, 1);
-        QVERIFY(devdat::write(projectFolder + "device.dat",
-                              {{1, {entry(1, 10), entry(1, 12), entry(1, 14)}, std::array<uint16_t, 4>{2, 0, 0, 0}}},
-                              {}));
+        QVERIFY(devdat::write(
+            projectFolder + "device.dat",
+            {{1, {entry(1, 10), entry(1, 12), entry(1, 14)}, std::array<uint16_t, 4>{2, 0, 0, 0}}}, {}));
         DevicePollTable table;
         QVERIFY(table.load());
         QCOMPARE(table.pageLists(1)->at(0).size(), std::size_t(2));
@@ -201,9 +205,10 @@ private slots:
         setPageIndex(5, 0);
         setWindowIndex(3, 3);
         setWindowIndex(4, 4);
-        QVERIFY(devdat::write(projectFolder + "device.dat",
-                              {{1, {entry(4, 3), entry(2, 2), entry(1, 1), entry(3, 9)}, {}}, {5, {entry(1, 55)}, {}}},
-                              {{3, {entry(1, 30)}, {}}, {4, {entry(1, 40), entry(2, 41)}, {}}}));
+        QVERIFY(devdat::write(
+            projectFolder + "device.dat",
+            {{1, {entry(4, 3), entry(2, 2), entry(1, 1), entry(3, 9)}, {}}, {5, {entry(1, 55)}, {}}},
+            {{3, {entry(1, 30)}, {}}, {4, {entry(1, 40), entry(2, 41)}, {}}}));
         auto table = fakeTable();
         // Row 0: page 5 has no list; pop-up 3, in-page 3 (the same window: once), in-page 4.
         setStationScreenState(0, {1, 0, 5, 3, 0, 3, 4});
@@ -218,7 +223,8 @@ private slots:
         setPageIndex(1, 1);
         setPageIndex(2, 2);
         QVERIFY(devdat::write(projectFolder + "device.dat",
-                              {{1, {entry(1, 10), entry(1, 11), entry(2, 12)}, {}}, {2, {entry(1, 20)}, {}}}, {}));
+                              {{1, {entry(1, 10), entry(1, 11), entry(2, 12)}, {}}, {2, {entry(1, 20)}, {}}},
+                              {}));
         auto table = fakeTable();
         setStationScreenState(0, {1, 0, 1, 0, 0, 0, 0});
         driver.onRead = [](int n) {
@@ -236,11 +242,12 @@ private slots:
         QTest::addColumn<QList<MonitorRead>>("reads");
         const int base = 100;
         const uint16_t wordFlags = deviceFlags(kWidthWord, kFormatSigned, 2, 1);
-        QTest::newRow("D100-D110: one read") << monitorTag("D", kKindWord, 100, wordFlags, base) << 11
-                                             << QList<MonitorRead>{{100, 11, base + 200}, {100, 11, base + 200}};
-        QTest::newRow("D100-D120: 16 and 5") << monitorTag("D", kKindWord, 100, wordFlags, base) << 21
-                                             << QList<MonitorRead>{{100, 16, base + 200}, {116, 5, base + 232},
-                                                                   {100, 16, base + 200}};
+        QTest::newRow("D100-D110: one read")
+            << monitorTag("D", kKindWord, 100, wordFlags, base) << 11
+            << QList<MonitorRead>{{100, 11, base + 200}, {100, 11, base + 200}};
+        QTest::newRow("D100-D120: 16 and 5")
+            << monitorTag("D", kKindWord, 100, wordFlags, base) << 21
+            << QList<MonitorRead>{{100, 16, base + 200}, {116, 5, base + 232}, {100, 16, base + 200}};
         QTest::newRow("X0-X19 in 8-point groups")
             << monitorTag("X", kKindBit, 0, deviceFlags(kWidthByte, 0, 1, 0, 0, 2), base) << 20
             << QList<MonitorRead>{{0, 3, base}};
@@ -262,7 +269,8 @@ private slots:
         setRunState(RunRunning);
         setDeviceMonitorWord(1);
         deviceMonitorMailbox().post({tag, MailboxAppend, points});
-        for (int i = 0; i < reads.size(); ++i) thread.serviceMonitorList();
+        for (int i = 0; i < reads.size(); ++i)
+            thread.serviceMonitorList();
         QCOMPARE(thread.monitorList().size(), std::size_t(points));
         QCOMPARE(driver.reads.size(), reads.size());
         for (int i = 0; i < reads.size(); ++i) {

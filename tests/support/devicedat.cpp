@@ -29,9 +29,11 @@ QByteArray section(const QList<Block> &blocks) {
         if (b.counts) counts = *b.counts;
         BinWriter w(12);
         w.u16(0, b.number).u16(2, static_cast<uint16_t>(b.entries.size()));
-        for (int i = 0; i < 4; ++i) w.u16(4 + 2 * i, counts[i]);
+        for (int i = 0; i < 4; ++i)
+            w.u16(4 + 2 * i, counts[i]);
         out += w.data();
-        for (const Entry &e : b.entries) out += entryBytes(e);
+        for (const Entry &e : b.entries)
+            out += entryBytes(e);
     }
     return out;
 }
