@@ -2,10 +2,9 @@
 // The five entry points of one PLC driver library, in the shapes the core calls them.
 // The driver binding implements this over a loaded library; tests implement it with fakes.
 #include "core/devicetypes.h"
+#include "drivers/common/driverport.h"
 
 #include <cstdint>
-
-class QSerialPort;
 
 class DriverApi {
 public:
@@ -18,15 +17,15 @@ public:
 
     // Reads the requested devices; returns 4 hex digits per word (or "0"/"1" for a one-point
     // bit read); an empty text or null is a failed read. `port` is null on the Ethernet channel.
-    virtual const char *OnReaddata(QSerialPort *port, ReadRequest *request, const char *settings) = 0;
+    virtual const char *OnReaddata(drv::DriverPort *port, ReadRequest *request, const char *settings) = 0;
 
     // Writes one value; the result is not used by the core.
-    virtual int32_t OnWritedata(QSerialPort *port, WriteRequest *request, int32_t value, int32_t count,
+    virtual int32_t OnWritedata(drv::DriverPort *port, WriteRequest *request, int32_t value, int32_t count,
                                 uint8_t writeMode, const char *settings) = 0;
 
     // Writes `count` words given as 4 hex digits each, or, for a raw send, `count` bytes of text.
-    virtual int32_t cOnWritedata(QSerialPort *port, WriteRequest *request, const char *text, uint16_t count,
-                                 const char *settings) = 0;
+    virtual int32_t cOnWritedata(drv::DriverPort *port, WriteRequest *request, const char *text,
+                                 uint16_t count, const char *settings) = 0;
 
     // The driver's current communication error text.
     virtual const char *Communication_String() = 0;

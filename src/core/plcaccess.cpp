@@ -106,11 +106,11 @@ DriverApi *PlcAccess::driver(uint8_t connection) const {
     return connection < kConnectionCount ? m_drivers[connection] : nullptr;
 }
 
-void PlcAccess::setPort(uint8_t connection, QSerialPort *port) {
+void PlcAccess::setPort(uint8_t connection, drv::DriverPort *port) {
     if (connection > ConnInternal && connection < kConnectionCount) m_ports[connection] = port;
 }
 
-QSerialPort *PlcAccess::port(uint8_t connection) const {
+drv::DriverPort *PlcAccess::port(uint8_t connection) const {
     return connection < kConnectionCount ? m_ports[connection] : nullptr;
 }
 
@@ -321,6 +321,7 @@ bool PlcAccess::clearRetentiveFile(bool whole) {
 
 void PlcAccess::reset() {
     images::detachImages();
+    unloadDrivers();
     m_drivers = {};
     m_ports = {};
     m_ethernetBlock = {};

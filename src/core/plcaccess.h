@@ -9,9 +9,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class DriverApi;
-class QSerialPort;
+namespace drv {
+class DriverPort;
+}
 
 // What the Ethernet branches of the writes record instead of calling a driver.
 struct EthernetWriteSlot {
@@ -41,8 +44,13 @@ public:
     // The driver and serial port of a PLC connection (1 to 4); the driver binding sets them.
     void setDriver(uint8_t connection, DriverApi *driver);
     DriverApi *driver(uint8_t connection) const;
-    void setPort(uint8_t connection, QSerialPort *port);
-    QSerialPort *port(uint8_t connection) const;
+    void setPort(uint8_t connection, drv::DriverPort *port);
+    drv::DriverPort *port(uint8_t connection) const;
+
+    // Binds the driver library of every PLC channel of the loaded project (on-line load) and
+    // unloads them again; the flags of driverbinding.h tell the shell how binding went.
+    void loadDrivers();
+    void unloadDrivers();
 
     // The driver semaphore.
     int lock();
@@ -80,7 +88,9 @@ private:
     static bool hasPlcType(uint8_t connection);
 
     std::array<DriverApi *, kConnectionCount> m_drivers{};
-    std::array<QSerialPort *, kConnectionCount> m_ports{};
+    // The libraries that loadDrivers loaded, by connection; m_drivers points at them.
+    std::array<std::unique_ptr<DriverApi>, kConnectionCount> m_libraries;
+    std::array<drv::DriverPort *, kConnectionCount> m_ports{};
     std::array<EthernetWriteSlot, 2> m_ethernetBlock{};
     WriteRecorder m_recorder;
 };

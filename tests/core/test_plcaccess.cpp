@@ -10,7 +10,7 @@
 #include "support/devicerecords.h"
 #include "support/testenv.h"
 
-#include <QSerialPort>
+#include "platform/serialline.h"
 #include <QtTest>
 #include <atomic>
 #include <memory>
@@ -23,7 +23,7 @@ class RecordingDriver : public DriverApi {
 public:
     struct Call {
         QByteArray entry;
-        QSerialPort *port = nullptr;
+        drv::DriverPort *port = nullptr;
         WriteRequest request{};
         int32_t value = 0;
         int32_t count = 0;
@@ -36,13 +36,13 @@ public:
 
     void Initial_Setting(int32_t, uint32_t, const char *) override {}
     void Initial_Setting(const char *, int32_t) override {}
-    const char *OnReaddata(QSerialPort *, ReadRequest *, const char *) override { return ""; }
-    int32_t OnWritedata(QSerialPort *port, WriteRequest *request, int32_t value, int32_t count, uint8_t mode,
+    const char *OnReaddata(drv::DriverPort *, ReadRequest *, const char *) override { return ""; }
+    int32_t OnWritedata(drv::DriverPort *port, WriteRequest *request, int32_t value, int32_t count, uint8_t mode,
                         const char *settings) override {
         calls.push_back({"OnWritedata", port, *request, value, count, mode, {}, settings, held()});
         return 1;
     }
-    int32_t cOnWritedata(QSerialPort *port, WriteRequest *request, const char *text, uint16_t count,
+    int32_t cOnWritedata(drv::DriverPort *port, WriteRequest *request, const char *text, uint16_t count,
                          const char *settings) override {
         // A block write promises 4 digits per word; a raw send `count` bytes. Read what was promised.
         const bool raw = request->tag.connection == 0 && request->tag.name[0] == 0;
@@ -92,7 +92,7 @@ class PlcAccessTest : public QObject {
 
     std::unique_ptr<TempCwd> cwd;
     RecordingDriver driver;
-    QSerialPort port;
+    platform::SerialLine port; // never opened: only its address is handed on
 
     QByteArray sramBytes(int offset, int length) {
         QFile f(cwd->file("dev/sram"));

@@ -1,0 +1,105 @@
+// Poll round trips through the PLC link and the real FX driver to a small FX PLC on a
+// pseudo-terminal, beside the time the same frames need on a serial wire at 9600 and 115200 baud.
+#include "core/globals.h"
+#include "core/librarydriver.h"
+#include "core/memoryimages.h"
+#include "core/plcaccess.h"
+#include "core/plclink.h"
+#include "core/segments.h"
+#include "support/fxpeer.h"
+#include "support/ptypair.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// Characters of one exchange: request STX, command, 4 address and 2 count digits, ETX, 2 sum
+// digits; reply STX, 4 digits per word, ETX, 2 sum digits.
+int frameChars(int words) {
+    return (1 + 1 + 4 + 2 + 1 + 2) + (1 + 4 * words + 1 + 2);
+}
+
+// 7 data bits, even parity, one stop bit: 10 bits a character.
+double wireMicroseconds(int words, int baud) {
+    return frameChars(words) * 10.0 * 1e6 / baud;
+}
+
+void BM_PollRoundTrip(benchmark::State &state) {
+    const int words = static_cast<int>(state.range(0));
+    setInstanceIdentity(::getpid());
+    createSharedSegments();
+    createSegment(SegmentId::ErrMsg);
+    uint8_t *info = segmentData(SegmentId::ProjectInfo);
+    std::memset(info, 0, 359);
+    std::memcpy(info + 16, "MelFX", 5);
+    std::memcpy(info + 48, "FX2", 3);
+    std::memcpy(info + 80, "NONE", 4);
+    std::memcpy(info + 144, "NONE", 4);
+    std::memcpy(info + 208, "NONE", 4);
+    storeField<uint16_t>(info, 294, 1);
+    plcAccess.createImages({0, 1024, 0, 0, 0}, {0, 1, 0, 0, 0});
+
+    const char *runDir = std::getenv("PANELSIM_RUN_DIR");
+    LibraryDriver driver(QStringLiteral("MelFX"), QString::fromLocal8Bit(runDir ? runDir : "build/run"));
+    if (!driver.ok()) {
+        state.SkipWithError("MelFX library not found (set PANELSIM_RUN_DIR)");
+        return;
+    }
+    plcAccess.setDriver(ConnCom1, &driver);
+
+    PtyPair pty;
+    FxPeer peer(pty.master());
+    for (int i = 0; i < words; ++i)
+        peer.setWord(static_cast<uint16_t>(0x10C8 + 2 * i), static_cast<uint16_t>(i));
+    pcPortNames = {QString::fromLocal8Bit(ttyname(pty.slave())), QString(), QString()};
+    comPortRecords = {};
+    {
+        PlcLink link;
+        // Settings as the parameter file would give them; no file is read here.
+        link.openPorts();
+        link.port(ConnCom1)->open(QString::fromLocal8Bit(ttyname(pty.slave())),
+                                  {115200, 7, platform::LineSettings::Parity::Even, 1, 500});
+        setRunState(RunRunning);
+
+        ReadRequest request{};
+        request.connection = ConnCom1;
+        std::memcpy(request.name, "D", 1);
+        request.address = 100;
+        request.kind = kKindWord;
+        request.count = static_cast<uint16_t>(words);
+        request.offset = 200;
+        for (auto _ : state) {
+            link.readRequest(request);
+            benchmark::DoNotOptimize(link.replyText());
+        }
+        if (std::strlen(link.replyText()) != std::size_t(4 * words)) state.SkipWithError("no reply");
+    }
+    state.counters["round_trips_per_s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["wire_us_9600"] = wireMicroseconds(words, 9600);
+    state.counters["wire_us_115200"] = wireMicroseconds(words, 115200);
+    plcAccess.reset();
+    detachAllSegments();
+}
+
+} // namespace
+
+BENCHMARK(BM_PollRoundTrip)->Arg(1)->Arg(16)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PollRoundTrip)
+    ->Name("BM_PollRoundTrip_processCpu")
+    ->Arg(1)
+    ->Arg(16)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

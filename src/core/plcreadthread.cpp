@@ -1,0 +1,171 @@
+#include "core/plcreadthread.h"
+
+#include "core/devicemonitormailbox.h"
+#include "core/devicepolltable.h"
+#include "core/plclink.h"
+#include "core/segments.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// More registrations than this in one command are not taken (the monitor lists far fewer).
+constexpr int32_t kMostAppended = 65536;
+
+// Points of one read unit: a word, or an 8- or 16-point group of a bit device.
+int64_t unitOf(const DeviceTag &tag) {
+    if (tag.kind != kKindBit) return 1;
+    return tag.pointGrouping() == 2 ? 8 : 16;
+}
+
+int64_t groupByte(const DeviceTag &tag, int64_t address) {
+    return tag.pointGrouping() == 2 ? address / 8 : (address / 16) * 2;
+}
+
+struct PointRange {
+    int64_t first;
+    int64_t last;
+};
+
+PointRange rangeOf(const DeviceTag &tag) {
+    const int64_t a = tag.address;
+    const int64_t b = tag.wordsPerValue();
+    if (tag.kind == kKindBit) {
+        const int64_t u = unitOf(tag);
+        const int64_t first = a - a % u;
+        if (b == 0) return {first, first + u - 1};
+        const int64_t lastPoint = a + 16 * b - 1;
+        return {first, lastPoint - lastPoint % u + u - 1};
+    }
+    return {a, a + b / 2};
+}
+
+} // namespace
+
+PlcReadThread::PlcReadThread(QObject *parent) : QThread(parent) {}
+
+PlcReadThread::~PlcReadThread() {
+    stop();
+}
+
+void PlcReadThread::requestStop() {
+    m_stop.store(true);
+}
+
+bool PlcReadThread::stop(unsigned long timeoutMs) {
+    requestStop();
+    if (timeoutMs == ULONG_MAX) return wait();
+    return wait(QDeadlineTimer(qint64(timeoutMs)));
+}
+
+void PlcReadThread::run() {
+    startLink();
+    while (!m_stop.load()) {
+        QThread::msleep(1);
+        m_table->poll();
+        serviceMonitorList();
+    }
+}
+
+void PlcReadThread::startLink() {
+    m_link.store(nullptr);
+    m_table = std::make_unique<DevicePollTable>();
+    m_table->setStopFlag(&m_stop);
+    m_table->init();
+    m_link.store(m_table->link());
+    m_monitorList.clear();
+    m_cursor = 0;
+}
+
+void PlcReadThread::applyMailboxCommand(const MailboxCommand &command) {
+    switch (command.command) {
+    case MailboxAppend: {
+        const DeviceTag &t = command.tag;
+        const int64_t base = t.offset;
+        const int64_t a0 = t.address;
+        const int64_t b = t.wordsPerValue();
+        const int32_t requested = command.argument;
+        const int32_t n = std::min(requested, kMostAppended);
+        for (int32_t i = 0; i < n; ++i) {
+            DeviceTag entry = t;
+            int64_t a = a0;
+            int64_t offset = base;
+            if (t.kind == kKindBit) {
+                a = b == 0 ? a0 + i : a0 + 16 * b * i;
+                offset = base + groupByte(t, a);
+            } else if (b != 0) {
+                a = a0 + b * i;
+                offset = base + 2 * a;
+            } else {
+                // A bit of a word device: the bit number runs on into the following words.
+                const int64_t k = (t.flags & 0x0F) + i;
+                a = a0 + k / 16;
+                offset = base + 2 * a;
+                entry.flags = static_cast<uint16_t>((t.flags & ~0x0F) | (k % 16));
+            }
+            entry.address = static_cast<int32_t>(a);
+            entry.offset = static_cast<int32_t>(offset);
+            m_monitorList.push_back(entry);
+        }
+        break;
+    }
+    case MailboxRemove: {
+        const int32_t n = command.argument;
+        if (n < 0 || std::size_t(n) >= m_monitorList.size()) break;
+        m_monitorList.erase(m_monitorList.begin() + n);
+        if (std::size_t(n) < m_cursor) --m_cursor;
+        if (m_cursor >= m_monitorList.size()) m_cursor = 0;
+        break;
+    }
+    case MailboxClear:
+        m_monitorList.clear();
+        m_cursor = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+ReadRequest PlcReadThread::nextMonitorRead() {
+    const DeviceTag &head = m_monitorList[m_cursor];
+    const int64_t u = unitOf(head);
+    PointRange merged = rangeOf(head);
+    int32_t offset = head.offset;
+    while (m_cursor + 1 < m_monitorList.size()) {
+        const DeviceTag &next = m_monitorList[m_cursor + 1];
+        if (next.connection != head.connection || next.station != head.station ||
+            std::memcmp(next.name, head.name, sizeof head.name) != 0)
+            break;
+        const PointRange r = rangeOf(next);
+        PointRange candidate = merged;
+        int32_t candidateOffset = offset;
+        if (r.first < candidate.first) {
+            candidate.first = r.first;
+            candidateOffset = next.offset;
+        }
+        candidate.last = std::max(candidate.last, r.last);
+        if (candidate.last - candidate.first + 1 > 16 * u) break;
+        ++m_cursor;
+        merged = candidate;
+        offset = candidateOffset;
+    }
+    ReadRequest request{};
+    request.connection = head.connection;
+    std::memcpy(request.name, head.name, sizeof request.name);
+    request.address = static_cast<int32_t>(merged.first);
+    request.station = head.station;
+    request.kind = head.kind;
+    request.count = static_cast<uint16_t>((merged.last - merged.first + 1) / u);
+    request.offset = offset;
+    return request;
+}
+
+void PlcReadThread::serviceMonitorList() {
+    const MailboxCommand command = deviceMonitorMailbox().take();
+    applyMailboxCommand(command);
+    if (deviceMonitorWord() != 1 || m_monitorList.empty()) return;
+    ReadRequest request = nextMonitorRead();
+    if (PlcLink *link = m_link.load()) link->readRequest(request);
+    m_cursor = m_cursor + 1 >= m_monitorList.size() ? 0 : m_cursor + 1;
+}

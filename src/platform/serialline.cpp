@@ -1,0 +1,161 @@
+#include "platform/serialline.h"
+
+#include "platform/fdserialport.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+struct SpeedEntry {
+    drv::BaudRate rate;
+    speed_t speed;
+};
+constexpr SpeedEntry kSpeeds[] = {{300, B300},     {600, B600},      {1200, B1200},   {2400, B2400},
+                                  {4800, B4800},   {9600, B9600},    {19200, B19200}, {38400, B38400},
+                                  {57600, B57600}, {115200, B115200}};
+
+speed_t speedFor(drv::BaudRate rate) {
+    for (const auto &e : kSpeeds)
+        if (e.rate == rate) return e.speed;
+    return B9600;
+}
+
+drv::BaudRate rateFor(speed_t speed) {
+    for (const auto &e : kSpeeds)
+        if (e.speed == speed) return e.rate;
+    return 0;
+}
+
+tcflag_t sizeFlag(int dataBits) {
+    switch (dataBits) {
+    case 5:
+        return CS5;
+    case 6:
+        return CS6;
+    case 7:
+        return CS7;
+    default:
+        return CS8;
+    }
+}
+
+bool applySettings(int fd, const LineSettings &s) {
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0) return false;
+    ::cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS);
+    t.c_cflag |= sizeFlag(s.dataBits);
+    if (s.stopBits == 2) t.c_cflag |= CSTOPB;
+    if (s.parity != LineSettings::Parity::None) t.c_cflag |= PARENB;
+    if (s.parity == LineSettings::Parity::Odd) t.c_cflag |= PARODD;
+    t.c_iflag &= ~(IXON | IXOFF | IXANY);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    const speed_t speed = speedFor(s.baudRate);
+    ::cfsetispeed(&t, speed);
+    ::cfsetospeed(&t, speed);
+    if (::tcsetattr(fd, TCSANOW, &t) == 0) return true;
+    // A pseudo-terminal always holds 8 data bits without parity and refuses a later request
+    // for another framing; it carries the bytes unframed, so its own framing is kept.
+    termios held{};
+    if (::tcgetattr(fd, &held) != 0) return false;
+    constexpr tcflag_t kFraming = CSIZE | PARENB | PARODD;
+    t.c_cflag = (t.c_cflag & ~kFraming) | (held.c_cflag & kFraming);
+    return ::tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+} // namespace
+
+SerialLine::SerialLine() = default;
+SerialLine::~SerialLine() = default;
+
+bool SerialLine::open(const QString &devicePath, const LineSettings &settings) {
+    close();
+    m_path = devicePath;
+    if (devicePath.isEmpty()) return false;
+    const QByteArray path = devicePath.toLocal8Bit();
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (!::isatty(fd) || !applySettings(fd, settings)) {
+        ::close(fd);
+        return false;
+    }
+    m_port = std::make_unique<FdSerialPort>(fd, settings.readTimeoutMs, true);
+    m_rate = rateFor(speedFor(settings.baudRate));
+    return true;
+}
+
+void SerialLine::close() {
+    m_port.reset();
+}
+
+bool SerialLine::currentSettings(LineSettings &out) const {
+    termios t{};
+    if (!m_port || ::tcgetattr(m_port->fd(), &t) != 0) return false;
+    out.baudRate = rateFor(::cfgetospeed(&t));
+    switch (t.c_cflag & CSIZE) {
+    case CS5:
+        out.dataBits = 5;
+        break;
+    case CS6:
+        out.dataBits = 6;
+        break;
+    case CS7:
+        out.dataBits = 7;
+        break;
+    default:
+        out.dataBits = 8;
+        break;
+    }
+    out.parity = !(t.c_cflag & PARENB)  ? LineSettings::Parity::None
+                 : (t.c_cflag & PARODD) ? LineSettings::Parity::Odd
+                                        : LineSettings::Parity::Even;
+    out.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
+    out.readTimeoutMs = m_port->readTimeout();
+    return true;
+}
+
+std::int64_t SerialLine::writeData(const char *data, std::int64_t length) {
+    return m_port ? m_port->writeData(data, length) : -1;
+}
+
+std::int64_t SerialLine::readData(char *buffer, std::int64_t maxLength) {
+    return m_port ? m_port->readData(buffer, maxLength) : -1;
+}
+
+std::int64_t SerialLine::readAvailable(char *buffer, std::int64_t maxLength) {
+    if (!m_port) return -1;
+    const int timeout = m_port->readTimeout();
+    m_port->setReadTimeout(0);
+    const std::int64_t got = m_port->readData(buffer, maxLength);
+    m_port->setReadTimeout(timeout);
+    return got;
+}
+
+void SerialLine::setDtr(bool on) {
+    if (m_port) m_port->setDtr(on);
+}
+
+void SerialLine::setRts(bool on) {
+    if (m_port) m_port->setRts(on);
+}
+
+void SerialLine::setBaudRate(drv::BaudRate rate) {
+    if (!m_port) return;
+    termios t{};
+    if (::tcgetattr(m_port->fd(), &t) != 0) return;
+    const speed_t speed = speedFor(rate);
+    ::cfsetispeed(&t, speed);
+    ::cfsetospeed(&t, speed);
+    if (::tcsetattr(m_port->fd(), TCSANOW, &t) == 0) m_rate = rateFor(speed);
+}
+
+drv::BaudRate SerialLine::baudRate() const {
+    return m_rate;
+}
+
+} // namespace platform

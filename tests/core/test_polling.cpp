@@ -1,0 +1,405 @@
+// Poll tables and the polling thread: "device.dat" filing, the order and guards of a poll
+// cycle, the device monitor's merged reads, and the whole road over a pseudo-terminal to a
+// small FX PLC with the real driver: polling, a GUI write, a silent PLC and its recovery.
+#include "core/devicemonitormailbox.h"
+#include "core/devicepolltable.h"
+#include "core/driverapi.h"
+#include "core/driverbinding.h"
+#include "core/globals.h"
+#include "core/memoryimages.h"
+#include "core/plcaccess.h"
+#include "core/plclink.h"
+#include "core/plcreadthread.h"
+#include "core/segments.h"
+#include "core/simmode.h"
+#include "core/stationscreen.h"
+#include "support/binwriter.h"
+#include "support/devicedat.h"
+#include "support/fxpeer.h"
+#include "support/projectreset.h"
+#include "support/ptypair.h"
+#include "support/testenv.h"
+
+#include <QtTest>
+#include <cstring>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+// Answers every read with zero words and records it.
+class RecordingDriver : public DriverApi {
+public:
+    QList<ReadRequest> reads;
+    std::function<void(int)> onRead;
+
+    void Initial_Setting(int32_t, uint32_t, const char *) override {}
+    void Initial_Setting(const char *, int32_t) override {}
+    const char *OnReaddata(drv::DriverPort *, ReadRequest *request, const char *) override {
+        reads.append(*request);
+        if (onRead) onRead(int(reads.size()));
+        m_text = QByteArray(4 * std::min<int>(request->count, 41), '0');
+        return m_text.constData();
+    }
+    int32_t OnWritedata(drv::DriverPort *, WriteRequest *, int32_t, int32_t, uint8_t, const char *) override {
+        return 1;
+    }
+    int32_t cOnWritedata(drv::DriverPort *, WriteRequest *, const char *, uint16_t, const char *) override {
+        return 1;
+    }
+    const char *Communication_String() override { return ""; }
+
+private:
+    QByteArray m_text;
+};
+
+devdat::Entry entry(uint8_t connection, int32_t address, uint16_t count = 1) {
+    devdat::Entry e;
+    e.connection = connection;
+    e.address = address;
+    e.count = count;
+    e.offset = 2 * address;
+    return e;
+}
+
+void setPageIndex(int page, uint16_t index) {
+    storeField<uint16_t>(segmentData(SegmentId::BaseTable), 3 * std::size_t(page), index);
+}
+
+void setWindowIndex(int window, uint16_t index) {
+    storeField<uint16_t>(segmentData(SegmentId::WinTable), 2 * std::size_t(window), index);
+}
+
+QList<int> addresses(const QList<ReadRequest> &reads) {
+    QList<int> out;
+    for (const ReadRequest &r : reads)
+        out.append(r.address);
+    return out;
+}
+
+DeviceTag monitorTag(const char *name, uint8_t kind, int32_t address, uint16_t flags, int32_t base) {
+    DeviceTag t{};
+    t.connection = ConnCom1;
+    std::memcpy(t.name, name, std::strlen(name));
+    t.address = address;
+    t.station = 1;
+    t.kind = kind;
+    t.offset = base;
+    t.flags = flags;
+    return t;
+}
+
+struct MonitorRead {
+    int address;
+    int count;
+    int offset;
+};
+
+} // namespace
+Q_DECLARE_METATYPE(DeviceTag)
+Q_DECLARE_METATYPE(QList<MonitorRead>)
+
+class PollingTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempCwd> cwd;
+    RecordingDriver driver;
+
+    // Project information: COM1 and COM2 with PLC types (ports set per test), 8 stations each.
+    void projectInfo(const QByteArray &com1, const QByteArray &com2, const QByteArray &settings = "FX2") {
+        BinWriter info(359);
+        info.text(16, com1, 32).text(48, settings, 32).text(80, com2, 32).text(112, settings, 32);
+        info.text(144, "NONE", 32).text(208, "NONE", 32);
+        info.i32(290, 1024).u16(294, 8).i32(296, 1024).u16(300, 8);
+        std::memcpy(segmentData(SegmentId::ProjectInfo), info.data().constData(), 359);
+        plcAccess.createImages({0, 1024, 1024, 0, 0}, {0, 8, 8, 0, 0});
+    }
+
+    // A poll table whose link has no ports, reading through the recording driver.
+    std::unique_ptr<DevicePollTable> fakeTable() {
+        projectInfo("NONE", "NONE");
+        plcAccess.setDriver(ConnCom1, &driver);
+        plcAccess.setDriver(ConnCom2, &driver);
+        plcAccess.setDriver(ConnCom3, &driver);
+        auto table = std::make_unique<DevicePollTable>();
+        table->init();
+        setRunState(RunRunning);
+        return table;
+    }
+
+private slots:
+    void init() {
+        resetProjectState();
+        resetDriverBinding();
+        deviceMonitorMailbox().clear();
+        cwd = std::make_unique<TempCwd>();
+        QVERIFY(QDir().mkpath(projectFolder));
+        createSegment(SegmentId::ErrMsg);
+        createSegment(SegmentId::WinTable);
+        driver.reads.clear();
+        driver.onRead = nullptr;
+    }
+    void cleanup() {
+        resetCoreGlobals();
+        resetDriverBinding();
+        cwd.reset();
+    }
+
+    void loadFilesByPollIndex() {
+        setPageIndex(1, 11);
+        setPageIndex(2, 0);
+        setWindowIndex(3, 5);
+        const QList<devdat::Block> pages = {
+            {1, {entry(1, 10), entry(2, 20), entry(7, 99), entry(4, 30), entry(1, 11), entry(3, 40)}, {}},
+            {2, {entry(1, 50)}, {}}, // page-table entry 0: no list
+        };
+        const QList<devdat::Block> windows = {{3, {entry(2, 60)}, {}}};
+        QVERIFY(devdat::write(projectFolder + "device.dat", pages, windows));
+        DevicePollTable table;
+        QVERIFY(table.load());
+        const DevicePollTable::ScreenLists *lists = table.pageLists(11);
+        QVERIFY(lists);
+        QCOMPARE(addresses(QList<ReadRequest>((*lists)[0].begin(), (*lists)[0].end())), QList<int>({10, 11}));
+        QCOMPARE((*lists)[1].size(), std::size_t(1));
+        QCOMPARE((*lists)[2].front().address, 30);
+        QCOMPARE((*lists)[3].front().address, 40);
+        QVERIFY(!table.pageLists(0));
+        QVERIFY(table.windowLists(5));
+        QCOMPARE(table.windowLists(5)->at(1).front().address, 60);
+    }
+
+    void damagedFilesLeaveTablesEmpty_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good =
+            devdat::fileBytes({{1, {entry(1, 10), entry(1, 12)}, {}}}, {{3, {entry(2, 60)}, {}}});
+        QTest::newRow("cut in an entry") << good.left(good.size() - 5);
+        QTest::newRow("no window section") << good.left(2 + 12 + 34);
+        QTest::newRow("count beyond the file") << QByteArray::fromHex("0100"
+                                                                      "0100"
+                                                                      "0900"
+                                                                      "0900000000000000");
+    }
+    void damagedFilesLeaveTablesEmpty() {
+        QFETCH(QByteArray, bytes);
+        setPageIndex(1, 1);
+        setWindowIndex(3, 3);
+        QVERIFY(cwd->write(projectFolder + "device.dat", bytes));
+        DevicePollTable table;
+        QVERIFY(!table.load());
+        QVERIFY(!table.pageLists(1));
+        QVERIFY(!table.windowLists(3));
+    }
+
+    void listHoldsNoMoreThanItsCount() {
+        setPageIndex(1, 1);
+        QVERIFY(devdat::write(
+            projectFolder + "device.dat",
+            {{1, {entry(1, 10), entry(1, 12), entry(1, 14)}, std::array<uint16_t, 4>{2, 0, 0, 0}}}, {}));
+        DevicePollTable table;
+        QVERIFY(table.load());
+        QCOMPARE(table.pageLists(1)->at(0).size(), std::size_t(2));
+    }
+
+    void pollCycleOrder() {
+        setPageIndex(1, 1);
+        setPageIndex(5, 0);
+        setWindowIndex(3, 3);
+        setWindowIndex(4, 4);
+        QVERIFY(devdat::write(
+            projectFolder + "device.dat",
+            {{1, {entry(4, 3), entry(2, 2), entry(1, 1), entry(3, 9)}, {}}, {5, {entry(1, 55)}, {}}},
+            {{3, {entry(1, 30)}, {}}, {4, {entry(1, 40), entry(2, 41)}, {}}}));
+        auto table = fakeTable();
+        // Row 0: page 5 has no list; pop-up 3, in-page 3 (the same window: once), in-page 4.
+        setStationScreenState(0, {1, 0, 5, 3, 0, 3, 4});
+        setStationScreenState(1, {0, 1, 1, 0, 0, 0, 0}); // inactive
+        // Row 2: page 1, its lists in the order COM1, COM2, COM3; Ethernet is never read.
+        setStationScreenState(2, {1, 2, 1, 0, 0, 0, 0});
+        table->poll();
+        QCOMPARE(addresses(driver.reads), QList<int>({30, 40, 41, 1, 2, 3}));
+    }
+
+    void pageChangeStopsItsList() {
+        setPageIndex(1, 1);
+        setPageIndex(2, 2);
+        QVERIFY(devdat::write(projectFolder + "device.dat",
+                              {{1, {entry(1, 10), entry(1, 11), entry(2, 12)}, {}}, {2, {entry(1, 20)}, {}}},
+                              {}));
+        auto table = fakeTable();
+        setStationScreenState(0, {1, 0, 1, 0, 0, 0, 0});
+        driver.onRead = [](int n) {
+            if (n == 1) setStationScreenField(0, StationScreenField::CurrentPage, 2);
+        };
+        table->poll();
+        QCOMPARE(addresses(driver.reads), QList<int>({10}));
+        table->poll();
+        QCOMPARE(addresses(driver.reads), QList<int>({10, 20}));
+    }
+
+    void monitorMergesNeighbours_data() {
+        QTest::addColumn<DeviceTag>("tag");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<QList<MonitorRead>>("reads");
+        const int base = 100;
+        const uint16_t wordFlags = deviceFlags(kWidthWord, kFormatSigned, 2, 1);
+        QTest::newRow("D100-D110: one read")
+            << monitorTag("D", kKindWord, 100, wordFlags, base) << 11
+            << QList<MonitorRead>{{100, 11, base + 200}, {100, 11, base + 200}};
+        QTest::newRow("D100-D120: 16 and 5")
+            << monitorTag("D", kKindWord, 100, wordFlags, base) << 21
+            << QList<MonitorRead>{{100, 16, base + 200}, {116, 5, base + 232}, {100, 16, base + 200}};
+        QTest::newRow("X0-X19 in 8-point groups")
+            << monitorTag("X", kKindBit, 0, deviceFlags(kWidthByte, 0, 1, 0, 0, 2), base) << 20
+            << QList<MonitorRead>{{0, 3, base}};
+        QTest::newRow("M0-M39 in 16-point groups")
+            << monitorTag("M", kKindBit, 0, deviceFlags(kWidthByte, 0, 1, 0, 0, 1), base) << 40
+            << QList<MonitorRead>{{0, 3, base}};
+        QTest::newRow("bits of D10 running into D11")
+            << monitorTag("D", kKindWord, 10, deviceFlags(kWidthWord, 0, 1, 0, 14), base) << 4
+            << QList<MonitorRead>{{10, 2, base + 20}};
+    }
+    void monitorMergesNeighbours() {
+        QFETCH(DeviceTag, tag);
+        QFETCH(int, points);
+        QFETCH(QList<MonitorRead>, reads);
+        projectInfo("NONE", "NONE");
+        plcAccess.setDriver(ConnCom1, &driver);
+        PlcReadThread thread;
+        thread.startLink();
+        setRunState(RunRunning);
+        setDeviceMonitorWord(1);
+        deviceMonitorMailbox().post({tag, MailboxAppend, points});
+        for (int i = 0; i < reads.size(); ++i)
+            thread.serviceMonitorList();
+        QCOMPARE(thread.monitorList().size(), std::size_t(points));
+        QCOMPARE(driver.reads.size(), reads.size());
+        for (int i = 0; i < reads.size(); ++i) {
+            QCOMPARE(driver.reads[i].address, reads[i].address);
+            QCOMPARE(int(driver.reads[i].count), reads[i].count);
+            QCOMPARE(driver.reads[i].offset, reads[i].offset);
+            QCOMPARE(driver.reads[i].kind, tag.kind);
+        }
+    }
+
+    void monitorListCommands() {
+        projectInfo("NONE", "NONE");
+        plcAccess.setDriver(ConnCom1, &driver);
+        PlcReadThread thread;
+        thread.startLink();
+        setRunState(RunRunning);
+        const uint16_t flags = deviceFlags(kWidthWord, kFormatSigned, 2, 1);
+        for (int a : {100, 200, 300}) {
+            deviceMonitorMailbox().post({monitorTag("D", kKindWord, a, flags, 0), MailboxAppend, 1});
+            thread.serviceMonitorList(); // monitor off: the list grows, nothing is read
+        }
+        QVERIFY(driver.reads.isEmpty());
+        setDeviceMonitorWord(1);
+        thread.serviceMonitorList();
+        QCOMPARE(thread.monitorCursor(), std::size_t(1));
+        // Removing the entry before the cursor keeps the cursor on D200.
+        deviceMonitorMailbox().post({DeviceTag{}, MailboxRemove, 0});
+        thread.serviceMonitorList();
+        QCOMPARE(addresses(driver.reads), QList<int>({100, 200}));
+        // An index outside the list is ignored; clear empties it.
+        deviceMonitorMailbox().post({DeviceTag{}, MailboxRemove, 7});
+        thread.serviceMonitorList();
+        QCOMPARE(thread.monitorList().size(), std::size_t(2));
+        deviceMonitorMailbox().post({DeviceTag{}, MailboxClear, 0});
+        thread.serviceMonitorList();
+        QVERIFY(thread.monitorList().empty());
+        QCOMPARE(driver.reads.size(), 3);
+    }
+
+    void endToEndOverPty() {
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        FxPeer peer(pty.master());
+        peer.setWord(0x10C8, 0x1234); // D100 of the plain FX map
+
+        QVERIFY(cwd->write("system.ini", "7"));
+        QVERIFY(cwd->write("systemInf/system7.ini",
+                           "[di200]\r\nCOM2_BAUDRATE=115200\r\nCOM2_DATA_LENGTH=7\r\nCOM2_PARITY=Even\r\n"
+                           "COM2_STOP_BIT=1\r\nCOM2_RECEIVE_TIME=5\r\nCOM2_RETRY_COUNT=2\r\n"));
+        QVERIFY(cwd->write("comports.map", "COM6=" + QByteArray(ttyname(pty.slave())) + "\n"));
+        pcPortNames = {QString(), QStringLiteral("COM6"), QString()};
+        projectInfo("NONE", "MelFX");
+        setPageIndex(1, 1);
+        devdat::Entry d100 = entry(ConnCom2, 100);
+        d100.station = 5;
+        QVERIFY(devdat::write(projectFolder + "device.dat", {{1, {d100}, {}}}, {}));
+        setStationScreenState(0, {1, 0, 1, 0, 0, 0, 0});
+
+        driverLibraryFolder = qEnvironmentVariable("PANELSIM_RUN_DIR");
+        driverPortTestFlag = 1;
+        plcAccess.loadDrivers();
+        QCOMPARE(driverPortTestFlag, uint8_t(1));
+        QCOMPARE(driverLibrariesLoadedFlag, uint8_t(1));
+
+        PlcReadThread thread;
+        thread.start();
+        QTRY_VERIFY_WITH_TIMEOUT(thread.plcLink(), 5000);
+        QVERIFY(thread.plcLink()->port(ConnCom2)->isOpen());
+        QCOMPARE(portOpenFlag.load(), uint8_t(1));
+        simulationMode = SimOnline;
+        setRunState(RunRunning);
+
+        auto d100Image = [] { return loadField<uint16_t>(images::view(ConnCom2).data, 5 * 1024 + 200); };
+        QTRY_COMPARE_WITH_TIMEOUT(d100Image(), uint16_t(0x1234), 5000);
+
+        // A write from this (the GUI) thread goes out as one frame between two polls.
+        DeviceTag tag{};
+        tag.connection = ConnCom2;
+        std::memcpy(tag.name, "D", 1);
+        tag.address = 100;
+        tag.station = 5;
+        tag.kind = kKindWord;
+        tag.offset = 200;
+        tag.flags = deviceFlags(kWidthWord);
+        plcAccess.writeDevice(tag, 0x0BEE);
+        QVERIFY(peer.frames().contains(FxPeer::frame("110C802EE0B")));
+        QCOMPARE(peer.word(0x10C8), uint16_t(0x0BEE));
+        QCOMPARE(d100Image(), uint16_t(0x0BEE));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.frames().count(FxPeer::frame("010C802")) >= 2, 5000);
+        QCOMPARE(d100Image(), uint16_t(0x0BEE));
+
+        // The PLC goes silent: two failures only count, the third marks station 5 in error.
+        uint8_t *err = segmentData(SegmentId::ErrMsg);
+        const std::size_t counter = 1 + 128 + 5;
+        const std::size_t errorWord = imem::kStationErrorBase + imem::kStationErrorStride;
+        peer.setBehaviour(FxPeer::Behaviour::Silent);
+        QTRY_COMPARE_WITH_TIMEOUT(loadField<uint8_t>(err, 0), uint8_t(1), 5000);
+        QCOMPARE(loadField<uint8_t>(err, counter), uint8_t(2));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(err) + 513),
+                 QByteArray("com2 station 5 : Communication error"));
+        QCOMPARE(loadField<uint32_t>(segmentData(SegmentId::InternalImage), errorWord), 1u << 5);
+        QCOMPARE(d100Image(), uint16_t(0x0BEE));
+
+        // It answers again: the first good read clears the station and the flag.
+        peer.setWord(0x10C8, 0x4321);
+        peer.setBehaviour(FxPeer::Behaviour::Answer);
+        QTRY_COMPARE_WITH_TIMEOUT(d100Image(), uint16_t(0x4321), 5000);
+        QCOMPARE(loadField<uint8_t>(err, 0), uint8_t(0));
+        QCOMPARE(loadField<uint8_t>(err, counter), uint8_t(0));
+        QCOMPARE(loadField<uint32_t>(segmentData(SegmentId::InternalImage), errorWord), 0u);
+
+        // The shell stops the thread while it holds the driver semaphore.
+        plcAccess.lock();
+        QVERIFY(thread.stop(5000));
+        plcAccess.unlock();
+        QCOMPARE(driverSemaphore().available(), 1);
+    }
+
+    void stopWhileIdleAndBeforeStart() {
+        projectInfo("NONE", "NONE");
+        PlcReadThread never;
+        QVERIFY(never.stop(1000));
+        PlcReadThread thread;
+        thread.start();
+        QTRY_VERIFY_WITH_TIMEOUT(thread.plcLink(), 5000);
+        QVERIFY(thread.stop(5000));
+        QVERIFY(thread.isFinished());
+    }
+};
+
+QTEST_GUILESS_MAIN(PollingTest)
+#include "test_polling.moc"
