@@ -84,10 +84,10 @@ private slots:
         resetPressContext();
         iiw::reset();
         writes.clear();
-        plcAccess.setWriteRecorder([this](const WriteRequest &, int32_t value, QAnyStringView text,
-                                          QAnyStringView source) {
-            writes.push_back({value, text.toString(), source.toString()});
-        });
+        plcAccess.setWriteRecorder(
+            [this](const WriteRequest &, int32_t value, QAnyStringView text, QAnyStringView source) {
+                writes.push_back({value, text.toString(), source.toString()});
+            });
     }
     void cleanup() {
         resetPressContext();
@@ -109,7 +109,8 @@ private slots:
         QTest::newRow("word set 0.0") << int(WordBit) << 0 << 0.0 << 0x0021 << 0x0001 << 0x0001 << 0 << 1;
         QTest::newRow("word reset") << int(WordBit) << 1 << 1.0 << 0x0021 << 0x0001 << 0x0001 << 1 << 1;
         QTest::newRow("word momentary") << int(WordBit) << 2 << 1.0 << 0x0001 << 0x0021 << 0x0001 << 2 << 2;
-        QTest::newRow("word momentary 0.0") << int(WordBit) << 2 << 0.0 << 0x0021 << 0x0001 << 0x0021 << 2 << 2;
+        QTest::newRow("word momentary 0.0")
+            << int(WordBit) << 2 << 0.0 << 0x0021 << 0x0001 << 0x0021 << 2 << 2;
         QTest::newRow("word alternate") << int(WordBit) << 3 << 1.0 << 0x0021 << 0x0001 << 0x0001 << 3 << 1;
         QTest::newRow("word code 4") << int(WordBit) << 4 << 1.0 << 0x0021 << 0x0021 << 0x0021 << 4 << 1;
         // IIW: the mask starts with bit 0 set, so the whole mask is seen to be written
@@ -201,9 +202,11 @@ private slots:
         QTest::newRow("BCD 12") << 2 << 0 << 0 << 12.0 << 0 << 0 << true << qint64(0x12) << 0x12;
         QTest::newRow("BCD 9999") << 2 << 0 << 0 << 9999.0 << 0 << 0 << true << qint64(0x9999) << 0x9999;
         QTest::newRow("BCD 10000 refused") << 2 << 0 << 0 << 10000.0 << 7 << 0 << false << qint64(0) << 7;
-        QTest::newRow("BCD 32 10000") << 2 << 2 << 0 << 10000.0 << 0 << 0 << true << qint64(0x10000) << 0x10000;
+        QTest::newRow("BCD 32 10000")
+            << 2 << 2 << 0 << 10000.0 << 0 << 0 << true << qint64(0x10000) << 0x10000;
         QTest::newRow("BCD -1 refused") << 2 << 0 << 0 << -1.0 << 7 << 0 << false << qint64(0) << 7;
-        QTest::newRow("float 1.5") << 3 << 2 << 0 << 1.5 << 0 << 0 << true << qint64(0x3FC00000) << 0x3FC00000;
+        QTest::newRow("float 1.5") << 3 << 2 << 0 << 1.5 << 0 << 0 << true << qint64(0x3FC00000)
+                                   << 0x3FC00000;
         QTest::newRow("inc 65535") << 1 << 0 << add << 1.0 << 65535 << 0 << true << qint64(65536) << 0;
         QTest::newRow("dec 0") << 1 << 0 << sub << 1.0 << 0 << 0 << true << qint64(65535) << 65535;
         QTest::newRow("dec 32 0") << 0 << 2 << sub << 1.0 << 0 << 0 << true << qint64(-1) << -1;
@@ -211,9 +214,10 @@ private slots:
         QTest::newRow("inc float") << 3 << 2 << add << 0.5 << 0x3FC00000 << 0 << true << qint64(0x40000000)
                                    << 0x40000000;
         QTest::newRow("source 100 + 5") << 0 << 0 << plus << 5.0 << 0 << 100 << true << qint64(105) << 105;
-        QTest::newRow("source BCD 0x99 + 1") << 2 << 0 << plus << 1.0 << 0 << 0x99 << true << qint64(0x100)
-                                             << 0x100;
-        QTest::newRow("source 65535 + 1 cut") << 1 << 0 << plus << 1.0 << 0 << 65535 << true << qint64(0) << 0;
+        QTest::newRow("source BCD 0x99 + 1")
+            << 2 << 0 << plus << 1.0 << 0 << 0x99 << true << qint64(0x100) << 0x100;
+        QTest::newRow("source 65535 + 1 cut")
+            << 1 << 0 << plus << 1.0 << 0 << 65535 << true << qint64(0) << 0;
     }
     void wordWrites() {
         QFETCH(int, format);
@@ -313,7 +317,8 @@ private slots:
         a.wordFlags = 0x60;
         a.constant = 2;
         engine.loadAction(a.record());
-        QTimer::singleShot(0, globalMessageBoxDialog.data(), [] { globalMessageBoxDialog->okButton()->click(); });
+        QTimer::singleShot(0, globalMessageBoxDialog.data(),
+                           [] { globalMessageBoxDialog->okButton()->click(); });
         QVERIFY(engine.pressAction());
         QCOMPARE(engine.confirmation.answer, 1);
         QCOMPARE(get(target), 42);
