@@ -1,5 +1,6 @@
 #include "screen/partfactory.h"
 
+#include "screen/displaypartbuilder.h"
 #include "screen/drawpartbuilder.h"
 #include "screen/parttypelayout.h"
 #include "screen/screentarget.h"
@@ -47,17 +48,17 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 14: // HMI_Text
         return drawbuild::buildText(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 17: // HMI_Button
-        return Outcome::NotCreatedYet;
+        return displaybuild::buildButton(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 18: // HMI_MultiButton
         return Outcome::NotCreatedYet;
     case 19: // HMI_Lamp
-        return Outcome::NotCreatedYet;
+        return displaybuild::buildLamp(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 20: // HMI_NumInput
         return Outcome::NotCreatedYet;
     case 21: // HMI_AsciiInput
         return Outcome::NotCreatedYet;
     case 22: // HMI_NumDisplay
-        return Outcome::NotCreatedYet;
+        return displaybuild::buildNumDisplay(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 23: // HMI_AsciiDisplay
         return Outcome::NotCreatedYet;
     case 24: // HMI_DataList
@@ -107,7 +108,7 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 54: // HMI_BitComment
         return Outcome::NotCreatedYet;
     case 55: // HMI_StateLamp
-        return Outcome::NotCreatedYet;
+        return displaybuild::buildStateLamp(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 56: // HMI_StateButton
         return Outcome::NotCreatedYet;
     case 57: // HMI_DynamicLine
