@@ -4,7 +4,7 @@
 #include "parts/display/hmi_lamp.h"
 #include "parts/display/hmi_statelamp.h"
 #include "parts/display/screenholder.h"
-#include "parts/partevents.h"
+#include "screen/partevents.h"
 #include "support/partdevices.h"
 #include "support/testenv.h"
 

@@ -2,7 +2,7 @@
 // colour range, blinking, the interlock and the read flag.
 #include "core/segments.h"
 #include "parts/display/hmi_numdisplay.h"
-#include "parts/partevents.h"
+#include "screen/partevents.h"
 #include "support/partdevices.h"
 #include "support/pixelprobe.h"
 #include "support/testenv.h"

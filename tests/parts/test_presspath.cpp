@@ -8,7 +8,7 @@
 #include "parts/display/partframe.h"
 #include "parts/operating/hmi_button.h"
 #include "parts/operating/presscontext.h"
-#include "parts/partevents.h"
+#include "screen/partevents.h"
 #include "screen/hmi_messageboxdialog.h"
 #include "support/partdevices.h"
 #include "support/testenv.h"

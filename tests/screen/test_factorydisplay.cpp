@@ -6,7 +6,7 @@
 #include "parts/display/hmi_numdisplay.h"
 #include "parts/display/hmi_statelamp.h"
 #include "parts/operating/hmi_button.h"
-#include "parts/partevents.h"
+#include "screen/partevents.h"
 #include "screen/partfactory.h"
 #include "screen/recordwalk.h"
 #include "support/partdevices.h"

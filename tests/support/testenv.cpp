@@ -2,6 +2,7 @@
 #include "support/binwriter.h"
 
 #include "core/globals.h"
+#include "core/iiwmask.h"
 #include "core/params.h"
 #include "core/plcaccess.h"
 #include "core/segments.h"
@@ -70,6 +71,7 @@ void Recorder::clear()
 
 void resetCoreGlobals(qint64 pid)
 {
+    iiw::reset();
     resetDeviceService();
     detachAllSegments();
     resetSystemParameters();

@@ -3,7 +3,7 @@
 #include "core/plcaccess.h"
 #include "core/valuehelpers.h"
 #include "parts/display/screenholder.h"
-#include "parts/partevents.h"
+#include "screen/partevents.h"
 
 #include <QPainter>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "parts/display/hmi_numdisplay.h"
 
 #include "core/plcaccess.h"
-#include "parts/partevents.h"
+#include "screen/partevents.h"
 #include "parts/valuecast.h"
 
 #include <QFrame>

@@ -5,7 +5,7 @@
 #include "core/plcaccess.h"
 #include "core/securitystore.h"
 #include "core/valuehelpers.h"
-#include "parts/partevents.h"
+#include "screen/partevents.h"
 #include "platform/beep.h"
 
 #include <QMouseEvent>
