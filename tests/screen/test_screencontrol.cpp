@@ -88,10 +88,10 @@ private slots:
         QCOMPARE(int(o.popup1Control), 0);
         QCOMPARE(int(o.supWin2Control), 1);
         QCOMPARE(int(o.keypadControl), 1);
-        QCOMPARE(o.pageDevice.address, kPageDevice);
-        QCOMPARE(o.popup2Device.address, kPageDevice + 2);
-        QCOMPARE(o.keypadDevice.address, kPageDevice + 5);
-        QCOMPARE(o.simpleMacroCount, uint16_t(0x5A5A));
+        QCOMPARE(int32_t(o.pageDevice.address), kPageDevice);
+        QCOMPARE(int32_t(o.popup2Device.address), kPageDevice + 2);
+        QCOMPARE(int32_t(o.keypadDevice.address), kPageDevice + 5);
+        QCOMPARE(uint16_t(o.simpleMacroCount), uint16_t(0x5A5A));
         setHd(kPageDevice + 5, 7);
         QCOMPARE(screenControl.readKeypadNumber(), uint16_t(7));
         screenControl.setControlOptions(nullptr);
@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(writes.size(), 1);
         QCOMPARE(int(writes[0].writeMode), 2);
         QCOMPARE(int(writes[0].reserved[1]), 1);
-        QCOMPARE(writes[0].tag.address, kPageDevice);
+        QCOMPARE(int32_t(writes[0].tag.address), kPageDevice);
         QCOMPARE(sources, QStringList{"DeviceMonitor"});
         // A page change made by the loader reaches the device too.
         QVERIFY(screenLoader.changeScreen(2, 0));
@@ -187,7 +187,7 @@ private slots:
         QVERIFY(start(f, controlRecord(0, 1, 0, 0, 0), false));
         setHd(kPageDevice + 1, 12);
         tick();
-        QCOMPARE(screenControl.controlOptions().popup1Device.value, 0);
+        QCOMPARE(int32_t(screenControl.controlOptions().popup1Device.value), 0);
         QCOMPARE(popupSlotNumber[0], uint16_t(0));
     }
 
