@@ -14,7 +14,9 @@
 #include <QFile>
 #include <QPalette>
 #include <QWidget>
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 enum KeypadBlock { AsciiPad = 0, NumberPad = 1, Number2Pad = 2, Number8Pad = 3, Number16Pad = 4 };
@@ -79,7 +81,8 @@ const QByteArray &ScreenLoader::defaultNumberKeypad(uint16_t format) const {
 
 bool ScreenLoader::checkKeypadSecurity(const char *keypadName, uint16_t keypadNumber) {
     uint16_t number = keypadNumber;
-    if (number == 0 && screenControl.controlOptions().keypadControl != 0) number = screenControl.readKeypadNumber();
+    if (number == 0 && screenControl.controlOptions().keypadControl != 0)
+        number = screenControl.readKeypadNumber();
     std::optional<uint8_t> level;
     if (number == 0) {
         const bool numberKeypad = keypadName && std::strcmp(keypadName, "number_keypad") == 0;

@@ -75,8 +75,8 @@ void writeClockWords(const QDateTime &t) {
     const QDate d = t.date();
     const QTime time = t.time();
     const std::pair<std::size_t, int> words[] = {
-        {imem::kYear, d.year()},     {imem::kMonth, d.month()},   {imem::kDay, d.day()},
-        {imem::kHour, time.hour()},  {imem::kMinute, time.minute()}, {imem::kSecond, time.second()},
+        {imem::kYear, d.year()},           {imem::kMonth, d.month()},      {imem::kDay, d.day()},
+        {imem::kHour, time.hour()},        {imem::kMinute, time.minute()}, {imem::kSecond, time.second()},
         {imem::kDayOfWeek, d.dayOfWeek()},
     };
     for (const auto &[offset, value] : words)
@@ -112,7 +112,8 @@ const QStringList &noStaticShapes() {
 }
 
 const QStringList &noShapesNorAlarmPopup() {
-    static const QStringList words{QLatin1String(partevents::kStaticShapeName), QStringLiteral("advalarmpopup")};
+    static const QStringList words{QLatin1String(partevents::kStaticShapeName),
+                                   QStringLiteral("advalarmpopup")};
     return words;
 }
 
@@ -180,7 +181,8 @@ void HMI_UserPage::runTimedBlock(QEvent &refresh, QEvent &tick) {
     }
     const uint16_t page = currentPageNumber;
     if (page < kScreenMacroEntries)
-        runCyclicMacro(pageCycleMacros, pageMacroFlags[page], page, now, lastPageCycleTime, pageCycleInterval);
+        runCyclicMacro(pageCycleMacros, pageMacroFlags[page], page, now, lastPageCycleTime,
+                       pageCycleInterval);
     const uint16_t window1 = supWin1Number();
     if (window1 < kScreenMacroEntries)
         runCyclicMacro(windowCycleMacros, windowMacroFlags[window1], window1, now, lastSupWin1CycleTime,

@@ -222,7 +222,8 @@ void ScreenControl::manageSupWin(int slot) {
             screenLoader.operateSupWin(type, 1, shown, pageName);
             if (slot == 2) return;
         }
-        if (windowExists(v) && v != supWinShown(slot)) screenLoader.operateSupWin(type, 0, uint16_t(v), pageName);
+        if (windowExists(v) && v != supWinShown(slot))
+            screenLoader.operateSupWin(type, 0, uint16_t(v), pageName);
         return;
     }
     for (int operation : {0, 1}) {
@@ -257,7 +258,9 @@ void bindScreenControl() {
     link.changeOverlapWin = [](int slot, uint16_t window) { screenControl.changeOverlapWin(slot, window); };
     link.changeSupWin = [](int slot, uint16_t window) { screenControl.changeSupWin(slot, window); };
     link.setOpenMode = [](uint8_t mode) { screenControl.setOpenMode(mode); };
-    link.requestOverlapWin = [](int slot, uint16_t window) { screenControl.requestOverlapWin(slot, window, true); };
+    link.requestOverlapWin = [](int slot, uint16_t window) {
+        screenControl.requestOverlapWin(slot, window, true);
+    };
     link.requestSupWin = [](int slot, uint16_t window) { screenControl.requestSupWin(slot, window, true); };
 }
 

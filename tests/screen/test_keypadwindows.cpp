@@ -26,8 +26,10 @@ bool writeDefaults(const QString &missing = {}) {
     for (int i = 0; i < kDefaultNames.size(); ++i) {
         if (kDefaultNames[i] == missing) continue;
         const uint8_t level = i == 1 ? 3 : i == 4 ? 9 : 1;
-        if (!ScreenFileWriter().size(uint16_t(100 + 10 * i), 60).securityLevel(level).writeTo(
-                projectFolder + kDefaultNames[i]))
+        if (!ScreenFileWriter()
+                 .size(uint16_t(100 + 10 * i), 60)
+                 .securityLevel(level)
+                 .writeTo(projectFolder + kDefaultNames[i]))
             return false;
     }
     return true;
@@ -110,7 +112,8 @@ private slots:
         QTest::addColumn<int>("userLevel");
         QTest::addColumn<bool>("allowed");
         QTest::addColumn<int>("required"); // -1: left unchanged
-        QTest::newRow("number keypad, any format: number.pad's level") << "number_keypad" << 0 << -1 << 3 << true << 3;
+        QTest::newRow("number keypad, any format: number.pad's level")
+            << "number_keypad" << 0 << -1 << 3 << true << 3;
         QTest::newRow("number keypad refused") << "number_keypad" << 0 << -1 << 2 << false << 3;
         QTest::newRow("ascii keypad") << "ascii_keypad" << 0 << -1 << 1 << true << 1;
         QTest::newRow("user keypad 9: image2.pad") << "number_keypad" << 9 << -1 << 3 << false << 4;
@@ -147,10 +150,12 @@ private slots:
         ScreenFixture f;
         QVERIFY(start(f));
         QWidget keypad;
-        QVERIFY(screenLoader.loadKeypad(&keypad, ScreenLoader::projectFilePath("/image2.pad").toUtf8().constData()));
+        QVERIFY(screenLoader.loadKeypad(&keypad,
+                                        ScreenLoader::projectFilePath("/image2.pad").toUtf8().constData()));
         QCOMPARE(keypad.size(), QSize(222, 62));
         QWidget missing;
-        QVERIFY(!screenLoader.loadKeypad(&missing, ScreenLoader::projectFilePath("/image3.pad").toUtf8().constData()));
+        QVERIFY(!screenLoader.loadKeypad(&missing,
+                                         ScreenLoader::projectFilePath("/image3.pad").toUtf8().constData()));
     }
 
     void keypadPartsUpToTheFirstUnhandledType() {
@@ -166,7 +171,8 @@ private slots:
             .add(ScreenFixture::testPart(60, 2, "key3"))
             .writeTo(projectFolder + "image1.pad");
         QWidget keypad;
-        QVERIFY(screenLoader.loadKeypad(&keypad, ScreenLoader::projectFilePath("/image1.pad").toUtf8().constData()));
+        QVERIFY(screenLoader.loadKeypad(&keypad,
+                                        ScreenLoader::projectFilePath("/image1.pad").toUtf8().constData()));
         QCOMPARE(keypad.size(), QSize(300, 200));
         QCOMPARE(keypad.palette().color(QPalette::Window), QColor(10, 20, 30));
         QVERIFY(keypad.autoFillBackground());
@@ -186,7 +192,8 @@ private slots:
         securityStore.setCurrentLevel(15);
         QVERIFY(!screenLoader.checkKeypadSecurity("number_keypad", 9));
         QWidget keypad;
-        QVERIFY(!screenLoader.loadKeypad(&keypad, ScreenLoader::projectFilePath("/image2.pad").toUtf8().constData()));
+        QVERIFY(!screenLoader.loadKeypad(&keypad,
+                                         ScreenLoader::projectFilePath("/image2.pad").toUtf8().constData()));
         screenLoader.defaultKeypads[1] = QByteArray(40, '\x01');
         QVERIFY(!screenLoader.checkKeypadSecurity("number_keypad", 0));
     }

@@ -142,10 +142,11 @@ private slots:
         QVERIFY(start(f, controlRecord(1, 0, 0, 0, 0)));
         QList<WriteRequest> writes;
         QStringList sources;
-        plcAccess.setWriteRecorder([&](const WriteRequest &r, int32_t, QAnyStringView, QAnyStringView source) {
-            writes << r;
-            sources << source.toString();
-        });
+        plcAccess.setWriteRecorder(
+            [&](const WriteRequest &r, int32_t, QAnyStringView, QAnyStringView source) {
+                writes << r;
+                sources << source.toString();
+            });
         screenControl.changeScreen(6);
         plcAccess.setWriteRecorder({});
         QCOMPARE(hd(kPageDevice), uint16_t(6));

@@ -134,7 +134,8 @@ struct TickBench {
         page = currentPage;
         for (QWidget *w = page; w; w = w->parentWidget())
             w->show();
-        macroengine::setProgramRunner([this](const QByteArray &p) { log << "macro:" + QString::fromLatin1(p); });
+        macroengine::setProgramRunner(
+            [this](const QByteArray &p) { log << "macro:" + QString::fromLatin1(p); });
         for (QObject *child : page->children())
             if (child->isWidgetType()) events.watch(child);
         setRunState(RunRunning);
@@ -159,7 +160,8 @@ struct TickBench {
 };
 
 QStringList timedBlock() {
-    return {"sound", "timeActions", "macro:cyclep1", "periodicMacro", "nextMacro", "tick:lamp", "loggingSample"};
+    return {"sound",     "timeActions", "macro:cyclep1", "periodicMacro",
+            "nextMacro", "tick:lamp",   "loggingSample"};
 }
 } // namespace
 
@@ -211,12 +213,12 @@ private slots:
         floatingBanner = &banner;
         screenControl.setOpenMode(1);
         screenControl.requestScreen(2, true); // applied by the tick's last step
-        const QStringList expected = QStringList{"advanceScan", "refresh:" + errorLine->objectName(),
-                                                 "historyMonitor", "refresh:lamp", "refresh:advalarmpopup"} +
-                                     QStringList{"sound", "timeActions", "macro:cyclep1", "periodicMacro",
-                                                 "nextMacro", "tick:lamp", "refresh:popupObject", "tick:banner",
-                                                 "loggingSample", "bitTrigger", "recipe", "advanceRecipe",
-                                                 "macro:openp2"};
+        const QStringList expected =
+            QStringList{"advanceScan", "refresh:" + errorLine->objectName(), "historyMonitor", "refresh:lamp",
+                        "refresh:advalarmpopup"} +
+            QStringList{"sound",     "timeActions",         "macro:cyclep1", "periodicMacro", "nextMacro",
+                        "tick:lamp", "refresh:popupObject", "tick:banner",   "loggingSample", "bitTrigger",
+                        "recipe",    "advanceRecipe",       "macro:openp2"};
         QCOMPARE(b.tickAfter(1000), expected);
         QCOMPARE(currentPageNumber, uint16_t(2));
         advanceAlarmPopup = nullptr;
@@ -230,8 +232,9 @@ private slots:
         setControlByte(imem::kCtlNoErrorLine);
         keypadWindowLink().isOpen = [] { return true; };
         // The timed block waits for the keypad; refresh, triggers and recipes go on.
-        QCOMPARE(b.tickAfter(1000), (QStringList{"advanceScan", "historyMonitor", "refresh:lamp",
-                                                 "refresh:advalarmpopup", "bitTrigger", "recipe", "advanceRecipe"}));
+        QCOMPARE(b.tickAfter(1000),
+                 (QStringList{"advanceScan", "historyMonitor", "refresh:lamp", "refresh:advalarmpopup",
+                              "bitTrigger", "recipe", "advanceRecipe"}));
         keypadWindowLink().isOpen = {};
         QCOMPARE(b.tickAfter(0).mid(4, 7), timedBlock()); // the times kept from before the keypad fire now
     }
@@ -291,7 +294,8 @@ private slots:
         QVERIFY(b.start());
         systemValues.stationNumber = 2;
         const QStringList log = b.tickAfter(1000);
-        for (const char *skipped : {"sound", "timeActions", "periodicMacro", "nextMacro", "recipe", "advanceRecipe"})
+        for (const char *skipped :
+             {"sound", "timeActions", "periodicMacro", "nextMacro", "recipe", "advanceRecipe"})
             QVERIFY2(!log.contains(skipped), skipped);
         for (const char *kept : {"macro:cyclep1", "loggingSample", "bitTrigger", "tick:lamp"})
             QVERIFY2(log.contains(kept), kept);
