@@ -130,6 +130,8 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    // The page tick: everything the running panel does by itself.
+    void timerEvent(QTimerEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -141,6 +143,8 @@ private:
     const uint8_t *slotState() const;
     void setSupWinNumber(uint16_t slot, uint16_t window);
     void askLoginPrompt(int id);
+    // The tick's timed steps, skipped while a keypad is open.
+    void runTimedBlock(QEvent &refresh, QEvent &tick);
 
     uint16_t m_pageNumber = 0;
     uint16_t m_screenFileNumber = 0;

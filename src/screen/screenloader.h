@@ -81,6 +81,20 @@ public:
     // Kills the page timer on the page that holds it.
     static void stopPageTimer();
 
+    // --- keypad windows (keypadloader.cpp)
+    // Reads the five default keypads of the project; false when a number keypad is missing
+    // (the ones after it are not read). A missing "/ascii.pad" leaves its block empty.
+    bool loadDefaultKeypads();
+    void setKeypadNumberFormat(uint16_t format) { keypadNumberFormat = format; }
+    // Whether the current user may open the keypad the input will get; keypadName is
+    // "number_keypad" or "ascii_keypad", keypadNumber the input's user keypad (0 none).
+    bool checkKeypadSecurity(const char *keypadName, uint16_t keypadNumber);
+    // Builds the keypad window's parts: kind 'a...' the ASCII default keypad, 'n...' the
+    // number keypad of keypadNumberFormat, anything else the full path of a keypad file.
+    bool loadKeypad(QWidget *keypad, const char *kind);
+    // The preloaded number keypad for a number format.
+    const QByteArray &defaultNumberKeypad(uint16_t format) const;
+
     // The five default keypads in the order "/ascii.pad", "/number.pad", "/number2.pad",
     // "/number8.pad", "/number16.pad"; filled when a project loads.
     std::array<QByteArray, 5> defaultKeypads;

@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"
+#include "screen/screencontrol.h"
 #include "shell/bezelartwork.h"
 #include "shell/optiondialog.h"
 #include "shell/panelmodels.h"
@@ -53,6 +54,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     statusBar()->hide();
 
     reSelectMainWinFrame();
+    // Screen and window requests of the running panel go through screen control.
+    bindScreenControl();
 
     connect(statusBar(), &QStatusBar::messageChanged, this, &MainWindow::messageShow);
     switchTextShow();

@@ -1,0 +1,20 @@
+#include "macro/timedservices.h"
+
+namespace timedservices {
+namespace {
+TimedTickService idle;
+TimedTickService *installed = nullptr;
+} // namespace
+
+TimedTickService &service() {
+    return installed ? *installed : idle;
+}
+
+void install(TimedTickService *s) {
+    installed = s;
+}
+
+void reset() {
+    installed = nullptr;
+}
+} // namespace timedservices
