@@ -136,7 +136,8 @@ bool readScreenControlSection(TableCursor &in) {
     std::optional<std::vector<RecordGroup>> macros;
     if (macroCount > 0) {
         if (!in.skip(2)) return false;
-        macros = readGroups(in, macroCount, kSimpleMacroHeader, kSimpleMacroHeader - 1, false, kSimpleMacroStep);
+        macros =
+            readGroups(in, macroCount, kSimpleMacroHeader, kSimpleMacroHeader - 1, false, kSimpleMacroStep);
         if (!macros) return false;
     }
     const auto report = in.take(kStateReport);

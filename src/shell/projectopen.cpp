@@ -216,8 +216,9 @@ void MainWindow::loadUserPage() {
                 return;
             }
             if (driverPortTestFlag == 0) {
-                notify::warning(tr("Warnning"),
-                                tr("COM Port Create Fails !!Please close ZR Vevozeroz2.6 and open it again ."));
+                notify::warning(
+                    tr("Warnning"),
+                    tr("COM Port Create Fails !!Please close ZR Vevozeroz2.6 and open it again ."));
                 return;
             }
             if (driverLibrariesLoadedFlag == 0) {

@@ -158,10 +158,16 @@ private slots:
         QTest::addColumn<int>("groups");
         QTest::newRow("missing file") << false << QByteArray() << 0 << 0;
         QTest::newRow("flags 0") << true << Seq().u8(0).u16(0).bytes() << 0 << 0;
-        QTest::newRow("groups section absent") << true << Seq().u8(1).u16(0).record(65, 'g').bytes() << 1 << 0;
+        QTest::newRow("groups section absent")
+            << true << Seq().u8(1).u16(0).record(65, 'g').bytes() << 1 << 0;
         QTest::newRow("group count 0") << true << Seq().u8(4).u16(0).u16(0).bytes() << 1 << 0;
         Seq cut;
-        cut.u8(4).u16(0).u16(2).counted(514, 'G', 512, 1, true).record(105, 'i').counted(514, 'H', 512, 3, true);
+        cut.u8(4)
+            .u16(0)
+            .u16(2)
+            .counted(514, 'G', 512, 1, true)
+            .record(105, 'i')
+            .counted(514, 'H', 512, 3, true);
         QTest::newRow("items past the end") << true << cut.bytes() << 1 << 0;
     }
     void advanceAlarmEnabledMark() {
@@ -274,8 +280,8 @@ private slots:
         sound.u16(0).u8(1).u16(2).record(59, 'a').record(59, 'b');
         QTest::newRow("sounds") << "SoundSetup.dat" << true << sound.bytes() << 1 << 2 << 0;
         QTest::newRow("sounds missing") << "SoundSetup.dat" << false << QByteArray() << 0 << 0 << 0;
-        QTest::newRow("sounds: count 0") << "SoundSetup.dat" << true << Seq().u16(0).u8(1).u16(0).bytes() << 1
-                                         << 0 << 0;
+        QTest::newRow("sounds: count 0")
+            << "SoundSetup.dat" << true << Seq().u16(0).u8(1).u16(0).bytes() << 1 << 0 << 0;
         QTest::newRow("sounds: cut") << "SoundSetup.dat" << true << sound.cut(30) << 1 << 0 << 0;
     }
     void timedTables() {

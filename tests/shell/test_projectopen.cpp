@@ -109,7 +109,8 @@ private slots:
         QTest::addColumn<QString>("caption"); // empty: a panel message
         QTest::addColumn<QString>("text");
         PackageSpec plain;
-        QTest::newRow("name") << "upper.EMU0" << plain << "Warnning" << "Project Name is Error!";
+        QTest::newRow("name") << "upper.EMU0" << plain << "Warnning"
+                              << "Project Name is Error!";
         PackageSpec bad = plain;
         bad.badSignature = true;
         QTest::newRow("unpack fails") << "bad.emu0" << bad << ""
@@ -120,7 +121,8 @@ private slots:
                                                 << "Cannot read page file";
         PackageSpec bare = plain;
         bare.infoName = "di200.ifo";
-        QTest::newRow("bare information name") << "bare.emu0" << bare << "Application" << "Cannot read page file";
+        QTest::newRow("bare information name") << "bare.emu0" << bare << "Application"
+                                               << "Cannot read page file";
         PackageSpec model = plain;
         model.model = "ZV-408-CT-00";
         QTest::newRow("model") << "model.emu0" << model << ""
@@ -128,10 +130,12 @@ private slots:
                                   "the 'ZV Vevozeroz2.6'.";
         PackageSpec zv = plain;
         zv.version = "zV os 3.0";
-        QTest::newRow("series word") << "zv.emu0" << zv << "" << "Wrong os version:zV os 3.0";
+        QTest::newRow("series word") << "zv.emu0" << zv << ""
+                                     << "Wrong os version:zV os 3.0";
         PackageSpec dash = plain;
         dash.version = "OS 2.6 buil-7";
-        QTest::newRow("twelfth character") << "dash.emu0" << dash << "" << "Current os version is not supported:";
+        QTest::newRow("twelfth character") << "dash.emu0" << dash << ""
+                                           << "Current os version is not supported:";
         PackageSpec both = plain;
         both.version = "ZV 2.6 buil-x";
         QTest::newRow("both: the later wins") << "both.emu0" << both << ""
@@ -139,8 +143,8 @@ private slots:
         for (const char *file : {"Pages.sys", "image1.pag", "number8.pad"}) {
             PackageSpec missing = plain;
             missing.omit = {file};
-            QTest::addRow("missing %s", file)
-                << QString("missing-%1.emu0").arg(file) << missing << "" << "OS is initial...";
+            QTest::addRow("missing %s", file) << QString("missing-%1.emu0").arg(file) << missing << ""
+                                              << "OS is initial...";
         }
     }
     void refusals() {
@@ -197,7 +201,8 @@ private slots:
     void cancelledDialogChangesNothing() {
         ShellFixture shell;
         QTimer::singleShot(200, [] {
-            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) dialog->reject();
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+                dialog->reject();
         });
         shell.window()->openZvProgram();
         QCOMPARE(projectOpening, uint8_t(0));

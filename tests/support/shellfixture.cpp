@@ -93,8 +93,7 @@ QString ShellFixture::writePackage(const QString &name, const PackageSpec &spec)
         project.writeRaw(pad, screenfile::ScreenFileWriter().size(200, 100).bytes());
     for (const QString &file : spec.omit)
         QFile::remove(stage + "/" + file);
-    if (spec.infoName.isEmpty())
-        QFile::remove(stage + "/di200.ifo");
+    if (spec.infoName.isEmpty()) QFile::remove(stage + "/di200.ifo");
     PackageWriter package;
     package.version(spec.version).folder(stage, {{"di200.ifo", spec.infoName}});
     if (spec.badSignature) package.signature("11039307");

@@ -115,10 +115,11 @@ int main(int argc, char **argv) {
         return 1;
     }
     // The editor stores the project information under a longer name; the simulator renames it.
-    const bool written = PackageWriter()
-                             .version("OS 2.6 demo")
-                             .folder(staging.path(), {{QStringLiteral("di200.ifo"), QStringLiteral("di200.ifo1")}})
-                             .writeTo(QString::fromLocal8Bit(argv[1]));
+    const bool written =
+        PackageWriter()
+            .version("OS 2.6 demo")
+            .folder(staging.path(), {{QStringLiteral("di200.ifo"), QStringLiteral("di200.ifo1")}})
+            .writeTo(QString::fromLocal8Bit(argv[1]));
     if (!written) {
         std::fprintf(stderr, "demoproject: cannot write %s\n", argv[1]);
         return 1;
