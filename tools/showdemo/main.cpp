@@ -13,8 +13,9 @@
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    const QString package = QFileInfo(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("demo.emu0"))
-                                .absoluteFilePath();
+    const QString package =
+        QFileInfo(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("demo.emu0"))
+            .absoluteFilePath();
     auto startup = runStartup();
     // The options dialog shows after the splash; its OK creates the main window.
     QTimer::singleShot(kStartupDialogDelayMs + 300, [package] {
