@@ -2,8 +2,11 @@
 
 #include "core/devicetypes.h"
 #include "core/plcaccess.h"
+#include "core/projectinfo.h"
 #include "core/securitystore.h"
+#include "core/valuehelpers.h"
 
+#include <algorithm>
 #include <cstring>
 
 static_assert(sizeof(DeviceTag) == kDeviceTagSize);
@@ -25,4 +28,18 @@ void bindCoreServices()
         std::memcpy(raw.data(), &request, sizeof request);
     };
     securityStore.setDeviceAccess(std::move(access));
+
+    // The project information's load makes the connection images and reads the disabled stations.
+    projectInfoHooks().createImages = [] {
+        const ProjectInfo info = currentProjectInfo();
+        plcAccess.createImages(
+            {0, uint32_t(info.com1AreaSize), uint32_t(info.com2AreaSize), uint32_t(info.ethernetAreaSize),
+             uint32_t(info.com3AreaSize)},
+            {0, info.com1StationCount, info.com2StationCount, info.ethernetStationCount, info.com3StationCount});
+    };
+    projectInfoHooks().loadStationFlags = [] {
+        const ProjectInfo info = currentProjectInfo();
+        ValueHelpers::loadStationFlags({uint8_t(std::min<uint16_t>(info.com1StationCount, 255)),
+                                        uint8_t(std::min<uint16_t>(info.com2StationCount, 255))});
+    };
 }

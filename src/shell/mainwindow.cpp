@@ -1,6 +1,8 @@
 #include "shell/mainwindow.h"
 
 #include "core/globals.h"
+#include "core/parseeditorthread.h"
+#include "core/plcreadthread.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"
 #include "screen/screencontrol.h"
@@ -60,9 +62,15 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     connect(statusBar(), &QStatusBar::messageChanged, this, &MainWindow::messageShow);
     switchTextShow();
     setWindowTitle(tr("ZV Vevozeroz2.6"));
+
+    m_plcReadThread = std::make_unique<PlcReadThread>();
+    connect(&unpackingThread(), &QThread::finished, this, &MainWindow::transferProjectEnd);
+    // The port-result poll of the on-line simulation.
+    startTimer(20);
 }
 
 MainWindow::~MainWindow() {
+    if (m_plcReadThread) m_plcReadThread->stop();
     destroyPanelScreen();
     mainCentralWidget = nullptr;
 }
@@ -76,6 +84,23 @@ MainWindow *MainWindow::showNewMainWindow() {
 }
 
 void MainWindow::createActions() {
+    m_openAct = new QAction(QIcon(QStringLiteral(":/images/open.png")), QString(), this);
+    m_openAct->setShortcut(QKeySequence::Open);
+    connect(m_openAct, &QAction::triggered, this, &MainWindow::openZvProgram);
+    m_startAct = new QAction(QIcon(QStringLiteral(":/images/start.ico")), QString(), this);
+    m_startAct->setShortcut(QKeySequence(Qt::Key_F3));
+    m_startAct->setCheckable(true);
+    m_startAct->setChecked(false);
+    m_startAct->setEnabled(false);
+    connect(m_startAct, &QAction::triggered, this, &MainWindow::startExecuteUserPg);
+    m_stopAct = new QAction(QIcon(QStringLiteral(":/images/stop.ico")), QString(), this);
+    m_stopAct->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F3));
+    m_stopAct->setCheckable(true);
+    m_stopAct->setChecked(true);
+    m_stopAct->setEnabled(false);
+    connect(m_stopAct, &QAction::triggered, this, &MainWindow::stopExecuteUserPg);
+    // Shortcuts work while the menus stay hidden only when the window holds the actions.
+    addActions({m_openAct, m_startAct, m_stopAct});
     m_optionAct = new QAction(QIcon(QStringLiteral(":/images/option.png")), QString(), this);
     connect(m_optionAct, &QAction::triggered, this, &MainWindow::optionWinShow);
     m_minimizeAct = new QAction(this);
@@ -86,13 +111,22 @@ void MainWindow::createActions() {
 
     // The context menu is how the user reaches the commands; more join it as they are built.
     m_contextMenu = new QMenu(this);
+    m_contextMenu->addAction(m_openAct);
     m_contextMenu->addAction(m_optionAct);
+    m_contextMenu->addAction(m_startAct);
+    m_contextMenu->addAction(m_stopAct);
     m_contextMenu->addAction(m_minimizeAct);
     m_contextMenu->addAction(m_exitAct);
 }
 
 void MainWindow::switchTextShow() {
     setFont(QApplication::font());
+    m_openAct->setText(tr("&Open..."));
+    m_openAct->setStatusTip(tr("Open Project"));
+    m_startAct->setText(tr("Sta&rt"));
+    m_startAct->setStatusTip(tr("Start of simulation"));
+    m_stopAct->setText(tr("S&top"));
+    m_stopAct->setStatusTip(tr("End of simulation"));
     m_optionAct->setText(tr("&Option..."));
     m_optionAct->setStatusTip(tr("Option setup"));
     m_minimizeAct->setText(tr("Mi&nimize"));
@@ -228,12 +262,6 @@ void MainWindow::pageSetupManage() {
 
     // The project load shows the screen; until then only the bezel shows.
     baseWindow->hide();
-}
-
-void MainWindow::interfaceFunction(int funId) {
-    Q_UNUSED(funId);
-    // Only a switch between the system stack and a user page starts or stops the simulation.
-    if (!TopStack || TopStack->count() < 2) return;
 }
 
 void MainWindow::functionKeyOperate(int keyId) {

@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+class PlcReadThread;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -36,10 +38,27 @@ public:
     QMdiArea *mdiArea() const { return m_mdiArea; }
     QLabel *runLamp() const { return m_runLamp; }
     QMenu *contextMenu() const { return m_contextMenu; }
+    QAction *openAction() const { return m_openAct; }
+    QAction *startAction() const { return m_startAct; }
+    QAction *stopAction() const { return m_stopAct; }
+    PlcReadThread *plcReadThread() const { return m_plcReadThread.get(); }
+    bool startupMessageDone() const { return m_startupMessageDone != 0; }
+
+    // The open road after the file dialog: checks the chosen name, remembers its folder, stops
+    // the simulation, releases a loaded project's runtime and starts the unpacking thread.
+    void openPackage(const QString &path);
 
 public slots:
     void interfaceFunction(int funId);
     void reSelectMainWinFrame();
+    void openZvProgram();
+    void transferProjectEnd();
+    void showUserPage();
+    void messageBoxManage();
+    void startExecuteUserPg();
+    void stopExecuteUserPg();
+    void monitorStateRunning();
+    void monitorStateStopping();
 
 private slots:
     void optionWinShow();
@@ -55,11 +74,19 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    void loadUserPage();
+    void resetParameter();
+    void stopPollingThread();
     void createActions();
     void updateHotSpotTip(QPoint pos);
 
+    QAction *m_openAct = nullptr;
+    QAction *m_startAct = nullptr;
+    QAction *m_stopAct = nullptr;
     QAction *m_optionAct = nullptr;
     QAction *m_minimizeAct = nullptr;
     QAction *m_exitAct = nullptr;
@@ -69,6 +96,8 @@ private:
     QLabel *m_runLamp = nullptr;
     uint8_t m_flagByte = 0;
     uint8_t m_projectLoaded = 0;
+    uint8_t m_startupMessageDone = 0;
+    std::unique_ptr<PlcReadThread> m_plcReadThread;
     QMdiArea *m_mdiArea = nullptr;
     platform::WindowDragger m_dragger;
     std::function<void(int)> m_functionKeyReceiver;

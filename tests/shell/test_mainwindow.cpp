@@ -257,7 +257,7 @@ private slots:
             QStringList texts;
             for (QAction *action : window.contextMenu()->actions())
                 texts << action->text();
-            QCOMPARE(texts, QStringList({"&Option...", "Mi&nimize", "E&xit"}));
+            QCOMPARE(texts, QStringList({"&Open...", "&Option...", "Sta&rt", "S&top", "Mi&nimize", "E&xit"}));
             window.contextMenu()->close();
         }
     }

@@ -21,6 +21,16 @@ PackageWriter &PackageWriter::entry(const QByteArray &name, const QByteArray &da
     return *this;
 }
 
+PackageWriter &PackageWriter::folder(const QString &dir, const QMap<QString, QString> &renamed) {
+    const QFileInfoList files = QDir(dir).entryInfoList(QDir::Files, QDir::Name);
+    for (const QFileInfo &file : files) {
+        QFile in(file.absoluteFilePath());
+        if (!in.open(QIODevice::ReadOnly)) continue;
+        entry(renamed.value(file.fileName(), file.fileName()).toUtf8(), in.readAll());
+    }
+    return *this;
+}
+
 PackageWriter &PackageWriter::count(int32_t n) {
     m_count = n;
     return *this;

@@ -3,6 +3,7 @@
 // version text, an i32 entry count, then per entry a 32-byte name, an i32 length and data.
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -16,6 +17,9 @@ public:
     // One entry; `declaredLength` replaces the length field (data stays as given).
     PackageWriter &entry(const QByteArray &name, const QByteArray &data,
                          std::optional<int32_t> declaredLength = std::nullopt);
+    // One entry per file of `dir` (not its subfolders), in name order, stored under its own name
+    // or the one `renamed` gives it.
+    PackageWriter &folder(const QString &dir, const QMap<QString, QString> &renamed = {});
     // Replaces the count field (the entries written stay as added).
     PackageWriter &count(int32_t n);
     // Bytes after the last entry.

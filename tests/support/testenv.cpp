@@ -1,5 +1,4 @@
 #include "support/testenv.h"
-#include "support/binwriter.h"
 
 #include "core/globals.h"
 #include "core/iiwmask.h"
@@ -11,14 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-bool BinWriter::writeTo(const QString &path) const
-{
-    QFileInfo info(path);
-    QDir().mkpath(info.absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(m_buf) == m_buf.size();
-}
 
 TempCwd::TempCwd() : m_previous(QDir::currentPath())
 {
