@@ -1,5 +1,9 @@
 #include "screen/screencontrol.h"
 
+#include "core/coretables.h"
+#include "core/projectload.h"
+#include "screen/screenloader.h"
+
 #include "core/pagetables.h"
 #include "core/plcaccess.h"
 #include "core/projectinfo.h"
@@ -244,6 +248,9 @@ void ScreenControl::reset() {
 }
 
 void bindScreenControl() {
+    // The project load hands the system table's option record and the keypad preload to the screen runtime.
+    coreTableHooks().setControlOptions = [](const uint8_t *record) { screenControl.setControlOptions(record); };
+    loadDefaultKeypadsHook = [] { return screenLoader.loadDefaultKeypads(); };
     ScreenControlLink &link = screenControlLink();
     link.pageControlEnabled = [] { return screenControl.controlOptions().pageControl != 0; };
     link.popupControlEnabled = [](int slot) {

@@ -12,7 +12,7 @@
 
 #include <QStackedWidget>
 
-uint8_t projectOpening = 0;
+// projectOpening is defined with the page tick, which reads it on every tick.
 QPointer<StandByTimer> projectStandByTimer;
 QPointer<StandByTimer> projectWakeSleepTimer;
 
