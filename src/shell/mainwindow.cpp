@@ -1,6 +1,7 @@
 #include "shell/mainwindow.h"
 
 #include "core/globals.h"
+#include "parts/operating/touchfunctions.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"
 #include "shell/bezelartwork.h"
@@ -40,6 +41,8 @@ QSize currentScreenSize() {
 
 MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, flags) {
     setObjectName(QStringLiteral("MainWindow"));
+    // Buttons reach pages, pop-up windows and the system menu through these.
+    touchfunctions::bind();
     createActions();
     setWindowIcon(QIcon(QStringLiteral(":/icon/ZV.ico")));
 
