@@ -284,6 +284,7 @@ template <typename Screen> void forwardTo(Screen *screen, const QString &tag, QE
 void bind() {
     pressContext.screenFunction = &run;
     pressContext.sendCommand = &forwardCommand;
+    pressContext.keypadOpen = &isKeypadOpen;
 }
 
 void run(TouchActionEngine &engine, ActionSide side) {

@@ -13,7 +13,8 @@ class TouchActionEngine;
 
 namespace touchfunctions {
 
-// Binds the press context's screenFunction and sendCommand to the functions below.
+// Binds the press context's screenFunction and sendCommand to the functions below, and its
+// keypad state to the keypad window's.
 void bind();
 
 // Groups 0 and 4 of the engine's current function, from the press or the release side.
