@@ -96,4 +96,8 @@ public:
     // A double as the integer a "%.0f" print read back gives: nearest, halves away from
     // zero, through 64 bits, the low 32 bits kept.
     static int32_t roundToInt32(double v);
+
+    // Called after a touch changed the contrast, brightness or buzzer setting. The simulated
+    // panel has no such hardware to apply them to.
+    static void systemSettingsHook() {}
 };

@@ -262,6 +262,7 @@ void bindScreenControl() {
         return (slot == 1 ? o.supWin1Control : slot == 2 ? o.supWin2Control : 0) != 0;
     };
     link.changeScreen = [](uint16_t page) { screenControl.changeScreen(page); };
+    link.requestScreen = [](uint16_t page, bool deferred) { screenControl.requestScreen(page, deferred); };
     link.changeOverlapWin = [](int slot, uint16_t window) { screenControl.changeOverlapWin(slot, window); };
     link.changeSupWin = [](int slot, uint16_t window) { screenControl.changeSupWin(slot, window); };
     link.setOpenMode = [](uint8_t mode) { screenControl.setOpenMode(mode); };

@@ -9,6 +9,8 @@ uint16_t currentPageNumber = 0;
 uint16_t returnPageNumber = 0;
 int pageTimerId = 0;
 uint8_t repaintAllParts = 0;
+// textSetChanged is defined with the page tick, which clears it at the end of every tick.
+uint8_t systemMenuShown = 0;
 uint8_t keypadEditing = 0;
 uint8_t requiredSecurityLevel = 0;
 uint8_t popupRequestBusy = 0;
@@ -73,6 +75,8 @@ void resetScreenState() {
     returnPageNumber = 0;
     pageTimerId = 0;
     repaintAllParts = 0;
+    textSetChanged = 0;
+    systemMenuShown = 0;
     keypadEditing = 0;
     requiredSecurityLevel = 0;
     popupRequestBusy = 0;

@@ -17,6 +17,10 @@ extern uint16_t currentPageNumber; // 0 while the system menu is shown
 extern uint16_t returnPageNumber;  // where the system menu's Run goes back to
 extern int pageTimerId;            // the one page timer, 0 when none runs
 extern uint8_t repaintAllParts;    // the next tick updates every part
+// Comment parts rebuild their texts while set: set where the text set changes, cleared by the
+// page tick after its refresh events went out.
+extern uint8_t textSetChanged;
+extern uint8_t systemMenuShown; // the system menu, not a user page, is on the panel
 extern uint8_t keypadEditing;      // a keypad entry is under way: navigation is refused
 extern uint8_t requiredSecurityLevel;
 extern uint8_t popupRequestBusy;
@@ -69,6 +73,8 @@ struct ScreenControlLink {
     std::function<void(uint8_t mode)> setOpenMode; // 1 open, 0 close
     std::function<void(int slot, uint16_t window)> requestOverlapWin;
     std::function<void(int slot, uint16_t window)> requestSupWin;
+    // A page request: at once, or (deferred) left for the next page tick.
+    std::function<void(uint16_t page, bool deferred)> requestScreen;
 };
 ScreenControlLink &screenControlLink();
 bool pageControlEnabled();

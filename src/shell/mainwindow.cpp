@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/parseeditorthread.h"
 #include "core/plcreadthread.h"
+#include "parts/operating/touchfunctions.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"
 #include "screen/screencontrol.h"
@@ -43,6 +44,8 @@ QSize currentScreenSize() {
 
 MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, flags) {
     setObjectName(QStringLiteral("MainWindow"));
+    // Buttons reach pages, pop-up windows and the system menu through these.
+    touchfunctions::bind();
     createActions();
     setWindowIcon(QIcon(QStringLiteral(":/icon/ZV.ico")));
 

@@ -1,12 +1,13 @@
 #include "parts/operating/hmi_button.h"
+#include "parts/operating/touchfunctions.h"
 
 #include "core/clock.h"
 #include "core/params.h"
 #include "core/plcaccess.h"
 #include "core/securitystore.h"
 #include "core/valuehelpers.h"
-#include "screen/partevents.h"
 #include "platform/beep.h"
+#include "screen/partevents.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +24,20 @@ template <typename T> T at(const char *base, int offset) {
 
 // How often the delay is checked against the clock.
 constexpr int kDelayPollMs = 20;
+
+// Blink codes 1, 2, 3: the period in ticks.
+uint8_t blinkPeriod(uint16_t code) {
+    switch (code) {
+    case 1:
+        return 8;
+    case 2:
+        return 4;
+    case 3:
+        return 2;
+    default:
+        return 0;
+    }
+}
 
 } // namespace
 
@@ -59,7 +74,11 @@ HMI_Button::HMI_Button(QWidget *parent, const char *payload) : QLabel(parent), m
     std::memcpy(m_onBoxes.data(), payload + 1458, sizeof m_onBoxes);
     std::memcpy(m_offBoxes.data(), payload + 1498, sizeof m_offBoxes);
 
+    m_blinkPeriod = blinkPeriod(m_options & 0x0Fu);
+    m_blinkEnabled = m_blinkPeriod != 0;
     m_noLook = m_options & (1u << 4);
+    m_visibleByBit = m_options & (1u << 7);
+    m_shownWhenSet = m_options & (1u << 11);
     m_engine.confirmation.enabled = m_options & (1u << 6);
     m_engine.pressMacro.enabled = m_options & (1u << 9);
     m_engine.releaseMacro.enabled = m_options & (1u << 10);
@@ -124,13 +143,25 @@ bool HMI_Button::levelTooLow() const {
     return m_operateLevel > securityStore.currentLevel();
 }
 
-void HMI_Button::requestLevel() {
-    if (pressContext.setRequiredLevel) pressContext.setRequiredLevel(m_operateLevel);
-    QObject *prompt = pressContext.loginPrompt ? pressContext.loginPrompt() : nullptr;
+void HMI_Button::askPrompt(int option) {
+    QObject *prompt = presshooks::loginPrompt();
     QMetaObject::Connection link;
     if (prompt) link = connect(this, SIGNAL(enterID(int)), prompt, SLOT(buttonOption(int)));
-    emit enterID(2);
+    emit enterID(option);
     if (link) disconnect(link);
+}
+
+void HMI_Button::requestLevel() {
+    presshooks::setRequiredLevel(m_operateLevel);
+    askPrompt(2);
+}
+
+void HMI_Button::requestLogin() {
+    askPrompt(1);
+}
+
+void HMI_Button::goToSystemMenu() {
+    touchfunctions::goToSystemMenu();
 }
 
 void HMI_Button::mousePressEvent(QMouseEvent *event) {
@@ -231,10 +262,40 @@ bool HMI_Button::watchHolds() {
 
 void HMI_Button::updateLookFromWatch() {
     plcAccess.readDevice(m_watch.tag);
+    // A blinking look belongs to the blink steps until the watch lets go.
+    if (m_blinking) return;
     if (m_watch.head[0] != 1 && m_watch.head[0] != 2) return;
     const bool holds = watchHolds();
     m_watchState = holds ? 1 : 0;
     setPressedLook(m_watchState);
+}
+
+bool HMI_Button::applyVisibilityBit() {
+    if (!m_visibleByBit) return true;
+    const bool bit = ValueHelpers::bitEquals(m_visibilityTag, 1);
+    if (bit != m_shownWhenSet) {
+        setVisible(false);
+        return false;
+    }
+    setVisible(true);
+    return true;
+}
+
+void HMI_Button::blinkStep() {
+    if (!m_blinkEnabled || m_watch.head[2] == 0) return;
+    if (!m_blinking) {
+        if (m_look != 1) return;
+        m_blinking = true;
+    }
+    const uint8_t taken = m_blinkCounter++;
+    if (taken == m_blinkPeriod) {
+        const uint8_t next = m_look == 1 ? 0 : 1;
+        m_watchState = next;
+        setPressedLook(next);
+        m_blinkCounter = 0;
+    }
+    if (m_watch.head[0] != 1 && m_watch.head[0] != 2) return;
+    if (!watchHolds()) m_blinking = false;
 }
 
 void HMI_Button::setPressedLook(uint8_t look) {
@@ -261,11 +322,15 @@ bool HMI_Button::event(QEvent *event) {
         return false;
     }
     if (event->type() == PartRefreshEvent) {
+        if (!applyVisibilityBit()) return true;
         if (m_pressed && m_hold != 0) checkHoldTime();
         if (m_watch.head[2] != 0) updateLookFromWatch();
         return true;
     }
-    if (event->type() == PartTickEvent) return true;
+    if (event->type() == PartTickEvent) {
+        blinkStep();
+        return true;
+    }
     if (event->type() == QEvent::ParentChange) m_engine.screenContext = parent();
     return QLabel::event(event);
 }

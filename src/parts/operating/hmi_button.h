@@ -35,6 +35,9 @@ public:
     void releaseAction();
     void checkHoldTime();
     void setPressedLook(uint8_t look);
+    // Asks the login prompt for a plain log-in (enterID(1) over a passing connection).
+    void requestLogin();
+    void goToSystemMenu();
 
     TouchActionEngine &engine() { return m_engine; }
     bool executorMode() const { return m_engine.executorMode; }
@@ -43,6 +46,9 @@ public:
     bool holdReached() const { return m_holdReached; }
     bool delayPending() const { return m_delayPending; }
     uint8_t currentLook() const { return m_look; }
+    uint8_t watchState() const { return m_watchState; }
+    bool isBlinking() const { return m_blinking; }
+    bool noLook() const { return m_noLook; }
     uint8_t operateLevel() const { return m_operateLevel; }
     QRect touchRect() const { return m_touch; }
     const partframe::SecurityGate &gate() const { return m_gate; }
@@ -70,6 +76,10 @@ private:
     void checkDelay();
     void updateLookFromWatch();
     bool watchHolds();
+    // False when the visibility bit hides the part (it is then hidden).
+    bool applyVisibilityBit();
+    void blinkStep();
+    void askPrompt(int option);
 
     partframe::SecurityGate m_gate;
     TouchActionEngine m_engine;
@@ -91,6 +101,12 @@ private:
     bool m_noLook = false;
     uint8_t m_look = 0;
     uint8_t m_watchState = 0;
+    bool m_visibleByBit = false;
+    bool m_shownWhenSet = false;
+    bool m_blinkEnabled = false;
+    uint8_t m_blinkPeriod = 0;
+    uint8_t m_blinkCounter = 0;
+    bool m_blinking = false;
 
     bool m_pressed = false;
     qint64 m_pressTime = 0;

@@ -1,5 +1,6 @@
 #include "parts/operating/presscontext.h"
 
+#include "screen/screenstate.h"
 #include "sysmenu/standbytimer.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,19 @@ void resetPressContext() {
 }
 
 namespace presshooks {
+
+QObject *loginPrompt() {
+    if (pressContext.loginPrompt) return pressContext.loginPrompt();
+    return ::loginPrompt.data();
+}
+
+void setRequiredLevel(int level) {
+    if (pressContext.setRequiredLevel) {
+        pressContext.setRequiredLevel(level);
+        return;
+    }
+    requiredSecurityLevel = uint8_t(level);
+}
 
 bool wakeBacklight() {
     if (pressContext.wakeBacklight) return pressContext.wakeBacklight();

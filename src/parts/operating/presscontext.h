@@ -14,6 +14,7 @@ enum class ActionSide { Press, Release };
 
 struct PressContext {
     // The login prompt: an object with the slot buttonOption(int); null when there is none.
+    // Unbound: the one the screen runtime holds.
     std::function<QObject *()> loginPrompt;
     // Stores the level the prompt is to ask for.
     std::function<void(int level)> setRequiredLevel;
@@ -36,6 +37,9 @@ extern PressContext pressContext;
 void resetPressContext();
 
 namespace presshooks {
+// Unbound: the screen runtime's login prompt and required-level variable.
+QObject *loginPrompt();
+void setRequiredLevel(int level);
 bool wakeBacklight();
 bool keypadOpen();
 void runMacro(uint16_t macro);

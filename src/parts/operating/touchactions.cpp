@@ -5,6 +5,7 @@
 #include "core/valuehelpers.h"
 #include "parts/valuecast.h"
 #include "screen/hmi_messageboxdialog.h"
+#include "screen/partevents.h"
 
 #include <QEvent>
 #include <cmath>
@@ -284,39 +285,46 @@ void TouchActionEngine::releaseMomentary(DeviceTag &target) {
 }
 
 int TouchActionEngine::commandEventType(uint16_t group, uint16_t subcode) {
+    using namespace partevents;
+    const auto within = [subcode](int first, int count) {
+        return subcode >= 1 && subcode <= count ? first + subcode : first;
+    };
     switch (group) {
     case 1:
-        return subcode >= 1 && subcode <= 13 ? 11600 + subcode : 11600;
+        return within(kListCommandFirst, kListCommandLast - kListCommandFirst);
     case 2:
-        if (subcode >= 1 && subcode <= 5) return 11600 + subcode;
-        return subcode == 6 ? 11609 : subcode == 7 ? 11611 : 11600;
+        if (subcode == 6) return kListCommandFirst + 9;
+        if (subcode == 7) return kListCommandFirst + 11;
+        return within(kListCommandFirst, kListPageDown - kListCommandFirst);
     case 3:
-        return subcode >= 1 && subcode <= 5 ? 11600 + subcode : 11600;
+        return within(kListCommandFirst, kListPageDown - kListCommandFirst);
     case 5:
-        return subcode >= 1 && subcode <= 11 ? 11700 + subcode : 11700;
+        return within(kAdvanceAlarmTableCommandFirst,
+                      kAdvanceAlarmTableCommandLast - kAdvanceAlarmTableCommandFirst);
     case 6:
-        return subcode >= 1 && subcode <= 10 ? 11800 + subcode : 11800;
+        return within(kHistoryTrendCommandFirst, kHistoryTrendCommandLast - kHistoryTrendCommandFirst);
     case 7:
-        return subcode == 1 ? 11901 : 11900;
+        return subcode == 1 ? kLoggingListDown : kLoggingListUp;
     default:
         return 0;
     }
 }
 
 QString TouchActionEngine::commandTag(uint16_t group) {
+    using namespace partevents;
     switch (group) {
     case 1:
-        return QStringLiteral("alarmhistory");
+        return QLatin1String(kAlarmHistoryName);
     case 2:
-        return QStringLiteral("alarmlist");
+        return QLatin1String(kAlarmListName);
     case 3:
-        return QStringLiteral("datalist");
+        return QLatin1String(kDataListName);
     case 5:
-        return QStringLiteral("advancealarmtable");
+        return QLatin1String(kAdvanceAlarmTableName);
     case 6:
-        return QStringLiteral("historytrendchart");
+        return QLatin1String(kHistoryTrendChartName);
     case 7:
-        return QStringLiteral("LoggingDataList");
+        return QLatin1String(kLoggingDataListName);
     default:
         return {};
     }

@@ -63,6 +63,8 @@ public:
     bool runList(const ButtonActionRecord *records, std::size_t count, ActionSide side);
 
     const TouchFunction &function() const { return m_function; }
+    // The object the engine lives in (the button), or null.
+    QObject *owner() const { return m_guard; }
     DeviceActionBlock &deviceBlock() { return m_device; }
     const DeviceActionBlock &deviceBlock() const { return m_device; }
 
