@@ -33,16 +33,14 @@ QByteArray registerWords(unsigned first, int count, unsigned short (*value)(unsi
     return text;
 }
 
-// 16 coils per reply word, coils 0-7 of the word in its high byte.
+// 16 coils per reply word, coil first + k of the word at bit k (coils 0-7 in the low byte).
 QByteArray bitWords(unsigned first, int count, int (*bit)(unsigned)) {
     QByteArray text;
     for (int w = 0; w < count; ++w) {
-        unsigned high = 0, low = 0;
-        for (unsigned b = 0; b < 8; ++b) {
-            high |= static_cast<unsigned>(bit(first + 16u * w + b)) << b;
-            low |= static_cast<unsigned>(bit(first + 16u * w + 8 + b)) << b;
-        }
-        text += words({high << 8 | low});
+        unsigned value = 0;
+        for (unsigned k = 0; k < 16; ++k)
+            value |= static_cast<unsigned>(bit(first + 16u * w + k)) << k;
+        text += words({value});
     }
     return text;
 }
@@ -117,9 +115,10 @@ private slots:
         QTest::newRow("MW 0x10, one request per word")
             << QByteArray("MW") << 0x10 << QList<QByteArray>{line(":010300100001EB"), line(":010300110001EA")}
             << QList<QByteArray>{line(":010302ABCD82"), line(":0103021234B4")} << QByteArray("ABCD1234");
+        // The first data byte, coils 0-7, becomes the word's low byte.
         QTest::newRow("MB 0x10, then the coils from 0x20")
             << QByteArray("MB") << 0x10 << QList<QByteArray>{line(":010100100010DE"), line(":010100200010CE")}
-            << QList<QByteArray>{line(":010102A55AFD"), line(":0101020001FB")} << QByteArray("A55A0001");
+            << QList<QByteArray>{line(":010102A55AFD"), line(":0101020001FB")} << QByteArray("5AA50100");
     }
     void readFrames() {
         QFETCH(QByteArray, device);
@@ -144,7 +143,7 @@ private slots:
         QTest::newRow("double word") << QByteArray("MW") << 0x12345678 << 2 << 3
                                      << line(":0110000500020456781234D0");
         QTest::newRow("one register") << QByteArray("MW") << 0x1234 << 2 << 2 << line(":010600051234AE");
-        QTest::newRow("16 coils") << QByteArray("MB") << 0x1234 << 2 << 2 << line(":010F0005001002123493");
+        QTest::newRow("16 coils") << QByteArray("MB") << 0x1234 << 2 << 2 << line(":010F0005001002341293");
     }
     void writeFrames() {
         QFETCH(QByteArray, device);
@@ -258,10 +257,10 @@ private slots:
         QCOMPARE(slaveRead("MW", 0x20, 2), QByteArray("56781234"));
         QCOMPARE(writeBlock(port, "MW", 0x30, "0102A0B0FFFF", 3), 1);
         QCOMPARE(slaveRead("MW", 0x30, 3), QByteArray("0102A0B0FFFF"));
-        // Coil 0x41 is off in the pattern and is bit 1 of the high byte.
+        // Coil 0x41 is off in the pattern and is bit 1 of the word.
         QCOMPARE(write(port, "MB", 0x41, 1, 1, 1), 1);
         QCOMPARE(slaveRead("MB", 0x40, 1),
-                 words({bitWords(0x40, 1, modbus_peer_coil).toUInt(nullptr, 16) | 0x0200}));
+                 words({bitWords(0x40, 1, modbus_peer_coil).toUInt(nullptr, 16) | 0x0002}));
         QCOMPARE(write(port, "MB", 0x50, 0x8001, 2, 2), 1);
         QCOMPARE(slaveRead("MB", 0x50, 1), QByteArray("8001"));
         QCOMPARE(write(port, "MB", 0x60, 0x00FF8001, 2, 3), 1);

@@ -53,16 +53,14 @@ unsigned input(unsigned a) {
     return modbus_peer_input(a);
 }
 
-// 16 coils per reply word, coils 0-7 of the word in its high byte.
+// 16 coils per reply word, coil first + k of the word at bit k (coils 0-7 in the low byte).
 QByteArray bitWords(unsigned first, int count, int (*bit)(unsigned)) {
     QByteArray text;
     for (int w = 0; w < count; ++w) {
-        unsigned high = 0, low = 0;
-        for (unsigned b = 0; b < 8; ++b) {
-            high |= static_cast<unsigned>(bit(first + 16u * w + b)) << b;
-            low |= static_cast<unsigned>(bit(first + 16u * w + 8 + b)) << b;
-        }
-        text += words({high << 8 | low});
+        unsigned value = 0;
+        for (unsigned k = 0; k < 16; ++k)
+            value |= static_cast<unsigned>(bit(first + 16u * w + k)) << k;
+        text += words({value});
     }
     return text;
 }
@@ -125,9 +123,10 @@ private slots:
             << QList<QByteArray>{bytes("01030004 0008 05CD"), bytes("0103000C 0002 0408")}
             << QList<QByteArray>{rtu("010310 00010002000300040005000600070008"), rtu("010304 00090010")}
             << QByteArray("0001000200030004000500060007000800090010");
+        // The first data byte, coils 0-7, becomes the word's low byte.
         QTest::newRow("MB 0x10, one word of coils")
             << QByteArray("MB") << 0x10 << 1 << QList<QByteArray>{bytes("01010010 0010 3C03")}
-            << QList<QByteArray>{rtu("010102 A55A")} << QByteArray("A55A");
+            << QList<QByteArray>{rtu("010102 A55A")} << QByteArray("5AA5");
     }
     void readFrames() {
         QFETCH(QByteArray, device);
@@ -158,8 +157,8 @@ private slots:
             << QByteArray("MB") << 5 << 1 << 1 << 1 << bytes("01050005 FF00 9C3B");
         QTest::newRow("one register")
             << QByteArray("MW") << 5 << 0x1234 << 2 << 2 << bytes("01060005 1234 94BC");
-        QTest::newRow("16 coils, high byte first")
-            << QByteArray("MB") << 5 << 0x1234 << 2 << 2 << bytes("010F00050010 02 1234 EF02");
+        QTest::newRow("16 coils, coils 0-7 from the low byte")
+            << QByteArray("MB") << 5 << 0x1234 << 2 << 2 << bytes("010F00050010 02 3412 74B8");
     }
     void writeFrames() {
         QFETCH(QByteArray, device);
@@ -283,9 +282,9 @@ private slots:
         QCOMPARE(read("MW", 0x30, 3), QByteArray("0102A0B0FFFF"));
         // Coil 0x41 is off in the pattern; set it alone, then write 16 and 32 coils whole.
         QCOMPARE(write("MB", 0x41, 1, 1, 1), 1);
-        // Coil 0x41 is bit 1 of the high byte.
+        // Coil 0x41 is bit 1 of the word.
         QCOMPARE(read("MB", 0x40, 1),
-                 words({bitWords(0x40, 1, modbus_peer_coil).toUInt(nullptr, 16) | 0x0200}));
+                 words({bitWords(0x40, 1, modbus_peer_coil).toUInt(nullptr, 16) | 0x0002}));
         QCOMPARE(write("MB", 0x50, 0x8001, 2, 2), 1);
         QCOMPARE(read("MB", 0x50, 1), QByteArray("8001"));
         QCOMPARE(write("MB", 0x60, 0x00FF8001, 2, 3), 1);

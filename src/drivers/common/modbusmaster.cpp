@@ -83,8 +83,13 @@ const char *Master::read(DriverPort *port, const ReadRequest &request) {
             reportFailure(m_state, outcome, request.connection, request.station);
             return m_state.result;
         }
-        for (int w = 0; w < words; ++w)
-            text.appendWord(reply.word(3 + 2 * static_cast<std::size_t>(w)));
+        for (int w = 0; w < words; ++w) {
+            const std::size_t at = 3 + 2 * static_cast<std::size_t>(w);
+            // The first data byte holds points 0-7 of the word; the image keeps them in the
+            // word's low byte, where a bit device's byte address/8 finds them.
+            text.appendWord(table->bits ? static_cast<unsigned>(reply[at + 1] << 8 | reply[at])
+                                        : reply.word(at));
+        }
     }
     m_state.clearError();
     return m_state.result;
@@ -114,13 +119,14 @@ std::int32_t Master::writeValue(DriverPort *port, const DeviceTag &tag, std::int
         return sendWrite(port, request);
     }
     if (table->bits) {
-        // Coils 0-7 of each 16 travel in the word's high byte, as the reads return them.
+        // Coils 0-7 of each 16 are the word's low byte, as the reads return them; the low
+        // word goes first, so the coils line up with the value's bits.
         Message request(tag.station, kWriteMultipleCoils);
         request.put16(address)
             .put16(static_cast<unsigned>(16 * words))
             .put8(static_cast<unsigned>(2 * words));
-        request.put16(low);
-        if (twoWords) request.put16(high);
+        request.put8(low & 0xFF).put8(low >> 8);
+        if (twoWords) request.put8(high & 0xFF).put8(high >> 8);
         return sendWrite(port, request);
     }
     if (twoWords) {
