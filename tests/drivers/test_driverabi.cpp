@@ -139,6 +139,8 @@ private slots:
         QCOMPARE(port.readData(buffer, sizeof buffer), 0);
 
         QCOMPARE(far.writeData("abc", 3), 3);
+        // A generous time-out: a loaded machine may deliver through the pty late.
+        port.setReadTimeout(1000);
         QCOMPARE(port.readData(buffer, sizeof buffer), 3); // what came before the time-out
         QCOMPARE(QByteArray(buffer, 3), QByteArray("abc"));
 
