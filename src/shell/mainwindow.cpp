@@ -216,22 +216,7 @@ void MainWindow::reSelectMainWinFrame() {
 }
 
 void MainWindow::pageSetupManage() {
-    if (baseWindow) {
-        QWidget *holder = baseWindow->parentWidget();
-        if (qobject_cast<QMdiSubWindow *>(holder))
-            delete holder;
-        else
-            delete baseWindow;
-        baseWindow = nullptr;
-        SystemStack = nullptr;
-        menuWindow = nullptr;
-        TopStack = nullptr;
-        errorLine = nullptr;
-    }
-    // The keyboard is a window of its own that the base window does not take with it.
-    delete numKeyBoard;
-    numKeyBoard = nullptr;
-    deletePanelMessageBox();
+    releasePanelScreenLayers();
 
     const PanelScreenLayout layout = panelScreenLayout();
     baseWindow = new HMI_BaseWindow(mainCentralWidget);

@@ -70,7 +70,7 @@ void deletePanelMessageBox() {
     panelMessageBox = nullptr;
 }
 
-void destroyPanelScreen() {
+void releasePanelScreenLayers() {
     if (baseWindow) {
         // The base window sits in an MDI sub-window; the frame goes with it.
         QWidget *holder = baseWindow->parentWidget();
@@ -84,9 +84,14 @@ void destroyPanelScreen() {
     menuWindow = nullptr;
     TopStack = nullptr;
     errorLine = nullptr;
+    // The keyboard is a window of its own that the base window does not take with it.
     delete numKeyBoard;
     numKeyBoard = nullptr;
     deletePanelMessageBox();
+}
+
+void destroyPanelScreen() {
+    releasePanelScreenLayers();
     delete globalMessageBoxDialog.data();
     confirmDialog = nullptr;
 }

@@ -42,4 +42,7 @@ void deletePanelMessageBox();
 
 // Deletes every panel screen object, the top-level ones included, and clears the pointers
 // (main-window shut-down and tests).
+// Deletes the base window with everything in it, the keyboard and the message box (the
+// confirmation dialog stays), and clears their pointers.
+void releasePanelScreenLayers();
 void destroyPanelScreen();
