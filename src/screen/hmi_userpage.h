@@ -101,6 +101,7 @@ public:
     void keypadEnter() { m_keypad.enter(); }
     QWidget *keypadInput() const { return m_keypad.input(); }
     QByteArray keypadBuffer() const { return m_keypad.buffer(); }
+    KeypadEditState &keypadState() { return m_keypad; }
 
     // --- command forwarders: the caller owns the event
     void sendAlarmHistoryEvent(QEvent *event);

@@ -25,6 +25,8 @@ public:
     virtual void setInputText(const QString &text) = 0;
     virtual void cancelEdit() = 0;
     virtual void commitEdit(const QByteArray &text) = 0;
+    // The 86-byte input block (device and limits) a range display reads; null when none.
+    virtual const uint8_t *inputBlock() const { return nullptr; }
 };
 
 // What the keypad's value and range displays ("valuedisplay", "rangedisplay") offer.
@@ -32,8 +34,10 @@ class KeypadDisplay {
 public:
     virtual ~KeypadDisplay() = default;
     virtual void showValue(const uint8_t *inputInfo, const QString &text) = 0;
-    virtual void showRange(const uint8_t *inputInfo) = 0;
+    virtual void showRange(const uint8_t *inputBlock, const uint8_t *inputInfo) = 0;
     virtual void clearLabelText() = 0;
+    // Shows a text as it is (the input's own text when a keypad window opens).
+    virtual void setLabelText(const QString &text) = 0;
 };
 
 class KeypadEditState {

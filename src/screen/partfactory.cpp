@@ -2,6 +2,7 @@
 
 #include "screen/displaypartbuilder.h"
 #include "screen/drawpartbuilder.h"
+#include "screen/operatingpartbuilder.h"
 #include "screen/parttypelayout.h"
 #include "screen/screentarget.h"
 
@@ -54,7 +55,7 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 19: // HMI_Lamp
         return displaybuild::buildLamp(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 20: // HMI_NumInput
-        return Outcome::NotCreatedYet;
+        return operatingbuild::buildNumInput(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 21: // HMI_AsciiInput
         return Outcome::NotCreatedYet;
     case 22: // HMI_NumDisplay
@@ -92,11 +93,11 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 38: // HMI_WordPart
         return Outcome::NotCreatedYet;
     case 39: // HMI_KeypadButton
-        return Outcome::NotCreatedYet;
+        return operatingbuild::buildKeypadButton(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 40: // HMI_ValueDisplay
-        return Outcome::NotCreatedYet;
+        return operatingbuild::buildValueDisplay(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 41: // HMI_RangeDisplay
-        return Outcome::NotCreatedYet;
+        return operatingbuild::buildRangeDisplay(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 49: // HMI_HistoryTrendChart
         return Outcome::NotCreatedYet;
     case 50: // HMI_LocalFloating

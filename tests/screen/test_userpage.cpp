@@ -33,7 +33,8 @@ class FakeDisplay : public QLabel, public KeypadDisplay {
 public:
     FakeDisplay(QWidget *parent) : QLabel(parent) { setObjectName("valuedisplay"); }
     void showValue(const uint8_t *, const QString &t) override { setText(t); }
-    void showRange(const uint8_t *) override {}
+    void showRange(const uint8_t *, const uint8_t *) override {}
+    void setLabelText(const QString &) override {}
     void clearLabelText() override { clear(); }
 };
 
