@@ -35,6 +35,8 @@ public:
     void releaseAction();
     void checkHoldTime();
     void setPressedLook(uint8_t look);
+    // Opens the login prompt for the operate level (a hidden executor asks on behalf of its owner).
+    void requestLogin() { requestLevel(); }
 
     TouchActionEngine &engine() { return m_engine; }
     bool executorMode() const { return m_engine.executorMode; }
