@@ -22,18 +22,18 @@ constexpr int kConditionOffset = 6;
 constexpr int kActionCountOffset = 271;
 static_assert(kConditionOffset + sizeof(ConditionBlock) == kActionCountOffset);
 
-template <typename T> T readAt(const char *base, int offset)
-{
+template <typename T> T readAt(const char *base, int offset) {
     T value;
     std::memcpy(&value, base + offset, sizeof value);
     return value;
 }
 
-qint64 nowSeconds() { return clk::now().toSecsSinceEpoch(); }
+qint64 nowSeconds() {
+    return clk::now().toSecsSinceEpoch();
+}
 } // namespace
 
-FunctionKeyTable::FunctionKeyTable(QWidget *buttonParent)
-{
+FunctionKeyTable::FunctionKeyTable(QWidget *buttonParent) {
     // The executor is a plain button built from an all-zero record: no look, no own action.
     const QByteArray zeroRecord(HMI_Button::kPayloadSize, '\0');
     m_button = new HMI_Button(buttonParent, zeroRecord.constData());
@@ -41,19 +41,17 @@ FunctionKeyTable::FunctionKeyTable(QWidget *buttonParent)
     m_button->hide();
 }
 
-FunctionKeyTable::~FunctionKeyTable() { delete m_button.data(); }
+FunctionKeyTable::~FunctionKeyTable() {
+    delete m_button.data();
+}
 
-bool FunctionKeyTable::parse(const QByteArray &data)
-{
+bool FunctionKeyTable::parse(const QByteArray &data) {
     m_keys = {};
-    if (data.size() < kHeaderSize)
-        return false;
-    if (data[2] == 0)
-        return true; // no keys present: all eight stay all zero
+    if (data.size() < kHeaderSize) return false;
+    if (data[2] == 0) return true; // no keys present: all eight stay all zero
     qsizetype pos = kHeaderSize;
     for (KeyRecord &key : m_keys) {
-        if (data.size() - pos < kKeyRecordSize)
-            return false;
+        if (data.size() - pos < kKeyRecordSize) return false;
         const char *record = data.constData() + pos;
         key.pressDelay = readAt<uint16_t>(record, kPressDelayOffset);
         key.furtherDelay = readAt<uint16_t>(record, kFurtherDelayOffset);
@@ -65,16 +63,15 @@ bool FunctionKeyTable::parse(const QByteArray &data)
         const int whole = int(qMin<qsizetype>(count, available));
         key.actions.resize(std::size_t(whole));
         if (whole > 0)
-            std::memcpy(key.actions.data(), data.constData() + pos, std::size_t(whole) * sizeof(ButtonActionRecord));
-        if (whole < count)
-            return false;
+            std::memcpy(key.actions.data(), data.constData() + pos,
+                        std::size_t(whole) * sizeof(ButtonActionRecord));
+        if (whole < count) return false;
         pos += qsizetype(count) * qsizetype(sizeof(ButtonActionRecord));
     }
     return true;
 }
 
-bool FunctionKeyTable::conditionBlocks(int key)
-{
+bool FunctionKeyTable::conditionBlocks(int key) {
     ConditionBlock &block = m_keys[std::size_t(key)].condition;
     switch (block.mode()) {
     case 1:
@@ -90,22 +87,18 @@ bool FunctionKeyTable::conditionBlocks(int key)
     }
 }
 
-void FunctionKeyTable::clearTiming()
-{
+void FunctionKeyTable::clearTiming() {
     m_pressed = 0;
     m_fired = 0;
     m_delayPassed = 0;
     m_furtherDelayPassed = 0;
 }
 
-void FunctionKeyTable::handleKey(int code)
-{
+void FunctionKeyTable::handleKey(int code) {
     // Keys act on the user page only, never over the system menu.
-    if (!TopStack || TopStack->currentIndex() <= 0 || !m_button)
-        return;
+    if (!TopStack || TopStack->currentIndex() <= 0 || !m_button) return;
     const int k = code & kKeyIndexMask;
-    if (k >= kKeyCount)
-        return;
+    if (k >= kKeyCount) return;
     const bool press = code & kPressedBit;
     const qint64 now = nowSeconds();
     if (press && !m_pressed) {
@@ -114,8 +107,7 @@ void FunctionKeyTable::handleKey(int code)
         m_pressDelay = m_keys[std::size_t(k)].pressDelay;
         m_furtherDelay = m_keys[std::size_t(k)].furtherDelay;
     }
-    if (!m_pressed)
-        return;
+    if (!m_pressed) return;
 
     const qint64 held = now - m_pressTime;
     auto furtherPassed = [&] {
@@ -129,14 +121,11 @@ void FunctionKeyTable::handleKey(int code)
             m_button->requestLogin();
             return;
         }
-        if (conditionBlocks(k))
-            return;
+        if (conditionBlocks(k)) return;
         m_delayPassed = (m_pressDelay == 0 || held >= m_pressDelay) ? 1 : 0;
-        if (!m_delayPassed)
-            return;
+        if (!m_delayPassed) return;
         m_furtherDelayPassed = furtherPassed() ? 1 : 0;
-        if (!m_furtherDelayPassed)
-            return;
+        if (!m_furtherDelayPassed) return;
         if (!m_fired) {
             m_fired = 1;
             runPressSide(k);
@@ -154,21 +143,17 @@ void FunctionKeyTable::handleKey(int code)
         return;
     }
     const int current = m_currentKey;
-    if (current < 0)
-        return clearTiming();
+    if (current < 0) return clearTiming();
     if (!m_fired) {
         m_fired = 1;
-        if (!runPressSide(current))
-            return;
+        if (!runPressSide(current)) return;
     }
     clearTiming();
-    if (!runReleaseSide(current))
-        return;
+    if (!runReleaseSide(current)) return;
     m_currentKey = -1;
 }
 
-ButtonActionRecord FunctionKeyTable::builtInAction()
-{
+ButtonActionRecord FunctionKeyTable::builtInAction() {
     ButtonActionRecord record{};
     record.function = TouchFunction{0, 3, 0, 0};
     record.device.target.kind = 1;
@@ -176,8 +161,7 @@ ButtonActionRecord FunctionKeyTable::builtInAction()
     return record;
 }
 
-bool FunctionKeyTable::runPressSide(int key)
-{
+bool FunctionKeyTable::runPressSide(int key) {
     const KeyRecord &rec = m_keys[std::size_t(key)];
     const QPointer<HMI_Button> button = m_button;
     button->setDelaySeconds(0);
@@ -194,8 +178,7 @@ bool FunctionKeyTable::runPressSide(int key)
     return button->engine().runList(actions.data(), actions.size(), ActionSide::Press) && button;
 }
 
-bool FunctionKeyTable::runReleaseSide(int key)
-{
+bool FunctionKeyTable::runReleaseSide(int key) {
     const KeyRecord &rec = m_keys[std::size_t(key)];
     const QPointer<HMI_Button> button = m_button;
     button->setDelaySeconds(rec.furtherDelay);
@@ -211,19 +194,16 @@ bool FunctionKeyTable::runReleaseSide(int key)
     return button->engine().runList(actions.data(), actions.size(), ActionSide::Release) && button;
 }
 
-void loadFunctionKeys()
-{
+void loadFunctionKeys() {
     deleteFunctionKeys();
     QFile file(ScreenLoader::projectFilePath("/FunctionKey.dat"));
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return;
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return;
     functionKeyTable = new FunctionKeyTable(mainCentralWidget);
     // A file cut short keeps the keys read whole; the rest do nothing.
     functionKeyTable->parse(file.readAll());
 }
 
-void deleteFunctionKeys()
-{
+void deleteFunctionKeys() {
     delete functionKeyTable;
     functionKeyTable = nullptr;
 }

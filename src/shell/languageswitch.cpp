@@ -4,12 +4,9 @@
 #include "core/startup.h"
 #include "platform/beep.h"
 
-bool switchSystemLanguage(int id)
-{
-    if (systemValues.touchSound != 0)
-        platform::beep(4000, 150);
-    if (id < 1 || id > 4)
-        return false;
+bool switchSystemLanguage(int id) {
+    if (systemValues.touchSound != 0) platform::beep(4000, 150);
+    if (id < 1 || id > 4) return false;
     // LANGUAGE is stored before the translation changes, so the re-translation that the new
     // translation sets off already sees the new language.
     QByteArray value = SystemParameters[LANGUAGE].bytes();

@@ -28,13 +28,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProcess>
-#include <QToolBar>
 #include <QMouseEvent>
 #include <QMovie>
+#include <QProcess>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QWhatsThis>
 
 QPointer<MainWindow> mainWindow;
@@ -275,7 +275,8 @@ void MainWindow::switchTextShow() {
     texts(m_englishAct, tr("English"), tr("Change System Language into English"));
     texts(m_japaneseAct, tr("Japanese"), tr("Change System Language into Japanese"));
     texts(m_helpIndexAct, tr("&Index"), tr("Index"));
-    texts(m_aboutAct, tr("&About ZV Vevozeroz2.6..."), tr("Display 'ZV Simulator' information,version number"));
+    texts(m_aboutAct, tr("&About ZV Vevozeroz2.6..."),
+          tr("Display 'ZV Simulator' information,version number"));
     texts(m_webAct, tr("&Connect to Korvane Web..."), tr("Open the maker's web site"));
     m_projectToolBar->setWindowTitle(tr("Project"));
     m_simulatorToolBar->setWindowTitle(tr("Simulator"));

@@ -29,21 +29,19 @@ constexpr int kParityKey = 3;
 constexpr int kSelectKey = 6;
 constexpr int kStopBitKey = 7;
 
-template <std::size_t N> uint8_t indexOf(const char *const (&list)[N], const QByteArray &text, uint8_t fallback)
-{
+template <std::size_t N>
+uint8_t indexOf(const char *const (&list)[N], const QByteArray &text, uint8_t fallback) {
     for (std::size_t i = 0; i < N; ++i)
-        if (text == list[i])
-            return static_cast<uint8_t>(i);
+        if (text == list[i]) return static_cast<uint8_t>(i);
     return fallback;
 }
 
-template <std::size_t N> QByteArray entryAt(const char *const (&list)[N], uint8_t index)
-{
+template <std::size_t N> QByteArray entryAt(const char *const (&list)[N], uint8_t index) {
     return index < N ? QByteArray(list[index]) : QByteArray();
 }
 
-template <std::size_t N> QComboBox *makeList(QWidget *parent, const char *const (&list)[N], const char *name)
-{
+template <std::size_t N>
+QComboBox *makeList(QWidget *parent, const char *const (&list)[N], const char *name) {
     auto *box = new QComboBox(parent);
     box->setObjectName(QLatin1String(name));
     for (const char *entry : list)
@@ -52,8 +50,7 @@ template <std::size_t N> QComboBox *makeList(QWidget *parent, const char *const 
 }
 } // namespace
 
-OptionComPortSetup::OptionComPortSetup(QWidget *parent) : QWidget(parent, Qt::Drawer)
-{
+OptionComPortSetup::OptionComPortSetup(QWidget *parent) : QWidget(parent, Qt::Drawer) {
     setObjectName(QStringLiteral("OptionComPortSetup"));
     setFixedSize(200, 265);
     QPalette pal = palette();
@@ -97,8 +94,7 @@ OptionComPortSetup::OptionComPortSetup(QWidget *parent) : QWidget(parent, Qt::Dr
 
 OptionComPortSetup::~OptionComPortSetup() = default;
 
-void OptionComPortSetup::switchTextShow()
-{
+void OptionComPortSetup::switchTextShow() {
     m_labels[0]->setText(tr("BaudRate:"));
     m_labels[1]->setText(tr("Parity:"));
     m_labels[2]->setText(tr("Data Length:"));
@@ -112,8 +108,7 @@ void OptionComPortSetup::switchTextShow()
     m_crLfList->setItemText(0, tr("None"));
 }
 
-int OptionComPortSetup::firstKey() const
-{
+int OptionComPortSetup::firstKey() const {
     switch (m_portNumber) {
     case 3:
         return COM3_BAUDRATE;
@@ -124,8 +119,7 @@ int OptionComPortSetup::firstKey() const
     }
 }
 
-void OptionComPortSetup::showOptionComPort(const QString &titleStr, int id)
-{
+void OptionComPortSetup::showOptionComPort(const QString &titleStr, int id) {
     if (optionDialog)
         MainWindow::showCentered(optionDialog, this);
     else
@@ -152,38 +146,32 @@ void OptionComPortSetup::showOptionComPort(const QString &titleStr, int id)
     select(m_crLfList, m_crLfIndex);
 }
 
-void OptionComPortSetup::ComBaudRateSetup(int id)
-{
+void OptionComPortSetup::ComBaudRateSetup(int id) {
     m_baudIndex = static_cast<uint8_t>(id);
     m_changeMask |= 0x01;
 }
 
-void OptionComPortSetup::ComParitySetup(int id)
-{
+void OptionComPortSetup::ComParitySetup(int id) {
     m_parityIndex = static_cast<uint8_t>(id);
     m_changeMask |= 0x02;
 }
 
-void OptionComPortSetup::ComDataLengthSetup(int id)
-{
+void OptionComPortSetup::ComDataLengthSetup(int id) {
     m_dataLength = static_cast<uint8_t>(id + 7);
     m_changeMask |= 0x04;
 }
 
-void OptionComPortSetup::ComStopBitSetup(int id)
-{
+void OptionComPortSetup::ComStopBitSetup(int id) {
     m_stopBit = static_cast<uint8_t>(id + 1);
     m_changeMask |= 0x08;
 }
 
-void OptionComPortSetup::ComCrAndCfSetup(int id)
-{
+void OptionComPortSetup::ComCrAndCfSetup(int id) {
     m_crLfIndex = static_cast<uint8_t>(id);
     m_changeMask |= 0x10;
 }
 
-void OptionComPortSetup::setComPortParameter()
-{
+void OptionComPortSetup::setComPortParameter() {
     if (m_changeMask != 0) {
         const int key = firstKey();
         SystemParameters[key].set(entryAt(kBaudRates, m_baudIndex));
@@ -197,9 +185,7 @@ void OptionComPortSetup::setComPortParameter()
     hide();
 }
 
-void OptionComPortSetup::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        switchTextShow();
+void OptionComPortSetup::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) switchTextShow();
     QWidget::changeEvent(event);
 }

@@ -25,15 +25,14 @@ QPointer<OptionDialog> optionDialog;
 
 namespace {
 // Model list entries in order; the model code is the list index + 8.
-const char *const kModels[] = {"ZR-307-CT-00", "ZR-307-CT-11", "ZR-307-CT-0A",   "ZR-308-CT-00",
-                               "ZR-308-CT-11", "ZR-310-CT-00", "ZR-310-CT-11",   "ZR-305-CT-0A_H",
+const char *const kModels[] = {"ZR-307-CT-00",   "ZR-307-CT-11", "ZR-307-CT-0A", "ZR-308-CT-00",
+                               "ZR-308-CT-11",   "ZR-310-CT-00", "ZR-310-CT-11", "ZR-305-CT-0A_H",
                                "ZR-305-CT-0A_V", "ZR-307-CT-0S", "ZR-307-CT-1S"};
 constexpr int kFirstListedCode = 8;
 constexpr int kLastListedCode = 18;
 constexpr int kPcPortCount = 100;
 
-QComboBox *makePortList(QWidget *parent, const char *name, int y)
-{
+QComboBox *makePortList(QWidget *parent, const char *name, int y) {
     auto *box = new QComboBox(parent);
     box->setObjectName(QLatin1String(name));
     for (int i = 0; i < kPcPortCount; ++i)
@@ -42,15 +41,13 @@ QComboBox *makePortList(QWidget *parent, const char *name, int y)
     return box;
 }
 
-QLabel *makeLabel(QWidget *parent, const QRect &geometry)
-{
+QLabel *makeLabel(QWidget *parent, const QRect &geometry) {
     auto *label = new QLabel(parent);
     label->setGeometry(geometry);
     return label;
 }
 
-QString firstCharReplaced(const QByteArray &value, char digit)
-{
+QString firstCharReplaced(const QByteArray &value, char digit) {
     QByteArray text = value;
     if (text.isEmpty())
         text.append(digit);
@@ -59,29 +56,23 @@ QString firstCharReplaced(const QByteArray &value, char digit)
     return QString::fromLatin1(text);
 }
 
-QByteArray plcTypeText(const char (&field)[32])
-{
+QByteArray plcTypeText(const char (&field)[32]) {
     return QByteArray(field, int(qstrnlen(field, sizeof field)));
 }
 } // namespace
 
 namespace options {
-QString resolutionFor(int modelCode)
-{
+QString resolutionFor(int modelCode) {
     static const char *const listed[] = {"800 x 480", "800 x 480", "800 x 480", "800 x 600",
                                          "800 x 600", "800 x 480", "800 x 480", "480 x 272",
                                          "272 x 480", "800 x 480", "800 x 480"};
-    if (modelCode < 0 || modelCode > kLastListedCode)
-        return {};
-    if (modelCode < 4)
-        return QStringLiteral("320 x 240");
-    if (modelCode < kFirstListedCode)
-        return QStringLiteral("800 x 600");
+    if (modelCode < 0 || modelCode > kLastListedCode) return {};
+    if (modelCode < 4) return QStringLiteral("320 x 240");
+    if (modelCode < kFirstListedCode) return QStringLiteral("800 x 600");
     return QString::fromLatin1(listed[modelCode - kFirstListedCode]);
 }
 
-uint8_t pcPortIndex(const QByteArray &stored)
-{
+uint8_t pcPortIndex(const QByteArray &stored) {
     bool ok = false;
     const int number = stored.mid(3).toInt(&ok);
     return static_cast<uint8_t>((ok ? number : 0) - 1);
@@ -89,8 +80,7 @@ uint8_t pcPortIndex(const QByteArray &stored)
 } // namespace options
 
 OptionDialog::OptionDialog(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-{
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("OptionDialog"));
     setWindowIcon(QIcon(QStringLiteral(":/images/option.png")));
     setFixedSize(320, 420);
@@ -122,8 +112,7 @@ OptionDialog::OptionDialog(QWidget *parent)
 
 OptionDialog::~OptionDialog() = default;
 
-void OptionDialog::buildWidgets()
-{
+void OptionDialog::buildWidgets() {
     m_hmiTypeGroup = new QGroupBox(this);
     m_hmiTypeGroup->setObjectName(QStringLiteral("hmiTypeGroup"));
     m_hmiTypeGroup->setGeometry(15, 15, 290, 90);
@@ -196,8 +185,7 @@ void OptionDialog::buildWidgets()
     connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void OptionDialog::switchTextShow()
-{
+void OptionDialog::switchTextShow() {
     setWindowTitle(tr("Option"));
     m_hmiTypeGroup->setTitle(tr("HMI Type"));
     m_comPortGroup->setTitle(tr("Com Port Setting"));
@@ -218,29 +206,27 @@ void OptionDialog::switchTextShow()
     m_simulationTypeList->setItemText(1, tr("On-Line"));
 }
 
-void OptionDialog::loadPortChoices()
-{
+void OptionDialog::loadPortChoices() {
     m_com1Index = options::pcPortIndex(SystemParameters[ZV_COM1_RELATION_PC_PORT].bytes());
     m_com2Index = options::pcPortIndex(SystemParameters[ZV_COM2_RELATION_PC_PORT].bytes());
     m_com3Index = options::pcPortIndex(SystemParameters[ZV_COM3_RELATION_PC_PORT].bytes());
     // 255 (no number stored) is past the list's end: the list shows no entry.
-    auto select = [](QComboBox *box, uint8_t index) { box->setCurrentIndex(index < box->count() ? index : -1); };
+    auto select = [](QComboBox *box, uint8_t index) {
+        box->setCurrentIndex(index < box->count() ? index : -1);
+    };
     select(m_com1List, m_com1Index);
     select(m_com2List, m_com2Index);
     select(m_com3List, m_com3Index);
 }
 
-void OptionDialog::selectModelEntry()
-{
+void OptionDialog::selectModelEntry() {
     const bool listed = m_modelCode >= kFirstListedCode && m_modelCode <= kLastListedCode;
     m_modelList->setCurrentIndex(listed ? m_modelCode - kFirstListedCode : -1);
 }
 
-void OptionDialog::ZVTypeSelect(int index)
-{
+void OptionDialog::ZVTypeSelect(int index) {
     const int code = index + kFirstListedCode;
-    if (code == m_modelCode)
-        return;
+    if (code == m_modelCode) return;
     m_resolutionList->clear();
     m_changeMask |= ModelChanged | ResolutionChanged;
     m_modelCode = static_cast<uint8_t>(code);
@@ -257,16 +243,13 @@ void OptionDialog::ZVTypeSelect(int index)
     loadPortChoices();
 }
 
-void OptionDialog::ZVTypeSet(int code)
-{
+void OptionDialog::ZVTypeSet(int code) {
     m_resolutionList->clear();
     const QString entry = options::resolutionFor(code);
-    if (!entry.isEmpty())
-        m_resolutionList->addItem(entry);
+    if (!entry.isEmpty()) m_resolutionList->addItem(entry);
 }
 
-void OptionDialog::screenSizeSet(int index)
-{
+void OptionDialog::screenSizeSet(int index) {
     m_resolutionList->setCurrentIndex(index < m_resolutionList->count() ? index : -1);
     const QStringList parts = m_resolutionList->currentText().split(QLatin1Char('x'), Qt::SkipEmptyParts);
     auto number = [&parts](int i) {
@@ -275,33 +258,25 @@ void OptionDialog::screenSizeSet(int index)
     setScreenSize(number(0), number(1));
 }
 
-void OptionDialog::screenSizeSelect(int index)
-{
+void OptionDialog::screenSizeSelect(int index) {
     m_resolutionIndex = static_cast<uint8_t>(index);
     m_changeMask |= ResolutionChanged;
     screenSizeSet(index);
 }
 
-void OptionDialog::ComPort1TypeSelect(int index)
-{
-    if (index != m_com1Index)
-        m_changeMask |= Com1PortChanged;
+void OptionDialog::ComPort1TypeSelect(int index) {
+    if (index != m_com1Index) m_changeMask |= Com1PortChanged;
 }
 
-void OptionDialog::ComPort2TypeSelect(int index)
-{
-    if (index != m_com2Index)
-        m_changeMask |= Com2PortChanged;
+void OptionDialog::ComPort2TypeSelect(int index) {
+    if (index != m_com2Index) m_changeMask |= Com2PortChanged;
 }
 
-void OptionDialog::ComPort3TypeSelect(int index)
-{
-    if (index != m_com3Index)
-        m_changeMask |= Com3PortChanged;
+void OptionDialog::ComPort3TypeSelect(int index) {
+    if (index != m_com3Index) m_changeMask |= Com3PortChanged;
 }
 
-void OptionDialog::selectOptionType(int opType)
-{
+void OptionDialog::selectOptionType(int opType) {
     m_changeMask |= SimulationTypeChanged;
     if (opType == 0) {
         m_comPortGroup->setEnabled(false);
@@ -311,8 +286,7 @@ void OptionDialog::selectOptionType(int opType)
     }
 }
 
-void OptionDialog::setOptionComPortSetupTitle(int id)
-{
+void OptionDialog::setOptionComPortSetupTitle(int id) {
     switch (id) {
     case 0:
         emit getOptionComPort1SetupTitle(m_com1List->currentText(), 0);
@@ -328,26 +302,20 @@ void OptionDialog::setOptionComPortSetupTitle(int id)
     }
 }
 
-void OptionDialog::openComPortSetup(int equipmentType)
-{
-    if (m_simulationType <= 1 || equipmentType != 1)
-        return;
+void OptionDialog::openComPortSetup(int equipmentType) {
+    if (m_simulationType <= 1 || equipmentType != 1) return;
     const ProjectInfo info = currentProjectInfo();
-    if (plcTypeText(info.com1PlcType) == "NONE" || plcTypeText(info.com2PlcType) == "NONE")
-        return;
-    if (m_com1List->currentText() == m_com2List->currentText())
-        openComPortSuccess(0);
+    if (plcTypeText(info.com1PlcType) == "NONE" || plcTypeText(info.com2PlcType) == "NONE") return;
+    if (m_com1List->currentText() == m_com2List->currentText()) openComPortSuccess(0);
 }
 
-void OptionDialog::openComPortSuccess(int errType)
-{
+void OptionDialog::openComPortSuccess(int errType) {
     const QString text = errType == 0 ? tr("Two ComPorts choice are the same ")
                                       : tr("Cannot Open Serial ") + QString::number(errType);
     notify::warning(QStringLiteral("Warning"), text);
 }
 
-void OptionDialog::showMainWindow()
-{
+void OptionDialog::showMainWindow() {
     hide();
     if (m_changeMask != 0) {
         const int storedCode = m_modelCode < kFirstListedCode ? m_modelCode + kFirstListedCode : m_modelCode;
@@ -376,14 +344,12 @@ void OptionDialog::showMainWindow()
             QTimer::singleShot(0, mainWindow.data(), &MainWindow::pageSetupManage);
         }
     }
-    if (mainWindow)
-        mainWindow->checkCurrentSysLanguage(m_languageIndex);
+    if (mainWindow) mainWindow->checkCurrentSysLanguage(m_languageIndex);
     m_mainWindowCreated = 1;
     update();
 }
 
-void OptionDialog::closeEvent(QCloseEvent *event)
-{
+void OptionDialog::closeEvent(QCloseEvent *event) {
     if (!m_mainWindowCreated) {
         // Closing before the first OK ends the program: there is nothing else to show.
         QCoreApplication::exit(0);
@@ -404,12 +370,10 @@ void OptionDialog::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void OptionDialog::changeEvent(QEvent *event)
-{
+void OptionDialog::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) {
         switchTextShow();
-        if (SystemStack)
-            SystemStack->setCurrentIndex(0);
+        if (SystemStack) SystemStack->setCurrentIndex(0);
     }
     QWidget::changeEvent(event);
 }

@@ -30,8 +30,7 @@ struct Key {
 };
 
 // A momentary write of HM<address>: 1 on the press side, 0 on the release side.
-QByteArray momentary(int address)
-{
+QByteArray momentary(int address) {
     BinWriter w(67);
     w.bytes(16, devrec::tagBytes(partdev::hm(address)));
     partdev::f64(w, 58, 1.0);
@@ -39,11 +38,9 @@ QByteArray momentary(int address)
     return w.data();
 }
 
-QByteArray keyFile(const QList<Key> &keys, bool present = true)
-{
+QByteArray keyFile(const QList<Key> &keys, bool present = true) {
     QByteArray out = BinWriter(3).u8(2, present ? 1 : 0).data();
-    if (!present)
-        return out;
+    if (!present) return out;
     for (int i = 0; i < 8; ++i) {
         const Key key = i < keys.size() ? keys[i] : Key{};
         BinWriter record(272);
@@ -73,41 +70,37 @@ class FunctionKeysTest : public QObject {
     QStackedWidget *stack = nullptr;
     QWidget holder;
 
-    void click(FunctionKeyTable &table, int key)
-    {
+    void click(FunctionKeyTable &table, int key) {
         table.handleKey(key + kPress);
         table.handleKey(key + kRelease);
     }
-    QList<int32_t> valuesOf(const QString &device) const
-    {
+    QList<int32_t> valuesOf(const QString &device) const {
         QList<int32_t> values;
         for (const auto &w : writes)
-            if (w.first == device)
-                values << w.second;
+            if (w.first == device) values << w.second;
         return values;
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         resetCoreGlobals(4242);
         createSharedSegments();
         resetPressContext();
         securityStore.resetAll();
         writes.clear();
-        plcAccess.setWriteRecorder([this](const WriteRequest &request, int32_t value, QAnyStringView, QAnyStringView) {
-            writes.append({QString::fromLatin1(request.tag.name, int(qstrnlen(request.tag.name, 4))) +
-                               QString::number(request.tag.address),
-                           value});
-        });
+        plcAccess.setWriteRecorder(
+            [this](const WriteRequest &request, int32_t value, QAnyStringView, QAnyStringView) {
+                writes.append({QString::fromLatin1(request.tag.name, int(qstrnlen(request.tag.name, 4))) +
+                                   QString::number(request.tag.address),
+                               value});
+            });
         stack = new QStackedWidget(&holder);
         stack->addWidget(new QWidget);
         stack->addWidget(new QWidget);
         stack->setCurrentIndex(1); // the user page
         TopStack = stack;
     }
-    void cleanup()
-    {
+    void cleanup() {
         TopStack = nullptr;
         delete stack;
         deleteFunctionKeys();
@@ -115,35 +108,32 @@ private slots:
         resetCoreGlobals(4242);
     }
 
-    void clickRunsPressThenReleaseWithoutDelays()
-    {
+    void clickRunsPressThenReleaseWithoutDelays() {
         FunctionKeyTable table(&holder);
         Key key;
         key.actions = {momentary(10), momentary(11)};
         QVERIFY(table.parse(keyFile({Key{}, key})));
         QVERIFY(table.hiddenButton() && table.hiddenButton()->isHidden());
         click(table, 1);
-        QCOMPARE(writes, (QList<QPair<QString, int32_t>>{{"HM10", 1}, {"HM11", 1}, {"HM10", 0}, {"HM11", 0}}));
+        QCOMPARE(writes,
+                 (QList<QPair<QString, int32_t>>{{"HM10", 1}, {"HM11", 1}, {"HM10", 0}, {"HM11", 0}}));
         QCOMPARE(table.currentKey(), -1);
         QVERIFY(!table.pressPending());
         QVERIFY(!table.hiddenButton()->executorMode());
     }
 
-    void delaysOnTheClock_data()
-    {
+    void delaysOnTheClock_data() {
         QTest::addColumn<int>("pressDelay");
         QTest::addColumn<int>("furtherDelay");
-        QTest::addColumn<int>("waitSeconds");  // between the first and the second click
+        QTest::addColumn<int>("waitSeconds");   // between the first and the second click
         QTest::addColumn<QList<int>>("first");  // HM10 writes after the first click
         QTest::addColumn<QList<int>>("second"); // after the second click
-        QTest::newRow("press delay 2: a click does nothing")
-            << 2 << 0 << 5 << QList<int>{} << QList<int>{};
+        QTest::newRow("press delay 2: a click does nothing") << 2 << 0 << 5 << QList<int>{} << QList<int>{};
         QTest::newRow("further delay: the release keeps the press pending")
             << 0 << 3 << 3 << QList<int>{} << QList<int>{1, 0};
         QTest::newRow("further delay not yet over") << 0 << 3 << 2 << QList<int>{} << QList<int>{};
     }
-    void delaysOnTheClock()
-    {
+    void delaysOnTheClock() {
         QFETCH(int, pressDelay);
         QFETCH(int, furtherDelay);
         QFETCH(int, waitSeconds);
@@ -163,8 +153,7 @@ private slots:
         QCOMPARE(valuesOf("HM10"), second);
     }
 
-    void heldKeyFiresOnceTheDelayHasPassed()
-    {
+    void heldKeyFiresOnceTheDelayHasPassed() {
         clk::ManualClock clock(QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0)));
         FunctionKeyTable table(&holder);
         Key key;
@@ -183,8 +172,7 @@ private slots:
         QCOMPARE(valuesOf("HM12"), (QList<int>{1, 0}));
     }
 
-    void tooHighLevelAsksForThePassword()
-    {
+    void tooHighLevelAsksForThePassword() {
         FunctionKeyTable table(&holder);
         LoginPrompt prompt;
         QList<int> levels;
@@ -206,8 +194,7 @@ private slots:
         QCOMPARE(valuesOf("HM10"), (QList<int>{1, 0}));
     }
 
-    void keysAreIgnoredOverTheSystemMenu()
-    {
+    void keysAreIgnoredOverTheSystemMenu() {
         FunctionKeyTable table(&holder);
         Key key;
         key.actions = {momentary(10)};
@@ -221,8 +208,7 @@ private slots:
         QVERIFY(writes.isEmpty());
     }
 
-    void conditionModes_data()
-    {
+    void conditionModes_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("bit");
         QTest::addColumn<bool>("runs");
@@ -233,8 +219,7 @@ private slots:
         QTest::newRow("mode 5 never blocks") << 5 << 0 << true;
         QTest::newRow("mode 15 never blocks") << 15 << 0 << true;
     }
-    void conditionModes()
-    {
+    void conditionModes() {
         QFETCH(int, mode);
         QFETCH(int, bit);
         QFETCH(bool, runs);
@@ -251,8 +236,7 @@ private slots:
         QCOMPARE(valuesOf("HM10"), (runs ? QList<int>{1, 0} : QList<int>{}));
     }
 
-    void keyZeroRunsItsBuiltInAction()
-    {
+    void keyZeroRunsItsBuiltInAction() {
         FunctionKeyTable table(&holder);
         QList<QPair<int, int>> functions; // subcode, side
         pressContext.screenFunction = [&functions](TouchActionEngine &engine, ActionSide side) {
@@ -271,8 +255,7 @@ private slots:
         QCOMPARE(functions, (QList<QPair<int, int>>{{3, int(ActionSide::Release)}}));
     }
 
-    void filesCutShortAndAbsentKeys()
-    {
+    void filesCutShortAndAbsentKeys() {
         FunctionKeyTable table(&holder);
         Key key;
         key.pressDelay = 4;
@@ -294,8 +277,7 @@ private slots:
         QCOMPARE(int(table.key(1).actions.size()), 2);
     }
 
-    void loaderReadsTheProjectFile()
-    {
+    void loaderReadsTheProjectFile() {
         TempCwd cwd;
         QVERIFY(QDir().mkpath(projectFolder));
         loadFunctionKeys();

@@ -13,9 +13,8 @@ namespace {
 // Slot offsets of a port's keys from its BAUDRATE key.
 enum : int { Baud = 0, DataLength = 1, Parity = 3, Select = 6, StopBit = 7 };
 
-void storePort(int firstKey, const char *baud, const char *parity, const char *dataLength, const char *stopBit,
-               const char *select)
-{
+void storePort(int firstKey, const char *baud, const char *parity, const char *dataLength,
+               const char *stopBit, const char *select) {
     SystemParameters[firstKey + Baud].set(baud);
     SystemParameters[firstKey + Parity].set(parity);
     SystemParameters[firstKey + DataLength].set(dataLength);
@@ -23,21 +22,18 @@ void storePort(int firstKey, const char *baud, const char *parity, const char *d
     SystemParameters[firstKey + Select].set(select);
 }
 
-QStringList portValues(int firstKey)
-{
+QStringList portValues(int firstKey) {
     return {SystemParameters[firstKey + Baud].value(), SystemParameters[firstKey + Parity].value(),
             SystemParameters[firstKey + DataLength].value(), SystemParameters[firstKey + StopBit].value(),
             SystemParameters[firstKey + Select].value()};
 }
 
-QComboBox *list(OptionComPortSetup &dialog, const char *name)
-{
+QComboBox *list(OptionComPortSetup &dialog, const char *name) {
     return dialog.findChild<QComboBox *>(QLatin1String(name));
 }
 
 // A user's choice: the list's entry and its activated signal, as a click would give.
-void choose(QComboBox *box, int index)
-{
+void choose(QComboBox *box, int index) {
     box->setCurrentIndex(index);
     emit box->activated(index);
 }
@@ -46,41 +42,39 @@ void choose(QComboBox *box, int index)
 class ComPortSetupTest : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
+    void init() {
         resetCoreGlobals();
         panelTypeNumber = QStringLiteral("8");
     }
 
-    void storedTextsPickEntriesWithFallbacks_data()
-    {
-        QTest::addColumn<QStringList>("stored"); // baud, parity, data length, stop bit, select
-        QTest::addColumn<QList<int>>("shown");   // current index of the five lists
+    void storedTextsPickEntriesWithFallbacks_data() {
+        QTest::addColumn<QStringList>("stored");  // baud, parity, data length, stop bit, select
+        QTest::addColumn<QList<int>>("shown");    // current index of the five lists
         QTest::addColumn<QStringList>("written"); // after OK with one other row changed
 
-        QTest::newRow("all known") << QStringList{"19200", "Odd", "7", "2", "CR&LF"} << QList<int>{5, 2, 0, 1, 3}
+        QTest::newRow("all known") << QStringList{"19200", "Odd", "7", "2", "CR&LF"}
+                                   << QList<int>{5, 2, 0, 1, 3}
                                    << QStringList{"19200", "Odd", "7", "2", "CR&LF"};
-        QTest::newRow("300 baud reads 9600") << QStringList{"300", "None", "8", "1", "CR"}
-                                             << QList<int>{4, 0, 1, 0, 1}
-                                             << QStringList{"9600", "None", "8", "1", "CR"};
-        QTest::newRow("empty baud reads 9600") << QStringList{"", "Even", "8", "1", "LF"}
-                                               << QList<int>{4, 1, 1, 0, 2}
-                                               << QStringList{"9600", "Even", "8", "1", "LF"};
-        QTest::newRow("lower-case odd reads Even") << QStringList{"9600", "odd", "8", "1", "None"}
-                                                   << QList<int>{4, 1, 1, 0, 0}
-                                                   << QStringList{"9600", "Even", "8", "1", "None"};
-        QTest::newRow("unknown select reads None") << QStringList{"4800", "Even", "7", "1", "CRLF"}
-                                                   << QList<int>{3, 1, 0, 0, 0}
-                                                   << QStringList{"4800", "Even", "7", "1", "None"};
-        QTest::newRow("data length 5 kept") << QStringList{"9600", "Even", "5", "1", "None"}
-                                            << QList<int>{4, 1, -1, 0, 0}
-                                            << QStringList{"9600", "Even", "5", "1", "None"};
-        QTest::newRow("stop bit text 3 kept") << QStringList{"9600", "Even", "8", "3x", "None"}
-                                              << QList<int>{4, 1, 1, -1, 0}
-                                              << QStringList{"9600", "Even", "8", "3", "None"};
+        QTest::newRow("300 baud reads 9600")
+            << QStringList{"300", "None", "8", "1", "CR"} << QList<int>{4, 0, 1, 0, 1}
+            << QStringList{"9600", "None", "8", "1", "CR"};
+        QTest::newRow("empty baud reads 9600")
+            << QStringList{"", "Even", "8", "1", "LF"} << QList<int>{4, 1, 1, 0, 2}
+            << QStringList{"9600", "Even", "8", "1", "LF"};
+        QTest::newRow("lower-case odd reads Even")
+            << QStringList{"9600", "odd", "8", "1", "None"} << QList<int>{4, 1, 1, 0, 0}
+            << QStringList{"9600", "Even", "8", "1", "None"};
+        QTest::newRow("unknown select reads None")
+            << QStringList{"4800", "Even", "7", "1", "CRLF"} << QList<int>{3, 1, 0, 0, 0}
+            << QStringList{"4800", "Even", "7", "1", "None"};
+        QTest::newRow("data length 5 kept")
+            << QStringList{"9600", "Even", "5", "1", "None"} << QList<int>{4, 1, -1, 0, 0}
+            << QStringList{"9600", "Even", "5", "1", "None"};
+        QTest::newRow("stop bit text 3 kept")
+            << QStringList{"9600", "Even", "8", "3x", "None"} << QList<int>{4, 1, 1, -1, 0}
+            << QStringList{"9600", "Even", "8", "3", "None"};
     }
-    void storedTextsPickEntriesWithFallbacks()
-    {
+    void storedTextsPickEntriesWithFallbacks() {
         QFETCH(QStringList, stored);
         QFETCH(QList<int>, shown);
         QFETCH(QStringList, written);
@@ -109,8 +103,7 @@ private slots:
         QVERIFY(rec.boxes.empty());
     }
 
-    void idSelectsThePortKeys_data()
-    {
+    void idSelectsThePortKeys_data() {
         QTest::addColumn<int>("id");
         QTest::addColumn<int>("firstKey");
         QTest::addColumn<int>("port");
@@ -120,8 +113,7 @@ private slots:
         QTest::newRow("7 is COM1") << 7 << int(COM1_BAUDRATE) << 1;
         QTest::newRow("-1 is COM1") << -1 << int(COM1_BAUDRATE) << 1;
     }
-    void idSelectsThePortKeys()
-    {
+    void idSelectsThePortKeys() {
         QFETCH(int, id);
         QFETCH(int, firstKey);
         QFETCH(int, port);
@@ -147,8 +139,7 @@ private slots:
         }
     }
 
-    void okWithoutChoiceWritesNothingButSaves()
-    {
+    void okWithoutChoiceWritesNothingButSaves() {
         TempCwd cwd;
         Recorder rec;
         QVERIFY(QDir().mkpath("systemInf"));
@@ -161,8 +152,7 @@ private slots:
         QVERIFY(cwd.read("systemInf/system8.ini").contains("COM2_PARITY=odd\r\n"));
     }
 
-    void cancelWritesNothingAndTheNextShowingReloads()
-    {
+    void cancelWritesNothingAndTheNextShowingReloads() {
         TempCwd cwd;
         Recorder rec;
         QVERIFY(QDir().mkpath("systemInf"));
@@ -182,8 +172,7 @@ private slots:
         QCOMPARE(SystemParameters[COM1_BAUDRATE].value(), QString("2400"));
     }
 
-    void layoutAndTexts()
-    {
+    void layoutAndTexts() {
         OptionComPortSetup dialog;
         QCOMPARE(dialog.size(), QSize(200, 265));
         QVERIFY(!dialog.isVisible());

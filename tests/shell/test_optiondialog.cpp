@@ -19,21 +19,18 @@
 #include <QtTest>
 
 namespace {
-QComboBox *list(OptionDialog &dialog, const char *name)
-{
+QComboBox *list(OptionDialog &dialog, const char *name) {
     return dialog.findChild<QComboBox *>(QLatin1String(name));
 }
 
-void choose(QComboBox *box, int index)
-{
+void choose(QComboBox *box, int index) {
     box->setCurrentIndex(index);
     emit box->activated(index);
 }
 
 // A run folder with "system.ini" naming the type and that type's parameter file.
-void writeRunFolder(const TempCwd &cwd, const QByteArray &type, const QByteArray &zvType, const QByteArray &com1,
-                    const QByteArray &com2, const QByteArray &com3)
-{
+void writeRunFolder(const TempCwd &cwd, const QByteArray &type, const QByteArray &zvType,
+                    const QByteArray &com1, const QByteArray &com2, const QByteArray &com3) {
     QList<QByteArray> values = paramfile::distinctValues();
     values[LANGUAGE] = "2";
     values[ZV_TYPE] = zvType;
@@ -47,8 +44,7 @@ void writeRunFolder(const TempCwd &cwd, const QByteArray &type, const QByteArray
     QVERIFY(readSystemParameter());
 }
 
-void closeMainWindow()
-{
+void closeMainWindow() {
     delete mainWindow.data();
     QVERIFY(!mainWindow);
 }
@@ -57,8 +53,7 @@ void closeMainWindow()
 class OptionDialogTest : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
+    void init() {
         resetCoreGlobals();
         resetScreenGeometry();
         resetProjectRoad();
@@ -68,8 +63,7 @@ private slots:
     }
     void cleanup() { delete mainWindow.data(); }
 
-    void preselectionFromTheStoredKeys_data()
-    {
+    void preselectionFromTheStoredKeys_data() {
         QTest::addColumn<QByteArray>("zvType");
         QTest::addColumn<QByteArray>("com2");
         QTest::addColumn<int>("modelIndex");
@@ -80,15 +74,14 @@ private slots:
                                 << QSize(800, 600) << 4;
         QTest::newRow("ZR-305 vertical") << QByteArray("16") << QByteArray("COM100") << 8
                                          << QStringList{"272 x 480"} << QSize(272, 480) << 99;
-        QTest::newRow("code 3 not listed") << QByteArray("3") << QByteArray("") << -1 << QStringList{"320 x 240"}
-                                           << QSize(320, 240) << -1;
+        QTest::newRow("code 3 not listed")
+            << QByteArray("3") << QByteArray("") << -1 << QStringList{"320 x 240"} << QSize(320, 240) << -1;
         QTest::newRow("code 6 not listed") << QByteArray("6") << QByteArray("COMx") << -1
                                            << QStringList{"800 x 600"} << QSize(800, 600) << -1;
-        QTest::newRow("code 19") << QByteArray("19") << QByteArray("COM101") << -1 << QStringList{} << QSize(0, 0)
-                                 << -1;
+        QTest::newRow("code 19") << QByteArray("19") << QByteArray("COM101") << -1 << QStringList{}
+                                 << QSize(0, 0) << -1;
     }
-    void preselectionFromTheStoredKeys()
-    {
+    void preselectionFromTheStoredKeys() {
         QFETCH(QByteArray, zvType);
         QFETCH(QByteArray, com2);
         QFETCH(int, modelIndex);
@@ -118,8 +111,7 @@ private slots:
         QVERIFY(rec.boxes.empty());
     }
 
-    void firstOkWithoutChangeWritesNoKeyAndCreatesTheMainWindow()
-    {
+    void firstOkWithoutChangeWritesNoKeyAndCreatesTheMainWindow() {
         TempCwd cwd;
         Recorder rec;
         writeRunFolder(cwd, "8", "8", "COM4", "COM5", "COM6");
@@ -147,8 +139,7 @@ private slots:
         QCOMPARE(mainWindow.data(), first);
     }
 
-    void okAfterAPortChoiceStoresAllChoices()
-    {
+    void okAfterAPortChoiceStoresAllChoices() {
         TempCwd cwd;
         Recorder rec;
         writeRunFolder(cwd, "8", "8", "COM1", "", "COM3");
@@ -158,7 +149,8 @@ private slots:
         choose(list(dialog, "com1PortList"), 0); // the stored port again: no change
         QCOMPARE(dialog.changeMask(), uint8_t(OptionDialog::SimulationTypeChanged));
         choose(list(dialog, "com3PortList"), 6);
-        QCOMPARE(dialog.changeMask(), uint8_t(OptionDialog::SimulationTypeChanged | OptionDialog::Com3PortChanged));
+        QCOMPARE(dialog.changeMask(),
+                 uint8_t(OptionDialog::SimulationTypeChanged | OptionDialog::Com3PortChanged));
         list(dialog, "com2PortList")->setCurrentIndex(-1);
         dialog.showMainWindow();
         QCOMPARE(SystemParameters[ZV_TYPE].value(), QString("8"));
@@ -173,8 +165,7 @@ private slots:
         QCOMPARE(dialog.changeMask(), uint8_t(0));
     }
 
-    void unlistedCodeIsStoredPlusEight()
-    {
+    void unlistedCodeIsStoredPlusEight() {
         TempCwd cwd;
         Recorder rec;
         writeRunFolder(cwd, "8", "3", "COM1", "COM2", "COM3");
@@ -184,8 +175,7 @@ private slots:
         QCOMPARE(SystemParameters[ZV_TYPE].value(), QString("11"));
     }
 
-    void choosingAnotherModelWritesItsParameterFileAtOnce()
-    {
+    void choosingAnotherModelWritesItsParameterFileAtOnce() {
         TempCwd cwd;
         Recorder rec;
         writeRunFolder(cwd, "8", "8", "COM2", "COM3", "COM4");
@@ -213,8 +203,7 @@ private slots:
         QVERIFY(!mainWindow);
     }
 
-    void cancelAfterChangesRestoresTheStoredChoices()
-    {
+    void cancelAfterChangesRestoresTheStoredChoices() {
         TempCwd cwd;
         Recorder rec;
         writeRunFolder(cwd, "8", "8", "COM2", "COM3", "COM4");
@@ -243,8 +232,7 @@ private slots:
         QCOMPARE(panelModelName, QString("ZR-307-CT-00"));
     }
 
-    void cancelWithoutChangesRestoresNothing()
-    {
+    void cancelWithoutChangesRestoresNothing() {
         TempCwd cwd;
         Recorder rec;
         writeRunFolder(cwd, "8", "8", "COM2", "COM3", "COM4");
@@ -257,8 +245,7 @@ private slots:
         QCOMPARE(dialog.changeMask(), uint8_t(0));
     }
 
-    void laterOkWithAnotherModelRebuildsTheBezel()
-    {
+    void laterOkWithAnotherModelRebuildsTheBezel() {
         TempCwd cwd;
         Recorder rec;
         writeRunFolder(cwd, "8", "8", "COM2", "COM3", "COM4");
@@ -277,8 +264,7 @@ private slots:
         QCOMPARE(cwd.read("system.ini"), QByteArray("11"));
     }
 
-    void onLineEnablesPortsOnlyWithoutAProject()
-    {
+    void onLineEnablesPortsOnlyWithoutAProject() {
         TempCwd cwd;
         Recorder rec;
         writeRunFolder(cwd, "8", "8", "COM2", "COM3", "COM4");
@@ -294,8 +280,7 @@ private slots:
         QVERIFY(!ports->isEnabled());
     }
 
-    void detailButtonsOpenTheSerialDialogOfTheirPort_data()
-    {
+    void detailButtonsOpenTheSerialDialogOfTheirPort_data() {
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("port");
@@ -304,8 +289,7 @@ private slots:
         QTest::newRow("COM2") << 2 << "COM5" << 2 << false;
         QTest::newRow("COM3") << 3 << "COM7" << 3 << false;
     }
-    void detailButtonsOpenTheSerialDialogOfTheirPort()
-    {
+    void detailButtonsOpenTheSerialDialogOfTheirPort() {
         QFETCH(int, button);
         QFETCH(QString, title);
         QFETCH(int, port);
@@ -328,8 +312,7 @@ private slots:
         optionDialog = nullptr;
     }
 
-    void samePortWarningOnlyOnLineWithTwoPlcPorts()
-    {
+    void samePortWarningOnlyOnLineWithTwoPlcPorts() {
         Recorder rec;
         OptionDialog dialog;
         dialog.openComPortSuccess(0);

@@ -13,15 +13,13 @@
 #include <QtTest>
 
 namespace {
-bool near(QColor a, QColor b, int tolerance)
-{
+bool near(QColor a, QColor b, int tolerance) {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
            qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
 // The sizes of the pictures a PDF file draws (its image objects), read from their dictionaries.
-QList<QSize> pdfImageSizes(const QByteArray &pdf)
-{
+QList<QSize> pdfImageSizes(const QByteArray &pdf) {
     QList<QSize> sizes;
     static const QRegularExpression object(QStringLiteral("<<([^>]*?/Subtype\\s*/Image[^>]*?)>>"));
     static const QRegularExpression width(QStringLiteral("/Width\\s+(\\d+)"));
@@ -31,14 +29,12 @@ QList<QSize> pdfImageSizes(const QByteArray &pdf)
         const QString dict = it.next().captured(1);
         const auto w = width.match(dict);
         const auto h = height.match(dict);
-        if (w.hasMatch() && h.hasMatch())
-            sizes << QSize(w.captured(1).toInt(), h.captured(1).toInt());
+        if (w.hasMatch() && h.hasMatch()) sizes << QSize(w.captured(1).toInt(), h.captured(1).toInt());
     }
     return sizes;
 }
 
-QByteArray printToPdf(MainWindow *window, const QString &file)
-{
+QByteArray printToPdf(MainWindow *window, const QString &file) {
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(file);
@@ -51,16 +47,14 @@ QByteArray printToPdf(MainWindow *window, const QString &file)
 class SnapshotTest : public QObject {
     Q_OBJECT
 private slots:
-    void snapshotFormatFollowsTheSuffix_data()
-    {
+    void snapshotFormatFollowsTheSuffix_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("format");
         QTest::addColumn<int>("tolerance");
         QTest::newRow("jpg") << "shot.jpg" << QByteArray("jpeg") << 40;
         QTest::newRow("bmp") << "shot.bmp" << QByteArray("bmp") << 0;
     }
-    void snapshotFormatFollowsTheSuffix()
-    {
+    void snapshotFormatFollowsTheSuffix() {
         QFETCH(QString, name);
         QFETCH(QByteArray, format);
         QFETCH(int, tolerance);
@@ -81,13 +75,13 @@ private slots:
         QVERIFY(shell.recorder.boxes.empty());
     }
 
-    void printRendersTheBezelWithoutAProjectAndTheScreenWithOne()
-    {
+    void printRendersTheBezelWithoutAProjectAndTheScreenWithOne() {
         ShellFixture shell;
         const QByteArray bare = printToPdf(shell.window(), shell.cwd.file("bare.pdf"));
         QVERIFY(bare.startsWith("%PDF"));
         // Without a project the whole main window goes out: its 980 x 775 bezel picture.
-        QVERIFY2(pdfImageSizes(bare).contains(QSize(980, 775)), qPrintable(QDebug::toString(pdfImageSizes(bare))));
+        QVERIFY2(pdfImageSizes(bare).contains(QSize(980, 775)),
+                 qPrintable(QDebug::toString(pdfImageSizes(bare))));
 
         QVERIFY(shell.open(shell.writePackage("first.emu0")));
         QVERIFY(shell.window()->projectLoaded());
@@ -98,17 +92,14 @@ private slots:
         QVERIFY(loaded.size() > 0 && loaded != bare);
     }
 
-    void pageSetupAndHelpIndexDoNothing()
-    {
+    void pageSetupAndHelpIndexDoNothing() {
         ShellFixture shell;
         MainWindow *window = shell.window();
         QAction *pageSetup = nullptr;
         QAction *helpIndex = nullptr;
         for (QAction *action : window->findChildren<QAction *>()) {
-            if (action->text() == "Page Set&up...")
-                pageSetup = action;
-            if (action->text() == "&Index")
-                helpIndex = action;
+            if (action->text() == "Page Set&up...") pageSetup = action;
+            if (action->text() == "&Index") helpIndex = action;
         }
         QVERIFY(pageSetup && helpIndex);
         QVERIFY(pageSetup->isEnabled());
