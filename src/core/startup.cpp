@@ -139,7 +139,6 @@ std::unique_ptr<StartupObjects> runStartup()
     OptionDialog *dialog = new OptionDialog();
     optionDialog = dialog;
     dialog->setGeometry(240, 200, 320, 380);
-    QObject::connect(dialog, &OptionDialog::accepted, dialog, [] { MainWindow::showNewMainWindow(); });
     QTimer::singleShot(kStartupDialogDelayMs, dialog, &QWidget::show);
     // Panel messages raised before the main window exists still need a box to land in.
     globalMessageBox = new HMI_MessageBox(nullptr);

@@ -1,6 +1,8 @@
 #include "shell/mainwindow.h"
 
+#include "core/functionkeytable.h"
 #include "core/globals.h"
+#include "core/params.h"
 #include "core/parseeditorthread.h"
 #include "core/plcreadthread.h"
 #include "parts/operating/touchfunctions.h"
@@ -8,12 +10,16 @@
 #include "screen/hmi_errormsg.h"
 #include "screen/screencontrol.h"
 #include "shell/bezelartwork.h"
+#include "shell/languageswitch.h"
 #include "shell/optiondialog.h"
 #include "shell/panelmodels.h"
 #include "shell/panelscreen.h"
+#include "shell/projectroad.h"
 #include "shell/screengeometry.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QIcon>
@@ -22,11 +28,14 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QMovie>
+#include <QProcess>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QWhatsThis>
 
 QPointer<MainWindow> mainWindow;
@@ -61,8 +70,15 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     reSelectMainWinFrame();
     // Screen and window requests of the running panel go through screen control.
     bindScreenControl();
+    // Bezel function keys go to the loaded project's function-key table.
+    m_functionKeyReceiver = [](int code) {
+        if (functionKeyTable) functionKeyTable->handleKey(code);
+    };
+    if (!projectRoadHooks().loadFunctionKeys) projectRoadHooks().loadFunctionKeys = loadFunctionKeys;
 
     connect(statusBar(), &QStatusBar::messageChanged, this, &MainWindow::messageShow);
+    // The system menu's language switch serves the language menu too.
+    connect(this, &MainWindow::changeSystemLanguage, this, [](int id) { switchSystemLanguage(id); });
     switchTextShow();
     setWindowTitle(tr("ZV Vevozeroz2.6"));
 
@@ -73,6 +89,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
 }
 
 MainWindow::~MainWindow() {
+    deleteFunctionKeys();
     if (m_plcReadThread) m_plcReadThread->stop();
     destroyPanelScreen();
     mainCentralWidget = nullptr;
@@ -87,56 +104,198 @@ MainWindow *MainWindow::showNewMainWindow() {
 }
 
 void MainWindow::createActions() {
-    m_openAct = new QAction(QIcon(QStringLiteral(":/images/open.png")), QString(), this);
+    auto action = [this](const char *icon) {
+        return icon ? new QAction(QIcon(QString::fromLatin1(icon)), QString(), this) : new QAction(this);
+    };
+    m_openAct = action(":/images/open.png");
     m_openAct->setShortcut(QKeySequence::Open);
     connect(m_openAct, &QAction::triggered, this, &MainWindow::openZvProgram);
-    m_startAct = new QAction(QIcon(QStringLiteral(":/images/start.ico")), QString(), this);
+    m_snapShotAct = action(nullptr);
+    m_snapShotAct->setEnabled(false);
+    connect(m_snapShotAct, &QAction::triggered, this, &MainWindow::snapShotManage);
+    // Page Setup stays connected to nothing.
+    m_pageSetupAct = action(nullptr);
+    m_printPreviewAct = action(nullptr);
+    connect(m_printPreviewAct, &QAction::triggered, this, &MainWindow::printPreviewManage);
+    m_printAct = action(nullptr);
+    m_printAct->setShortcut(QKeySequence::Print);
+    connect(m_printAct, &QAction::triggered, this, &MainWindow::printManage);
+    m_exitAct = action(nullptr);
+    m_exitAct->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    connect(m_exitAct, &QAction::triggered, this, &QWidget::close);
+    m_minimizeAct = action(nullptr);
+    connect(m_minimizeAct, &QAction::triggered, this, &QWidget::showMinimized);
+    m_startAct = action(":/images/start.ico");
     m_startAct->setShortcut(QKeySequence(Qt::Key_F3));
     m_startAct->setCheckable(true);
     m_startAct->setChecked(false);
     m_startAct->setEnabled(false);
     connect(m_startAct, &QAction::triggered, this, &MainWindow::startExecuteUserPg);
-    m_stopAct = new QAction(QIcon(QStringLiteral(":/images/stop.ico")), QString(), this);
+    m_stopAct = action(":/images/stop.ico");
     m_stopAct->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F3));
     m_stopAct->setCheckable(true);
     m_stopAct->setChecked(true);
     m_stopAct->setEnabled(false);
     connect(m_stopAct, &QAction::triggered, this, &MainWindow::stopExecuteUserPg);
-    // Shortcuts work while the menus stay hidden only when the window holds the actions.
-    addActions({m_openAct, m_startAct, m_stopAct});
-    m_optionAct = new QAction(QIcon(QStringLiteral(":/images/option.png")), QString(), this);
+    m_optionAct = action(":/images/option.png");
     connect(m_optionAct, &QAction::triggered, this, &MainWindow::optionWinShow);
-    m_minimizeAct = new QAction(this);
-    connect(m_minimizeAct, &QAction::triggered, this, &QWidget::showMinimized);
-    m_exitAct = new QAction(this);
-    m_exitAct->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
-    connect(m_exitAct, &QAction::triggered, this, &QWidget::close);
+    m_deviceMonitorAct = action(":/images/deviceList.png");
+    m_deviceMonitorAct->setEnabled(false);
+    connect(m_deviceMonitorAct, &QAction::triggered, this, &MainWindow::startDeviceMonitor);
+    m_viewerAct = action(nullptr);
+    connect(m_viewerAct, &QAction::triggered, this, &MainWindow::startUpViewer);
 
-    // The context menu is how the user reaches the commands; more join it as they are built.
+    m_languageGroup = new QActionGroup(this);
+    m_languageGroup->setExclusive(true);
+    auto language = [this](void (MainWindow::*slot)()) {
+        QAction *act = new QAction(this);
+        act->setCheckable(true);
+        m_languageGroup->addAction(act);
+        connect(act, &QAction::triggered, this, slot);
+        return act;
+    };
+    m_chSmpAct = language(&MainWindow::selectSysLanChSmp);
+    m_chTrdAct = language(&MainWindow::selectSysLanChTrd);
+    m_englishAct = language(&MainWindow::selectSysLanEng);
+    m_japaneseAct = language(&MainWindow::selectSysLanJap);
+
+    // Help Index stays disabled and connected to nothing.
+    m_helpIndexAct = action(nullptr);
+    m_helpIndexAct->setEnabled(false);
+    m_aboutAct = action(nullptr);
+    connect(m_aboutAct, &QAction::triggered, this, &MainWindow::about);
+    m_webAct = action(nullptr);
+    connect(m_webAct, &QAction::triggered, this, &MainWindow::linkCompanyWeb);
+
+    // Shortcuts work while the menus stay hidden only when the window holds the actions.
+    addActions({m_openAct, m_printAct, m_exitAct, m_startAct, m_stopAct});
+
+    m_deviceMonitorTimer = new QTimer(this);
+    m_deviceMonitorTimer->setInterval(50);
+    m_viewerProcess = new QProcess(this);
+
+    m_aboutBox = new QMessageBox(this);
+    m_aboutBox->setIcon(QMessageBox::NoIcon);
+    m_aboutBox->addButton(QMessageBox::Ok);
+    m_aboutBox->setIconPixmap(QPixmap(QStringLiteral(":/icon/ZV.ico")));
+    m_aboutBox->setWindowModality(Qt::WindowModal);
+    m_aboutBox->setWindowFlags(Qt::Drawer);
+
+    createMenus();
+}
+
+void MainWindow::createMenus() {
+    m_projectMenu = menuBar()->addMenu(QString());
+    m_projectMenu->addAction(m_openAct);
+    m_projectMenu->addSeparator();
+    m_projectMenu->addAction(m_snapShotAct);
+    m_projectMenu->addSeparator();
+    m_projectMenu->addActions({m_pageSetupAct, m_printPreviewAct, m_printAct});
+    m_projectMenu->addSeparator();
+    m_projectMenu->addAction(m_exitAct);
+
+    m_simulatorMenu = menuBar()->addMenu(QString());
+    m_simulatorMenu->addActions({m_startAct, m_stopAct});
+    m_simulatorMenu->addSeparator();
+    m_simulatorMenu->addAction(m_optionAct);
+
+    m_toolMenu = menuBar()->addMenu(QString());
+    m_toolMenu->addAction(m_deviceMonitorAct);
+    m_toolMenu->addSeparator();
+    m_toolMenu->addAction(m_minimizeAct);
+    m_toolMenu->addSeparator();
+    m_toolMenu->addAction(m_viewerAct);
+    m_toolMenu->addSeparator();
+    m_languageMenu = m_toolMenu->addMenu(QString());
+    m_languageMenu->addActions({m_chTrdAct, m_chSmpAct, m_englishAct, m_japaneseAct});
+
+    m_helpMenu = menuBar()->addMenu(QString());
+    m_helpMenu->addAction(m_helpIndexAct);
+    m_helpMenu->addSeparator();
+    m_helpMenu->addActions({m_aboutAct, m_webAct});
+
+    m_projectToolBar = addToolBar(QString());
+    m_projectToolBar->addAction(m_openAct);
+    m_projectToolBar->hide();
+    m_simulatorToolBar = addToolBar(QString());
+    m_simulatorToolBar->addActions({m_startAct, m_stopAct});
+    m_simulatorToolBar->addSeparator();
+    m_simulatorToolBar->addAction(m_deviceMonitorAct);
+    m_simulatorToolBar->addSeparator();
+    m_simulatorToolBar->addAction(m_optionAct);
+    m_simulatorToolBar->hide();
+
+    // The context menu is how the user reaches the commands.
     m_contextMenu = new QMenu(this);
-    m_contextMenu->addAction(m_openAct);
-    m_contextMenu->addAction(m_optionAct);
-    m_contextMenu->addAction(m_startAct);
-    m_contextMenu->addAction(m_stopAct);
-    m_contextMenu->addAction(m_minimizeAct);
+    m_contextMenu->addActions({m_openAct, m_optionAct, m_startAct, m_stopAct, m_deviceMonitorAct, m_viewerAct,
+                               m_aboutAct, m_minimizeAct});
+    m_contextMenu->addMenu(m_languageMenu);
     m_contextMenu->addAction(m_exitAct);
+}
+
+QAction *MainWindow::languageAction(int languageIndex) const {
+    switch (languageIndex) {
+    case 0:
+        return m_chTrdAct;
+    case 1:
+        return m_chSmpAct;
+    case 2:
+        return m_englishAct;
+    case 3:
+        return m_japaneseAct;
+    default:
+        return nullptr;
+    }
 }
 
 void MainWindow::switchTextShow() {
     setFont(QApplication::font());
-    m_openAct->setText(tr("&Open..."));
-    m_openAct->setStatusTip(tr("Open Project"));
-    m_startAct->setText(tr("Sta&rt"));
-    m_startAct->setStatusTip(tr("Start of simulation"));
-    m_stopAct->setText(tr("S&top"));
-    m_stopAct->setStatusTip(tr("End of simulation"));
-    m_optionAct->setText(tr("&Option..."));
-    m_optionAct->setStatusTip(tr("Option setup"));
-    m_minimizeAct->setText(tr("Mi&nimize"));
-    m_minimizeAct->setStatusTip(tr("Shows the widget minimized"));
-    m_exitAct->setText(tr("E&xit"));
-    m_exitAct->setStatusTip(tr("Exit 'ZV Vevozeroz2.6'"));
+    m_projectMenu->setTitle(tr("&Project"));
+    m_simulatorMenu->setTitle(tr("&Simulator"));
+    m_toolMenu->setTitle(tr("&Tool"));
+    m_languageMenu->setTitle(tr("&Language"));
+    m_languageMenu->setStatusTip(tr("System Language Setup"));
+    m_helpMenu->setTitle(tr("&Help"));
+    auto texts = [](QAction *act, const QString &text, const QString &tip) {
+        act->setText(text);
+        act->setStatusTip(tip);
+    };
+    texts(m_openAct, tr("&Open..."), tr("Open Project"));
+    texts(m_snapShotAct, tr("Snap S&hot..."), tr("Snap shot of screen"));
+    texts(m_pageSetupAct, tr("Page Set&up..."), tr("Change the printing options"));
+    texts(m_printPreviewAct, tr("Print Pre&view"), tr("Display full pages"));
+    texts(m_printAct, tr("&Print..."), tr("Print the active document"));
+    texts(m_exitAct, tr("E&xit"), tr("Exit 'ZV Vevozeroz2.6'"));
+    texts(m_minimizeAct, tr("Mi&nimize"), tr("Shows the widget minimized"));
+    texts(m_startAct, tr("Sta&rt"), tr("Start of simulation"));
+    texts(m_stopAct, tr("S&top"), tr("End of simulation"));
+    texts(m_optionAct, tr("&Option..."), tr("Option setup"));
+    m_deviceMonitorAct->setStatusTip(tr("Start/End of Device Monitor"));
+    setDeviceMonitorText();
+    setViewerText();
+    texts(m_chSmpAct, tr("Chinese Simplified "), tr("Change System Language into Chinese Simplified"));
+    texts(m_chTrdAct, tr("Chinese Tranditional"), tr("Change System Language into Chinese Tranditional"));
+    texts(m_englishAct, tr("English"), tr("Change System Language into English"));
+    texts(m_japaneseAct, tr("Japanese"), tr("Change System Language into Japanese"));
+    texts(m_helpIndexAct, tr("&Index"), tr("Index"));
+    texts(m_aboutAct, tr("&About ZV Vevozeroz2.6..."),
+          tr("Display 'ZV Simulator' information,version number"));
+    texts(m_webAct, tr("&Connect to Korvane Web..."), tr("Open the maker's web site"));
+    m_projectToolBar->setWindowTitle(tr("Project"));
+    m_simulatorToolBar->setWindowTitle(tr("Simulator"));
     statusBar()->showMessage(tr("Ready"));
+    m_aboutBox->setWindowTitle(tr("About ZV Vevozeroz2.6"));
+    m_aboutBox->setText(tr("ZV Vevozeroz2.6: the simulator of the ZV and ZR series operator panels."));
+    if (QAbstractButton *ok = m_aboutBox->button(QMessageBox::Ok)) ok->setText(tr("OK"));
+    const int language = atoiText(SystemParameters[LANGUAGE].bytes());
+    // At construction the parameter file was just read: only the menu entry is checked. Every
+    // re-translation stores the language and saves the file.
+    if (m_textsShown) {
+        checkCurrentSysLanguage(language);
+    } else if (QAction *act = languageAction(language)) {
+        act->setChecked(true);
+    }
+    m_textsShown = 1;
 }
 
 void MainWindow::messageShow(const QString &str) {
@@ -358,6 +517,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent *event) {
         event->accept();
         return;
     }
+    refreshViewerFlag();
     m_contextMenu->popup(event->globalPos());
     event->accept();
 }
@@ -367,5 +527,6 @@ void MainWindow::changeEvent(QEvent *event) {
         switchTextShow();
         if (SystemStack) SystemStack->setCurrentIndex(0);
     }
+    refreshViewerFlag();
     QMainWindow::changeEvent(event);
 }

@@ -11,10 +11,16 @@
 
 class PlcReadThread;
 class QAction;
+class QActionGroup;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QMessageBox;
 class QMovie;
+class QPrinter;
+class QProcess;
+class QTimer;
+class QToolBar;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -41,6 +47,19 @@ public:
     QAction *openAction() const { return m_openAct; }
     QAction *startAction() const { return m_startAct; }
     QAction *stopAction() const { return m_stopAct; }
+    QAction *snapShotAction() const { return m_snapShotAct; }
+    QAction *deviceMonitorAction() const { return m_deviceMonitorAct; }
+    QAction *viewerAction() const { return m_viewerAct; }
+    QAction *languageAction(int languageIndex) const;
+    QMessageBox *aboutBox() const { return m_aboutBox; }
+    QProcess *viewerProcess() const { return m_viewerProcess; }
+    QTimer *deviceMonitorTimer() const { return m_deviceMonitorTimer; }
+    bool deviceMonitorShown() const { return m_deviceMonitorShown != 0; }
+    bool viewerStarted() const { return m_viewerStarted != 0; }
+
+    // The actions behind the file and print dialogs, so a caller can name the file or printer.
+    // The snapshot's format follows the name's suffix; a failed save is not reported.
+    bool saveSnapshot(const QString &fileName);
     PlcReadThread *plcReadThread() const { return m_plcReadThread.get(); }
     bool startupMessageDone() const { return m_startupMessageDone != 0; }
 
@@ -59,13 +78,31 @@ public slots:
     void stopExecuteUserPg();
     void monitorStateRunning();
     void monitorStateStopping();
+    void startDeviceMonitor();
+    void checkCurrentSysLanguage(int id);
+    void pageSetupManage();
+    void printPreview(QPrinter *printer);
+
+signals:
+    void changeSystemLanguage(int id);
 
 private slots:
     void optionWinShow();
     void switchTextShow();
     void messageShow(const QString &str);
     void functionKeyOperate(int keyId);
-    void pageSetupManage();
+    void about();
+    void snapShotManage();
+    void printPreviewManage();
+    void printManage();
+    void startUpViewer();
+    void startUpServer();
+    void linkCompanyWeb();
+    void openHelpIndex();
+    void selectSysLanChSmp();
+    void selectSysLanChTrd();
+    void selectSysLanEng();
+    void selectSysLanJap();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -82,6 +119,11 @@ private:
     void resetParameter();
     void stopPollingThread();
     void createActions();
+    void createMenus();
+    // The Viewer text from the viewer process: not running 0, starting or running 1.
+    void refreshViewerFlag();
+    void setDeviceMonitorText();
+    void setViewerText();
     void updateHotSpotTip(QPoint pos);
 
     QAction *m_openAct = nullptr;
@@ -90,7 +132,34 @@ private:
     QAction *m_optionAct = nullptr;
     QAction *m_minimizeAct = nullptr;
     QAction *m_exitAct = nullptr;
+    QAction *m_snapShotAct = nullptr;
+    QAction *m_pageSetupAct = nullptr;
+    QAction *m_printPreviewAct = nullptr;
+    QAction *m_printAct = nullptr;
+    QAction *m_deviceMonitorAct = nullptr;
+    QAction *m_viewerAct = nullptr;
+    QAction *m_chTrdAct = nullptr;
+    QAction *m_chSmpAct = nullptr;
+    QAction *m_englishAct = nullptr;
+    QAction *m_japaneseAct = nullptr;
+    QActionGroup *m_languageGroup = nullptr;
+    QAction *m_helpIndexAct = nullptr;
+    QAction *m_aboutAct = nullptr;
+    QAction *m_webAct = nullptr;
+    QMenu *m_projectMenu = nullptr;
+    QMenu *m_simulatorMenu = nullptr;
+    QMenu *m_toolMenu = nullptr;
+    QMenu *m_languageMenu = nullptr;
+    QMenu *m_helpMenu = nullptr;
     QMenu *m_contextMenu = nullptr;
+    QToolBar *m_projectToolBar = nullptr;
+    QToolBar *m_simulatorToolBar = nullptr;
+    QMessageBox *m_aboutBox = nullptr;
+    uint8_t m_deviceMonitorShown = 0;
+    uint8_t m_viewerStarted = 0;
+    uint8_t m_textsShown = 0;
+    QTimer *m_deviceMonitorTimer = nullptr;
+    QProcess *m_viewerProcess = nullptr;
     QMovie *m_logoMovie = nullptr;
     QLabel *m_logoLabel = nullptr;
     QLabel *m_runLamp = nullptr;
@@ -104,3 +173,8 @@ private:
 };
 
 extern QPointer<MainWindow> mainWindow;
+
+// The folder the viewer program is started from: the simulator's own folder unless set.
+extern QString viewerProgramFolder;
+inline constexpr const char *kViewerProgramName = "ZvSViewer";
+QString viewerProgramPath();

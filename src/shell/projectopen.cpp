@@ -3,6 +3,7 @@
 #include "core/commentstore.h"
 #include "core/coretables.h"
 #include "core/driverbinding.h"
+#include "core/functionkeytable.h"
 #include "core/globals.h"
 #include "core/notify.h"
 #include "core/pagetables.h"
@@ -205,6 +206,8 @@ void MainWindow::loadUserPage() {
         if (hooks.loadLogging) hooks.loadLogging();
         securityStore.load();
         m_projectLoaded = 1;
+        m_deviceMonitorAct->setEnabled(true);
+        setDeviceMonitorText();
         if (hooks.createDeviceMonitor) hooks.createDeviceMonitor();
 
         const bool online = simulationMode.load() > SimOfflineStopped;
@@ -250,6 +253,7 @@ void MainWindow::showUserPage() {
         else
             defaultMenuAutorun();
     });
+    m_snapShotAct->setEnabled(true);
     m_openAct->setEnabled(true);
 }
 
@@ -270,6 +274,7 @@ void MainWindow::resetParameter() {
     delete projectStandByTimer.data();
     delete projectWakeSleepTimer.data();
     if (projectRoadHooks().releaseProjectObjects) projectRoadHooks().releaseProjectObjects();
+    deleteFunctionKeys();
 
     resetPageTables();
     detachSegment(SegmentId::WinTable);
@@ -287,6 +292,7 @@ void MainWindow::resetParameter() {
     systemValues.wakeupEnable = 0;
     sram::close();
     setDeviceMonitorWord(0);
+    m_deviceMonitorShown = 0;
     securityStore.setCurrentLevel(0);
     portOpenFlag.store(0);
     driverPortTestFlag = 0;

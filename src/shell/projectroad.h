@@ -31,6 +31,9 @@ struct ProjectRoadHooks {
     std::function<void()> createDeviceMonitor;
     // Deletes the device monitor window (close of the main window).
     std::function<void()> deleteDeviceMonitor;
+    // Shows and closes the device monitor window (the Device Monitor toggle).
+    std::function<void()> showDeviceMonitor;
+    std::function<void()> closeDeviceMonitor;
     // The system menu's Run with the auto-run flag.
     std::function<void()> menuAutorun;
     // The reset's share of those subsystems: their per-project objects deleted, their tables

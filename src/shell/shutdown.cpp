@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace {
 // The instance folder, removed only when it really lies inside the working folder's "project/":
@@ -38,6 +39,8 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         plcAccess.unloadDrivers();
     }
     if (projectRoadHooks().deleteDeviceMonitor) projectRoadHooks().deleteDeviceMonitor();
+    // The viewer program ends with the simulator; its exit code is not used.
+    m_viewerProcess->close();
     sram::close();
     removeInstanceFolder();
     driverSemaphore().release();

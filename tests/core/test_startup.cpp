@@ -4,6 +4,7 @@
 #include "core/segments.h"
 #include "core/startup.h"
 #include "screen/hmi_messagebox.h"
+#include "shell/mainwindow.h"
 #include "shell/optiondialog.h"
 #include "support/paramfile.h"
 #include "support/testenv.h"
@@ -184,9 +185,12 @@ private slots:
         QEventLoop loop; // QCoreApplication::exit ends the innermost running loop
         code = loop.exec();
         QCOMPARE(code, 0);
+        TempCwd cwd;
+        Recorder rec;
         OptionDialog second;
         second.showMainWindow();
         QVERIFY(second.mainWindowCreated());
+        delete mainWindow.data();
     }
 };
 

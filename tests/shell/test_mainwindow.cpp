@@ -1,6 +1,7 @@
 // The main window: per-model screen, bezel, placement, mask, lamp and scale, and the bezel's
 // active areas (drag band, context menu, hot spots, function keys).
 #include "core/globals.h"
+#include "core/params.h"
 #include "screen/hmi_basewindow.h"
 #include "shell/mainwindow.h"
 #include "shell/optiondialog.h"
@@ -257,7 +258,9 @@ private slots:
             QStringList texts;
             for (QAction *action : window.contextMenu()->actions())
                 texts << action->text();
-            QCOMPARE(texts, QStringList({"&Open...", "&Option...", "Sta&rt", "S&top", "Mi&nimize", "E&xit"}));
+            QCOMPARE(texts, QStringList({"&Open...", "&Option...", "Sta&rt", "S&top", "Start of &Device Monitor",
+                                         "Start&Viewer", "&About ZV Vevozeroz2.6...", "Mi&nimize", "&Language",
+                                         "E&xit"}));
             window.contextMenu()->close();
         }
     }
@@ -306,8 +309,10 @@ private slots:
 
     void firstOkOfTheOptionsDialogOpensTheMainWindow() {
         prepare(QString());
+        TempCwd cwd;
+        Recorder rec;
+        SystemParameters[ZV_TYPE].set("8");
         OptionDialog dialog;
-        QObject::connect(&dialog, &OptionDialog::accepted, &dialog, [] { MainWindow::showNewMainWindow(); });
         dialog.show();
         QTest::mouseClick(dialog.findChild<QPushButton *>("okButton"), Qt::LeftButton);
         QCOMPARE(panelModelName, QStringLiteral("ZR-307-CT-00"));

@@ -37,6 +37,8 @@ public:
     void setPressedLook(uint8_t look);
     // Asks the login prompt for a plain log-in (enterID(1) over a passing connection).
     void requestLogin();
+    // Opens the login prompt for the operate level (a hidden executor asks on behalf of its owner).
+    void requestOperateLevel() { requestLevel(); }
     void goToSystemMenu();
 
     TouchActionEngine &engine() { return m_engine; }
