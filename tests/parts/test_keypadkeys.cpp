@@ -68,8 +68,8 @@ ScreenFileWriter fullPad(uint8_t securityLevel = 0) {
     ScreenFileWriter pad;
     pad.size(400, 400).securityLevel(securityLevel);
     for (uint8_t code = 1; code <= 15; ++code)
-        pad.add(inputrec::keyRecord(int16_t(40 * ((code - 1) % 5)), int16_t(40 * ((code - 1) / 5)), 4, 0,
-                                    code));
+        pad.add(
+            inputrec::keyRecord(int16_t(40 * ((code - 1) % 5)), int16_t(40 * ((code - 1) / 5)), 4, 0, code));
     pad.add(inputrec::keyRecord(0, 120, 0, '1'));
     pad.add(inputrec::keyRecord(40, 120, 0, '2'));
     pad.add(inputrec::keyRecord(80, 120, 0, '5'));
