@@ -273,8 +273,8 @@ QByteArray keyRecord(QRect r, const QString &caption, uint8_t kind, char charact
     const uint32_t face = kind == 0 ? colour(245, 245, 245) : colour(200, 215, 235);
     screenfile::PartRecordWriter record(39, 1364, "keypadbutton");
     record.payload().bytes(0, w.data());
-    record.trail(screenfile::pictureBlock(facePicture(r.size(), caption, face, true, 18)))
-        .trail(screenfile::pictureBlock(facePicture(r.size(), caption, face, false, 18)));
+    record.trail(screenfile::pictureBlock(facePicture(r.size(), caption, face, true, kind == 0 ? 18 : 14)))
+        .trail(screenfile::pictureBlock(facePicture(r.size(), caption, face, false, kind == 0 ? 18 : 14)));
     return record.bytes();
 }
 
