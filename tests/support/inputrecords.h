@@ -46,13 +46,14 @@ struct NumInput {
     }
 };
 
-// A key: kind 0 types `character`; kind 4 runs `function`.
+// A key: kind 0 types `character`; kind 4 runs `function`; delay and hold in seconds.
 inline QByteArray keyRecord(int16_t x, int16_t y, uint8_t kind, char character, uint8_t function = 0,
-                            uint16_t keypadNumber = 0) {
+                            uint16_t keypadNumber = 0, uint16_t delay = 0, uint16_t hold = 0) {
     BinWriter w(1364);
     w.bytes(0, QByteArray(1364, '\0'));
     w.i16(960, x).i16(962, y).u16(964, 40).u16(966, 40);
     w.u16(968, uint16_t(x)).u16(970, uint16_t(y)).u16(972, 40).u16(974, 40);
+    w.u16(978, delay).u16(980, hold);
     w.u8(986, 255).u8(989, kind).u8(990, uint8_t(character)).u8(992, function).u16(993, keypadNumber);
     screenfile::PartRecordWriter r(39, 1364, "keypadbutton");
     r.payload().bytes(0, w.data());

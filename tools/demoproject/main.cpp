@@ -1,14 +1,21 @@
 // Writes a small demo project package (".emu0") for the simulator's default panel model
-// (ZR-307-CT-00, 800 x 480): three pages and two pop-up windows made of the parts that draw
-// without a PLC (shapes, lines, texts, a clock), and the default keypads a project needs.
+// (ZR-307-CT-00, 800 x 480): three pages and two pop-up windows made of shapes, lines, texts and
+// a clock, with parts a newcomer can drive off-line: buttons that change pages and set, reset
+// and hold internal bits, lamps on those bits, a numeric input typed through the number keypad
+// and a numeric display of the word it writes; and the default keypads a project needs.
 //
 // Usage: demoproject <output.emu0>
+#include "support/buttonrecord.h"
+#include "support/inputrecords.h"
 #include "support/packagewriter.h"
 #include "support/partrecords.h"
 #include "support/projectwriter.h"
 #include "support/screenwriter.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -30,11 +37,190 @@ ScreenFileWriter pageFrame(const QString &title, uint32_t band) {
     return page;
 }
 
-// Where the operating and display parts go once their record writers exist: buttons that
-// change to pages 2 and 3 and open the pop-up windows, lamps and numeric displays on HD0..HD3.
+// The internal devices the live parts share: bits set, reset and held by buttons and shown by
+// lamps, and the word the numeric input writes and the numeric display shows.
+const devrec::Tag kRunBit = partdev::hm(10);
+const devrec::Tag kJogBit = partdev::hm(11);
+const devrec::Tag kSetpoint = partdev::hd(100);
+
+QByteArray png(const QImage &image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QColor qcolour(uint32_t c) {
+    return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF));
+}
+
+// A raised key or button face with its caption, darker when pressed.
+QByteArray facePicture(QSize size, const QString &caption, uint32_t face, bool pressed, int pixelSize = 16) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor base = qcolour(face);
+    painter.setBrush(pressed ? base.darker(140) : base);
+    painter.setPen(QPen(base.darker(180), 2));
+    painter.drawRoundedRect(QRectF(1, 1, size.width() - 2, size.height() - 2), 6, 6);
+    QFont font;
+    font.setPixelSize(pixelSize);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(pressed ? Qt::white : QColor(20, 20, 20));
+    painter.drawText(image.rect(), Qt::AlignCenter, caption);
+    painter.end();
+    return png(image);
+}
+
+// A lamp: a lit or dark disc.
+QByteArray lampPicture(QSize size, bool on) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(on ? QColor(60, 220, 60) : QColor(70, 80, 70));
+    painter.setPen(QPen(QColor(40, 40, 40), 2));
+    painter.drawEllipse(QRectF(2, 2, size.width() - 4, size.height() - 4));
+    painter.end();
+    return png(image);
+}
+
+// A white field with a grey frame, behind a numeric input or display.
+QByteArray fieldPicture(QSize size, QColor fill) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(fill);
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(90, 90, 90), 2));
+    painter.drawRect(QRect(QPoint(1, 1), size - QSize(2, 2)));
+    painter.end();
+    return png(image);
+}
+
+buttonrec::Button buttonAt(QRect r) {
+    buttonrec::Button b;
+    b.x = int16_t(r.x());
+    b.y = int16_t(r.y());
+    b.width = uint16_t(r.width());
+    b.height = uint16_t(r.height());
+    b.device = partdev::hm(0, 0); // write mode 0: no device action
+    return b;
+}
+
+QByteArray pageButton(QRect r, uint16_t page) {
+    buttonrec::Button b = buttonAt(r);
+    b.group = 0;
+    b.subcode = 1;
+    b.target = page;
+    const QString caption = QStringLiteral("Page %1").arg(page);
+    return b.record(facePicture(r.size(), caption, colour(200, 215, 235), true),
+                    facePicture(r.size(), caption, colour(200, 215, 235), false));
+}
+
+// Action code 0 set, 1 reset, 2 momentary (held while pressed).
+QByteArray bitButton(QRect r, const devrec::Tag &bit, uint8_t code, const QString &caption) {
+    buttonrec::Button b = buttonAt(r);
+    b.device = bit;
+    b.code = code;
+    b.constant = code == 1 ? 0.0 : 1.0;
+    b.group = 0;
+    b.subcode = 0;
+    const uint32_t face = code == 1 ? colour(235, 170, 160) : colour(170, 220, 170);
+    return b.record(facePicture(r.size(), caption, face, true), facePicture(r.size(), caption, face, false));
+}
+
+// A lamp ON while the bit is 1.
+QByteArray lamp(QRect r, const devrec::Tag &bit) {
+    devrec::Limit l;
+    l.tag = bit;
+    QByteArray watch = devrec::limitBytes(l);
+    watch[0] = 1; // bit watch
+    watch[1] = 1; // ON when 1
+    watch[2] = 1; // enabled
+    screenfile::PartRecordWriter w(19, 1174, "lamp");
+    w.payload().bytes(0, QByteArray(1174, '\0'));
+    w.payload().i16(960, int16_t(r.x())).i16(962, int16_t(r.y()));
+    w.payload().u16(964, uint16_t(r.width())).u16(966, uint16_t(r.height())).bytes(984, watch);
+    w.trail(screenfile::pictureBlock(lampPicture(r.size(), true)))
+        .trail(screenfile::pictureBlock(lampPicture(r.size(), false)));
+    return w.bytes();
+}
+
+// A decimal input of the word, 0 to 9999, typed through the default number keypad.
+QByteArray numericInput(QRect r) {
+    inputrec::NumInput in;
+    in.x = int16_t(r.x());
+    in.y = int16_t(r.y());
+    in.width = uint16_t(r.width());
+    in.height = uint16_t(r.height());
+    in.digits = 4;
+    in.keypadOption = 1; // the default keypad, with a title bar
+    in.limit.tag = kSetpoint;
+    in.limit.firstCode = 2;
+    in.limit.secondCode = 2;
+    in.limit.lowerConstant = 0;
+    in.limit.upperConstant = 9999;
+    QByteArray payload = in.payload();
+    BinWriter w(payload.size());
+    w.bytes(0, payload);
+    w.u16(55, 20).u32(59, colour(0, 0, 0)).u32(63, colour(0, 0, 0));
+    screenfile::PartRecordWriter record(20, 803, "numinput");
+    record.payload().bytes(0, w.data());
+    record.trail(screenfile::pictureBlock(fieldPicture(r.size(), QColor(255, 255, 240))));
+    return record.bytes();
+}
+
+// A display of the word in four decimal digits.
+QByteArray numericDisplay(QRect r) {
+    screenfile::PartRecordWriter w(22, 775, "numdisplay");
+    BinWriter &p = w.payload();
+    p.bytes(0, QByteArray(775, '\0'));
+    p.u16(55, 20).u8(57, 4).u32(59, colour(0, 0, 0)).u32(63, colour(0, 0, 0));
+    p.u8(70, 4).u8(71, 0).u8(72, 1);
+    devrec::Limit limit;
+    limit.tag = kSetpoint;
+    limit.firstCode = 2;
+    limit.secondCode = 2;
+    limit.lowerConstant = -1e9;
+    limit.upperConstant = 1e9;
+    QByteArray block = devrec::limitBytes(limit);
+    block[2] = 1; // read
+    p.bytes(74, block);
+    p.i16(765, int16_t(r.x())).i16(767, int16_t(r.y())).u16(769, uint16_t(r.width()));
+    p.u16(771, uint16_t(r.height())).u16(773, 0);
+    w.trail(screenfile::pictureBlock(fieldPicture(r.size(), QColor(225, 240, 255))));
+    return w.bytes();
+}
+
+// The parts a newcomer drives: page buttons on every page; on page 1 a set, a reset and a
+// momentary button with their lamps; on page 2 the numeric input and the display of its word;
+// on page 3 the display again and the lamps.
 void addLiveParts(ScreenFileWriter &page, int pageNumber) {
-    Q_UNUSED(page);
-    Q_UNUSED(pageNumber);
+    for (uint16_t target = 1; target <= 3; ++target)
+        page.add(pageButton(QRect(16 + (target - 1) * 110, 446, 100, 30), target));
+    auto lamps = [&page](int x, int y) {
+        page.add(textRecord(QRect(x, y, 90, 30), QStringLiteral("Run HM10"), 16));
+        page.add(lamp(QRect(x + 95, y, 30, 30), kRunBit));
+        page.add(textRecord(QRect(x + 140, y, 90, 30), QStringLiteral("Jog HM11"), 16));
+        page.add(lamp(QRect(x + 235, y, 30, 30), kJogBit));
+    };
+    if (pageNumber == 1) {
+        page.add(bitButton(QRect(60, 380, 110, 40), kRunBit, 0, QStringLiteral("Run ON")));
+        page.add(bitButton(QRect(180, 380, 110, 40), kRunBit, 1, QStringLiteral("Run OFF")));
+        page.add(bitButton(QRect(300, 380, 110, 40), kJogBit, 2, QStringLiteral("Jog (hold)")));
+        lamps(450, 385);
+    } else if (pageNumber == 2) {
+        page.add(textRecord(QRect(60, 160, 300, 30), QStringLiteral("Setpoint HD100 (touch to type)"), 16));
+        page.add(numericInput(QRect(100, 200, 200, 44)));
+        page.add(textRecord(QRect(60, 270, 300, 30), QStringLiteral("HD100 now"), 16));
+        page.add(numericDisplay(QRect(100, 310, 200, 44)));
+    } else {
+        page.add(textRecord(QRect(60, 160, 300, 30), QStringLiteral("Setpoint HD100"), 16));
+        page.add(numericDisplay(QRect(100, 200, 200, 44)));
+        lamps(440, 70);
+    }
 }
 
 QByteArray overviewPage() {
@@ -74,6 +260,49 @@ QByteArray popupWindow(const QString &text, uint32_t band) {
     return window.bytes();
 }
 
+// A keypad key: kind 0 types `character`, kind 4 runs `function` (1 Enter, 2 Backspace, 3 Clear,
+// 4 Cancel). The pressed look's picture comes first.
+QByteArray keyRecord(QRect r, const QString &caption, uint8_t kind, char character, uint8_t function = 0) {
+    BinWriter w(1364);
+    w.bytes(0, QByteArray(1364, '\0'));
+    w.i16(960, int16_t(r.x())).i16(962, int16_t(r.y())).u16(964, uint16_t(r.width()));
+    w.u16(966, uint16_t(r.height()));
+    w.u16(968, uint16_t(r.x())).u16(970, uint16_t(r.y())).u16(972, uint16_t(r.width()));
+    w.u16(974, uint16_t(r.height()));
+    w.u8(986, 255).u8(989, kind).u8(990, uint8_t(character)).u8(992, function);
+    const uint32_t face = kind == 0 ? colour(245, 245, 245) : colour(200, 215, 235);
+    screenfile::PartRecordWriter record(39, 1364, "keypadbutton");
+    record.payload().bytes(0, w.data());
+    record.trail(screenfile::pictureBlock(facePicture(r.size(), caption, face, true, kind == 0 ? 18 : 14)))
+        .trail(screenfile::pictureBlock(facePicture(r.size(), caption, face, false, kind == 0 ? 18 : 14)));
+    return record.bytes();
+}
+
+// The number keypad: the typed value and the allowed range on top, then four rows of keys.
+QByteArray numberKeypad() {
+    ScreenFileWriter pad;
+    pad.size(240, 270).colour(210, 214, 220);
+    pad.add(inputrec::labelRecord(40, 10, 6));
+    pad.add(inputrec::labelRecord(41, 10, 38));
+    struct Key {
+        const char *caption;
+        uint8_t kind;
+        char character;
+        uint8_t function;
+    };
+    const Key rows[4][4] = {{{"7", 0, '7', 0}, {"8", 0, '8', 0}, {"9", 0, '9', 0}, {"Back", 4, 0, 2}},
+                            {{"4", 0, '4', 0}, {"5", 0, '5', 0}, {"6", 0, '6', 0}, {"Clear", 4, 0, 3}},
+                            {{"1", 0, '1', 0}, {"2", 0, '2', 0}, {"3", 0, '3', 0}, {"Cancel", 4, 0, 4}},
+                            {{"0", 0, '0', 0}, {".", 0, '.', 0}, {"-", 0, '-', 0}, {"Enter", 4, 0, 1}}};
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col) {
+            const Key &k = rows[row][col];
+            const QRect r(8 + col * 57, 74 + row * 48, col == 3 ? 60 : 52, 44);
+            pad.add(keyRecord(r, QString::fromLatin1(k.caption), k.kind, k.character, k.function));
+        }
+    return pad.bytes();
+}
+
 // The default keypads every project carries; without the number keypads no project loads.
 QByteArray keypadFile(const QString &title) {
     ScreenFileWriter keypad;
@@ -97,7 +326,8 @@ bool writeDemo(const QString &folder) {
                                 popupWindow(QStringLiteral("Alarm"), colour(170, 40, 40)));
     ok = ok && project.writeRaw(QStringLiteral("image2.win"),
                                 popupWindow(QStringLiteral("Info"), colour(30, 80, 140)));
-    for (const char *name : {"ascii.pad", "number.pad", "number2.pad", "number8.pad", "number16.pad"})
+    ok = ok && project.writeRaw(QStringLiteral("number.pad"), numberKeypad());
+    for (const char *name : {"ascii.pad", "number2.pad", "number8.pad", "number16.pad"})
         ok = ok && project.writeRaw(QString::fromLatin1(name), keypadFile(QString::fromLatin1(name)));
     return ok;
 }

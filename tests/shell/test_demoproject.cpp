@@ -1,0 +1,145 @@
+// The demo package the build writes, opened through the real project road and driven as a
+// newcomer would: page buttons, bit buttons with their lamps, and a value typed into the numeric
+// input on the number keypad that the numeric display then shows.
+#include "parts/display/hmi_lamp.h"
+#include "parts/display/hmi_numdisplay.h"
+#include "parts/operating/hmi_button.h"
+#include "parts/operating/hmi_keypad.h"
+#include "parts/operating/hmi_keypadbutton.h"
+#include "parts/operating/hmi_numinput.h"
+#include "parts/operating/hmi_rangedisplay.h"
+#include "parts/operating/hmi_valuedisplay.h"
+#include "parts/operating/keypadglobals.h"
+#include "screen/hmi_userpage.h"
+#include "screen/screenstate.h"
+#include "shell/mainwindow.h"
+#include "support/shellfixture.h"
+
+#include <QtTest>
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+template <typename Part> QList<Part *> partsOf(QWidget *parent) {
+    QList<Part *> found;
+    if (!parent) return found;
+    for (QObject *child : parent->children())
+        if (auto *part = dynamic_cast<Part *>(child)) found << part;
+    return found;
+}
+
+template <typename Part> Part *partAt(QWidget *page, QPoint pos) {
+    for (Part *part : partsOf<Part>(page))
+        if (part->pos() == pos) return part;
+    return nullptr;
+}
+
+HMI_KeypadButton *key(char character, uint8_t function = 0) {
+    for (HMI_KeypadButton *k : partsOf<HMI_KeypadButton>(keypadWindow))
+        if (function ? k->functionCode() == function && k->kind() >= 4
+                     : k->character() == character && k->kind() < 4)
+            return k;
+    return nullptr;
+}
+
+void click(QWidget *w) {
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+}
+
+// Where the demo puts its parts.
+const QPoint kPageButton[] = {{16, 446}, {126, 446}, {236, 446}};
+const QPoint kRunOn(60, 380), kRunOff(180, 380), kJog(300, 380);
+const QPoint kRunLamp(545, 385), kJogLamp(685, 385);
+const QPoint kInput(100, 200), kDisplay(100, 310), kPage3Display(100, 200);
+
+} // namespace
+
+class DemoProjectTest : public QObject {
+    Q_OBJECT
+private slots:
+    void newcomerDrivesTheDemo() {
+        const QString package = qEnvironmentVariable("PANELSIM_RUN_DIR") + QStringLiteral("/demo.emu0");
+        QVERIFY2(QFileInfo::exists(package), qPrintable(package));
+        ShellFixture shell;
+        QVERIFY(shell.open(package));
+        QVERIFY(shell.window()->projectLoaded());
+        QVERIFY(shell.recorder.boxes.empty());
+
+        // Page 1: three page buttons, three bit buttons, two lamps, all off.
+        QVERIFY(currentPage);
+        QCOMPARE(currentPage->pageNumber(), uint16_t(1));
+        HMI_UserPage *page1 = currentPage;
+        QCOMPARE(partsOf<HMI_Button>(page1).size(), 6);
+        QCOMPARE(partsOf<HMI_Lamp>(page1).size(), 2);
+        HMI_Lamp *runLamp = partAt<HMI_Lamp>(page1, kRunLamp);
+        HMI_Lamp *jogLamp = partAt<HMI_Lamp>(page1, kJogLamp);
+        QVERIFY(runLamp && jogLamp);
+        QTRY_COMPARE_WITH_TIMEOUT(int(runLamp->state()), 0, kWaitMs);
+
+        // Set, reset and hold the bits: the lamps follow on the page's own refresh.
+        click(partAt<HMI_Button>(page1, kRunOn));
+        QTRY_COMPARE_WITH_TIMEOUT(int(runLamp->state()), 1, kWaitMs);
+        click(partAt<HMI_Button>(page1, kRunOff));
+        QTRY_COMPARE_WITH_TIMEOUT(int(runLamp->state()), 0, kWaitMs);
+        HMI_Button *jog = partAt<HMI_Button>(page1, kJog);
+        QVERIFY(jog);
+        QTest::mousePress(jog, Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_COMPARE_WITH_TIMEOUT(int(jogLamp->state()), 1, kWaitMs);
+        QTest::mouseRelease(jog, Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_COMPARE_WITH_TIMEOUT(int(jogLamp->state()), 0, kWaitMs);
+        click(partAt<HMI_Button>(page1, kRunOn));
+
+        // Page 2 holds the numeric input and the display of its word.
+        click(partAt<HMI_Button>(page1, kPageButton[1]));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(2), kWaitMs);
+        HMI_UserPage *page2 = currentPage;
+        QVERIFY(page2 && page2 != page1);
+        HMI_NumInput *input = partAt<HMI_NumInput>(page2, kInput);
+        HMI_NumDisplay *display = partAt<HMI_NumDisplay>(page2, kDisplay);
+        QVERIFY(input && display);
+        QTRY_COMPARE_WITH_TIMEOUT(display->text(), QStringLiteral("0"), kWaitMs);
+
+        // The default number keypad has real keys and its value and range labels.
+        click(input);
+        QVERIFY(keypadWindow);
+        QVERIFY(isKeypadOpen());
+        for (char c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '.', '-'})
+            QVERIFY2(key(c), &c);
+        for (uint8_t code : {1, 2, 3, 4})
+            QVERIFY(key(0, code));
+        QCOMPARE(partsOf<HMI_ValueDisplay>(keypadWindow).size(), 1);
+        QCOMPARE(partsOf<HMI_RangeDisplay>(keypadWindow).size(), 1);
+        QCOMPARE(partsOf<HMI_RangeDisplay>(keypadWindow).first()->text(), QStringLiteral("0 <= $W <= 9999"));
+
+        // Type 4 2 9, take the 9 back, type 7, Enter: the display shows 427.
+        for (char c : {'4', '2', '9'})
+            click(key(c));
+        click(key(0, 2));
+        click(key('7'));
+        QCOMPARE(partsOf<HMI_ValueDisplay>(keypadWindow).first()->text(), QStringLiteral("427"));
+        click(key(0, 1));
+        QVERIFY(!isKeypadOpen());
+        ShellFixture::flushDeletes();
+        QTRY_COMPARE_WITH_TIMEOUT(display->text(), QStringLiteral("427"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(input->text(), QStringLiteral("427"), kWaitMs);
+
+        // Page 3 shows the same word and the bit set on page 1.
+        click(partAt<HMI_Button>(page2, kPageButton[2]));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(3), kWaitMs);
+        HMI_NumDisplay *display3 = partAt<HMI_NumDisplay>(currentPage, kPage3Display);
+        QVERIFY(display3);
+        QTRY_COMPARE_WITH_TIMEOUT(display3->text(), QStringLiteral("427"), kWaitMs);
+        QCOMPARE(partsOf<HMI_Lamp>(currentPage).size(), 2);
+        HMI_Lamp *runLamp3 = partAt<HMI_Lamp>(currentPage, QPoint(535, 70));
+        QVERIFY(runLamp3);
+        QTRY_COMPARE_WITH_TIMEOUT(int(runLamp3->state()), 1, kWaitMs);
+
+        click(partAt<HMI_Button>(currentPage, kPageButton[0]));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(1), kWaitMs);
+        QCOMPARE(currentPage, page1);
+    }
+};
+
+QTEST_MAIN(DemoProjectTest)
+#include "test_demoproject.moc"
