@@ -28,8 +28,7 @@ public:
     ManualClock(const ManualClock &) = delete;
     ManualClock &operator=(const ManualClock &) = delete;
     void set(const QDateTime &t) { m_now = t; }
-    void advance(qint64 ms)
-    {
+    void advance(qint64 ms) {
         m_now = m_now.addMSecs(ms);
         m_steady += ms;
     }

@@ -10,16 +10,16 @@ QString panelModelName;
 std::array<QString, 3> pcPortNames;
 QString packageText;
 
-QSemaphore &driverSemaphore()
-{
+QSemaphore &driverSemaphore() {
     static QSemaphore semaphore(1);
     return semaphore;
 }
 
-void setInstanceIdentity(qint64 pid)
-{
+void setInstanceIdentity(qint64 pid) {
     processId = pid;
     projectFolder = QStringLiteral("project/") + QString::number(pid) + QLatin1Char('/');
 }
 
-QString instanceSuffix() { return QString::number(processId); }
+QString instanceSuffix() {
+    return QString::number(processId);
+}

@@ -5,20 +5,17 @@
 
 namespace notify {
 namespace {
-Handler &slot()
-{
+Handler &slot() {
     static Handler handler;
     return handler;
 }
 
-void show(Kind kind, const QString &caption, const QString &text)
-{
+void show(Kind kind, const QString &caption, const QString &text) {
     if (slot()) {
         slot()(kind, caption, text);
         return;
     }
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return; // no widgets to show them with
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return; // no widgets to show them with
     if (kind == Kind::Warning)
         QMessageBox::warning(nullptr, caption, text, QMessageBox::Ok);
     else
@@ -26,8 +23,14 @@ void show(Kind kind, const QString &caption, const QString &text)
 }
 } // namespace
 
-void warning(const QString &caption, const QString &text) { show(Kind::Warning, caption, text); }
-void information(const QString &caption, const QString &text) { show(Kind::Information, caption, text); }
-void setHandler(Handler handler) { slot() = std::move(handler); }
+void warning(const QString &caption, const QString &text) {
+    show(Kind::Warning, caption, text);
+}
+void information(const QString &caption, const QString &text) {
+    show(Kind::Information, caption, text);
+}
+void setHandler(Handler handler) {
+    slot() = std::move(handler);
+}
 
 } // namespace notify

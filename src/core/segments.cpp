@@ -10,11 +10,11 @@
 
 namespace {
 constexpr SegmentSpec kSpecs[] = {
-    {"sharedAppProcessId", 40, true},       {"key_sharedM2005", 98878, true},
-    {"sharedPlc_Write4003", 312, false},    {"sharedProjectIfo4010", 359, true},
-    {"sharedFa_stations", 513, true},       {"sharedBaseTable4005", 3072, true},
-    {"sharedZvPage2015", 108, false},       {"sharedModuleSetting", 8, true},
-    {"sharedWinTable4006", 2050, true},     {"sharedErrMsg2100", 577, true},
+    {"sharedAppProcessId", 40, true},      {"key_sharedM2005", 98878, true},
+    {"sharedPlc_Write4003", 312, false},   {"sharedProjectIfo4010", 359, true},
+    {"sharedFa_stations", 513, true},      {"sharedBaseTable4005", 3072, true},
+    {"sharedZvPage2015", 108, false},      {"sharedModuleSetting", 8, true},
+    {"sharedWinTable4006", 2050, true},    {"sharedErrMsg2100", 577, true},
     {"sharedControlSignal4000", 12, true},
 };
 static_assert(std::size(kSpecs) == static_cast<std::size_t>(SegmentId::Count));
@@ -27,8 +27,7 @@ struct Buffer {
 };
 
 QMutex registryMutex;
-std::map<QString, Buffer> &registry()
-{
+std::map<QString, Buffer> &registry() {
     static std::map<QString, Buffer> buffers;
     return buffers;
 }
@@ -36,8 +35,7 @@ std::map<QString, Buffer> &registry()
 // Cached pointers of the fixed segments, read by other threads without the registry lock.
 std::atomic<uint8_t *> fixedData[static_cast<std::size_t>(SegmentId::Count)];
 
-uint8_t *createKeyed(const QString &key, std::size_t size, bool clear)
-{
+uint8_t *createKeyed(const QString &key, std::size_t size, bool clear) {
     QMutexLocker lock(&registryMutex);
     auto &reg = registry();
     auto it = reg.find(key);
@@ -53,67 +51,65 @@ uint8_t *createKeyed(const QString &key, std::size_t size, bool clear)
 }
 } // namespace
 
-const SegmentSpec &segmentSpec(SegmentId id) { return kSpecs[static_cast<std::size_t>(id)]; }
+const SegmentSpec &segmentSpec(SegmentId id) {
+    return kSpecs[static_cast<std::size_t>(id)];
+}
 
-QString segmentKey(const char *name) { return QString::fromLatin1(name) + instanceSuffix(); }
-QString segmentKey(SegmentId id) { return segmentKey(segmentSpec(id).name); }
+QString segmentKey(const char *name) {
+    return QString::fromLatin1(name) + instanceSuffix();
+}
+QString segmentKey(SegmentId id) {
+    return segmentKey(segmentSpec(id).name);
+}
 
-uint8_t *createSegment(SegmentId id)
-{
+uint8_t *createSegment(SegmentId id) {
     const SegmentSpec &spec = segmentSpec(id);
     uint8_t *data = createKeyed(segmentKey(id), spec.size, spec.clearAtCreation);
     fixedData[static_cast<std::size_t>(id)].store(data);
     return data;
 }
 
-uint8_t *createNamedSegment(const QString &name, std::size_t size, bool clear)
-{
+uint8_t *createNamedSegment(const QString &name, std::size_t size, bool clear) {
     return createKeyed(name + instanceSuffix(), size, clear);
 }
 
-uint8_t *segmentData(SegmentId id) { return fixedData[static_cast<std::size_t>(id)].load(); }
+uint8_t *segmentData(SegmentId id) {
+    return fixedData[static_cast<std::size_t>(id)].load();
+}
 
-uint8_t *namedSegmentData(const QString &name, std::size_t *size)
-{
+uint8_t *namedSegmentData(const QString &name, std::size_t *size) {
     QMutexLocker lock(&registryMutex);
     auto it = registry().find(name + instanceSuffix());
-    if (it == registry().end())
-        return nullptr;
-    if (size)
-        *size = it->second.size;
+    if (it == registry().end()) return nullptr;
+    if (size) *size = it->second.size;
     return it->second.data();
 }
 
-void detachSegment(SegmentId id)
-{
+void detachSegment(SegmentId id) {
     fixedData[static_cast<std::size_t>(id)].store(nullptr);
     QMutexLocker lock(&registryMutex);
     registry().erase(segmentKey(id));
 }
 
-void detachNamedSegment(const QString &name)
-{
+void detachNamedSegment(const QString &name) {
     QMutexLocker lock(&registryMutex);
     registry().erase(name + instanceSuffix());
 }
 
-void detachAllSegments()
-{
+void detachAllSegments() {
     for (auto &p : fixedData)
         p.store(nullptr);
     QMutexLocker lock(&registryMutex);
     registry().clear();
 }
 
-void resetProjectGlobals()
-{
+void resetProjectGlobals() {
     fixedData[static_cast<std::size_t>(SegmentId::WinTable)].store(nullptr);
     fixedData[static_cast<std::size_t>(SegmentId::ErrMsg)].store(nullptr);
     fixedData[static_cast<std::size_t>(SegmentId::ControlSignal)].store(nullptr);
 }
 
-void createSharedSegments()
-{
+void createSharedSegments() {
     resetProjectGlobals();
     uint8_t *pid = createSegment(SegmentId::AppProcessId);
     storeField<int64_t>(pid, 0, processId);
@@ -129,26 +125,20 @@ void createSharedSegments()
     comPortRecords = {};
 }
 
-int32_t runState()
-{
+int32_t runState() {
     const uint8_t *d = segmentData(SegmentId::ModuleSetting);
     return d ? loadField<int32_t>(d, 0) : RunNoProject;
 }
 
-void setRunState(int32_t state)
-{
-    if (uint8_t *d = segmentData(SegmentId::ModuleSetting))
-        storeField<int32_t>(d, 0, state);
+void setRunState(int32_t state) {
+    if (uint8_t *d = segmentData(SegmentId::ModuleSetting)) storeField<int32_t>(d, 0, state);
 }
 
-int32_t deviceMonitorWord()
-{
+int32_t deviceMonitorWord() {
     const uint8_t *d = segmentData(SegmentId::ModuleSetting);
     return d ? loadField<int32_t>(d, 4) : 0;
 }
 
-void setDeviceMonitorWord(int32_t value)
-{
-    if (uint8_t *d = segmentData(SegmentId::ModuleSetting))
-        storeField<int32_t>(d, 4, value);
+void setDeviceMonitorWord(int32_t value) {
+    if (uint8_t *d = segmentData(SegmentId::ModuleSetting)) storeField<int32_t>(d, 4, value);
 }

@@ -10,17 +10,17 @@
 #include <type_traits>
 
 enum class SegmentId {
-    AppProcessId,   // "sharedAppProcessId", 40
-    InternalImage,  // "key_sharedM2005", 98878
-    PlcWrite,       // "sharedPlc_Write4003", 312
-    ProjectInfo,    // "sharedProjectIfo4010", 359
-    FaStations,     // "sharedFa_stations", 513
-    BaseTable,      // "sharedBaseTable4005", 3072
-    ZvPage,         // "sharedZvPage2015", 108
-    ModuleSetting,  // "sharedModuleSetting", 8
-    WinTable,       // "sharedWinTable4006", 2050 (project load)
-    ErrMsg,         // "sharedErrMsg2100", 577 (project load)
-    ControlSignal,  // "sharedControlSignal4000", 12 (project load)
+    AppProcessId,  // "sharedAppProcessId", 40
+    InternalImage, // "key_sharedM2005", 98878
+    PlcWrite,      // "sharedPlc_Write4003", 312
+    ProjectInfo,   // "sharedProjectIfo4010", 359
+    FaStations,    // "sharedFa_stations", 513
+    BaseTable,     // "sharedBaseTable4005", 3072
+    ZvPage,        // "sharedZvPage2015", 108
+    ModuleSetting, // "sharedModuleSetting", 8
+    WinTable,      // "sharedWinTable4006", 2050 (project load)
+    ErrMsg,        // "sharedErrMsg2100", 577 (project load)
+    ControlSignal, // "sharedControlSignal4000", 12 (project load)
     Count
 };
 
@@ -70,8 +70,7 @@ void setDeviceMonitorWord(int32_t value);
 // Whole-field access to buffers that another thread reads or writes without a lock.
 // Aligned fields are single relaxed atomics; a field at an odd offset (files may place
 // one there) is moved byte by byte, each byte atomic, so there is still no data race.
-template <typename T> T loadField(const uint8_t *base, std::size_t offset)
-{
+template <typename T> T loadField(const uint8_t *base, std::size_t offset) {
     static_assert(std::is_trivially_copyable_v<T>);
     uint8_t *p = const_cast<uint8_t *>(base) + offset;
     if (reinterpret_cast<std::uintptr_t>(p) % std::atomic_ref<T>::required_alignment == 0)
@@ -83,8 +82,7 @@ template <typename T> T loadField(const uint8_t *base, std::size_t offset)
     std::memcpy(&value, bytes, sizeof(T));
     return value;
 }
-template <typename T> void storeField(uint8_t *base, std::size_t offset, T value)
-{
+template <typename T> void storeField(uint8_t *base, std::size_t offset, T value) {
     static_assert(std::is_trivially_copyable_v<T>);
     uint8_t *p = base + offset;
     if (reinterpret_cast<std::uintptr_t>(p) % std::atomic_ref<T>::required_alignment == 0) {

@@ -12,8 +12,7 @@
 static_assert(sizeof(DeviceTag) == kDeviceTagSize);
 static_assert(sizeof(WriteRequest) == kWriteRequestSize);
 
-void bindCoreServices()
-{
+void bindCoreServices() {
     SecurityDeviceAccess access;
     access.readValue = [](const RawDeviceTag &raw) {
         DeviceTag tag;
@@ -32,10 +31,10 @@ void bindCoreServices()
     // The project information's load makes the connection images and reads the disabled stations.
     projectInfoHooks().createImages = [] {
         const ProjectInfo info = currentProjectInfo();
-        plcAccess.createImages(
-            {0, uint32_t(info.com1AreaSize), uint32_t(info.com2AreaSize), uint32_t(info.ethernetAreaSize),
-             uint32_t(info.com3AreaSize)},
-            {0, info.com1StationCount, info.com2StationCount, info.ethernetStationCount, info.com3StationCount});
+        plcAccess.createImages({0, uint32_t(info.com1AreaSize), uint32_t(info.com2AreaSize),
+                                uint32_t(info.ethernetAreaSize), uint32_t(info.com3AreaSize)},
+                               {0, info.com1StationCount, info.com2StationCount, info.ethernetStationCount,
+                                info.com3StationCount});
     };
     projectInfoHooks().loadStationFlags = [] {
         const ProjectInfo info = currentProjectInfo();

@@ -1,10 +1,10 @@
 #include "core/startup.h"
 
+#include "core/commentstore.h"
 #include "core/globals.h"
 #include "core/params.h"
 #include "core/segments.h"
 #include "core/servicebindings.h"
-#include "core/commentstore.h"
 #include "platform/process.h"
 #include "screen/hmi_messagebox.h"
 #include "shell/mainwindow.h"
@@ -21,8 +21,7 @@
 #include <QTimer>
 #include <QTranslator>
 
-void removeTree(const QFileInfo &info)
-{
+void removeTree(const QFileInfo &info) {
     if (info.isSymLink() || !info.isDir()) {
         QFile::remove(info.absoluteFilePath());
         return;
@@ -36,53 +35,44 @@ void removeTree(const QFileInfo &info)
     info.absoluteDir().rmdir(info.fileName());
 }
 
-QStringList cleanStaleInstances(const QString &projectRoot, const std::function<bool(quint64)> &alive)
-{
+QStringList cleanStaleInstances(const QString &projectRoot, const std::function<bool(quint64)> &alive) {
     QStringList removed;
     QDir root(projectRoot);
-    if (!root.exists())
-        return removed;
+    if (!root.exists()) return removed;
     const auto isAlive = alive ? alive : [](quint64 pid) { return platform::processAlive(pid); };
     const QFileInfoList entries =
         root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &entry : entries) {
         const QString name = entry.fileName();
-        if (name == QLatin1String("AdvanceRecipe"))
-            continue;
+        if (name == QLatin1String("AdvanceRecipe")) continue;
         bool numeric = false;
         const quint64 pid = name.toULongLong(&numeric);
-        if (numeric && isAlive(pid))
-            continue;
+        if (numeric && isAlive(pid)) continue;
         removeTree(entry);
         removed << name;
     }
     return removed;
 }
 
-QString languageFileName(int languageIndex)
-{
-    static const char *const names[] = {"/language_Big_TW", "/language_zh_CN", "/language_En", "/language_Jp"};
-    if (languageIndex < 0 || languageIndex > 3)
-        return {};
+QString languageFileName(int languageIndex) {
+    static const char *const names[] = {"/language_Big_TW", "/language_zh_CN", "/language_En",
+                                        "/language_Jp"};
+    if (languageIndex < 0 || languageIndex > 3) return {};
     return QStringLiteral("sys_language/") + QLatin1String(names[languageIndex]);
 }
 
-QTranslator &appTranslator()
-{
+QTranslator &appTranslator() {
     static QTranslator translator;
     return translator;
 }
 
-bool installTranslation(int languageIndex)
-{
+bool installTranslation(int languageIndex) {
     const QString name = languageFileName(languageIndex);
-    if (name.isEmpty() || !appTranslator().load(name))
-        return false;
+    if (name.isEmpty() || !appTranslator().load(name)) return false;
     return QCoreApplication::installTranslator(&appTranslator());
 }
 
-bool installApplicationFont()
-{
+bool installApplicationFont() {
     const bool registered = QFontDatabase::addApplicationFont(QString::fromLatin1(kPanelFontFile)) >= 0;
     if (!registered) {
         QFont::insertSubstitutions(QString::fromLatin1(kPanelFontFamily),
@@ -96,8 +86,7 @@ bool installApplicationFont()
     return registered;
 }
 
-std::unique_ptr<QLabel> showSplash(int hideAfterMs)
-{
+std::unique_ptr<QLabel> showSplash(int hideAfterMs) {
     auto splash = std::make_unique<QLabel>();
     splash->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")));
     splash->setGeometry(240, 200, 800, 480);
@@ -117,8 +106,7 @@ std::unique_ptr<QLabel> showSplash(int hideAfterMs)
 
 StartupObjects::~StartupObjects() = default;
 
-std::unique_ptr<StartupObjects> runStartup()
-{
+std::unique_ptr<StartupObjects> runStartup() {
     auto objects = std::make_unique<StartupObjects>();
     setInstanceIdentity(QCoreApplication::applicationPid());
     if (QScreen *screen = QGuiApplication::primaryScreen()) {

@@ -15,8 +15,7 @@ void removeTree(const QFileInfo &info);
 // Removes every entry of `projectRoot` whose name is not the id of a live process
 // (non-numeric names included). "AdvanceRecipe" is kept: advance-recipe files outlast
 // the instance. Returns the names removed.
-QStringList cleanStaleInstances(const QString &projectRoot,
-                                const std::function<bool(quint64)> &alive = {});
+QStringList cleanStaleInstances(const QString &projectRoot, const std::function<bool(quint64)> &alive = {});
 
 // The translation base name for a LANGUAGE index; empty for 4 and above.
 QString languageFileName(int languageIndex);

@@ -6,15 +6,13 @@
 namespace platform {
 namespace {
 QMutex handlerMutex;
-BeepHandler &handlerSlot()
-{
+BeepHandler &handlerSlot() {
     static BeepHandler handler;
     return handler;
 }
 } // namespace
 
-void beep(int frequencyHz, int durationMs)
-{
+void beep(int frequencyHz, int durationMs) {
     BeepHandler handler;
     {
         QMutexLocker lock(&handlerMutex);
@@ -24,12 +22,10 @@ void beep(int frequencyHz, int durationMs)
         handler(frequencyHz, durationMs);
         return;
     }
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QApplication::beep();
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) QApplication::beep();
 }
 
-void setBeepHandler(BeepHandler handler)
-{
+void setBeepHandler(BeepHandler handler) {
     QMutexLocker lock(&handlerMutex);
     handlerSlot() = std::move(handler);
 }

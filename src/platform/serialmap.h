@@ -9,6 +9,7 @@ inline constexpr const char *kSerialMapFile = "comports.map";
 
 // "COMn" -> the override's path, else /dev/ttyS(n-1). A name that already is a
 // device path ("/dev/ttyUSB0") is returned as it is; anything else gives an empty text.
-QString serialDevicePath(const QString &portName, const QString &mapFile = QString::fromLatin1(kSerialMapFile));
+QString serialDevicePath(const QString &portName,
+                         const QString &mapFile = QString::fromLatin1(kSerialMapFile));
 
 } // namespace platform

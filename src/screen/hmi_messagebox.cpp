@@ -5,9 +5,9 @@
 #include "core/params.h"
 #include "platform/beep.h"
 #include "screen/messagelabel.h"
-#include <QStackedWidget>
 #include "shell/panelscreen.h"
 #include "shell/screengeometry.h"
+#include <QStackedWidget>
 
 #include <QApplication>
 #include <QPushButton>

@@ -106,7 +106,8 @@ void HMI_MessageBoxDialog::showEvent(QShowEvent *event) {
     // Over the panel screen: the main window's client area on the desktop, then the screen's place in it.
     QPoint client;
     if (QWidget *central = mainCentralWidget) client = central->window()->geometry().topLeft();
-    move(static_cast<int>(client.x() + screenX + 40.0 * sx), static_cast<int>(client.y() + screenY + 40.0 * sy));
+    move(static_cast<int>(client.x() + screenX + 40.0 * sx),
+         static_cast<int>(client.y() + screenY + 40.0 * sy));
     setFixedSize(m_boxRect.width(), m_boxRect.height());
     m_label->setGeometry(m_boxRect);
     placeButtons();

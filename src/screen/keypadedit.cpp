@@ -35,7 +35,8 @@ void KeypadEditState::attachInput(QWidget *input) {
         forEachChild(m_host, "valuedisplay", [&](KeypadDisplay *d) { d->showValue(m_info.data(), text); });
         return;
     }
-    forEachChild(m_host, "rangedisplay", [&](KeypadDisplay *d) { d->showRange(p->inputBlock(), m_info.data()); });
+    forEachChild(m_host, "rangedisplay",
+                 [&](KeypadDisplay *d) { d->showRange(p->inputBlock(), m_info.data()); });
     forEachChild(m_host, "valuedisplay", [&](KeypadDisplay *d) { d->showValue(m_info.data(), echo(text)); });
 }
 

@@ -21,7 +21,10 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
         if (QWidget *part = testCreator(record, layer)) {
             // A test part is an ordinary box: name, shift and show it as the in-page rules say.
             if (layer.slot != 0) {
-                part->setObjectName(QStringLiteral("sp%1_%2_%3").arg(layer.slot).arg(layer.windowIndex).arg(part->objectName()));
+                part->setObjectName(QStringLiteral("sp%1_%2_%3")
+                                        .arg(layer.slot)
+                                        .arg(layer.windowIndex)
+                                        .arg(part->objectName()));
                 part->move(part->x() + layer.originX, part->y() + layer.originY);
                 part->show();
             }

@@ -249,7 +249,9 @@ void ScreenControl::reset() {
 
 void bindScreenControl() {
     // The project load hands the system table's option record and the keypad preload to the screen runtime.
-    coreTableHooks().setControlOptions = [](const uint8_t *record) { screenControl.setControlOptions(record); };
+    coreTableHooks().setControlOptions = [](const uint8_t *record) {
+        screenControl.setControlOptions(record);
+    };
     loadDefaultKeypadsHook = [] { return screenLoader.loadDefaultKeypads(); };
     ScreenControlLink &link = screenControlLink();
     link.pageControlEnabled = [] { return screenControl.controlOptions().pageControl != 0; };

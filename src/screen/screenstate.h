@@ -21,7 +21,7 @@ extern uint8_t repaintAllParts;    // the next tick updates every part
 // page tick after its refresh events went out.
 extern uint8_t textSetChanged;
 extern uint8_t systemMenuShown; // the system menu, not a user page, is on the panel
-extern uint8_t keypadEditing;      // a keypad entry is under way: navigation is refused
+extern uint8_t keypadEditing;   // a keypad entry is under way: navigation is refused
 extern uint8_t requiredSecurityLevel;
 extern uint8_t popupRequestBusy;
 extern uint8_t supWinRequestBusy;

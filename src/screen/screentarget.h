@@ -29,10 +29,15 @@ public:
     virtual void addDataAddress(uint16_t id, const char *entry, int group) = 0;
     // The data tables of an in-page window slot (group 1 or 2).
     virtual void addDataTable(int group, uint16_t id, uint16_t count) {
-        Q_UNUSED(group) Q_UNUSED(id) Q_UNUSED(count)
+        Q_UNUSED(group)
+        Q_UNUSED(id)
+        Q_UNUSED(count)
     }
     virtual void setDataTableValue(int group, uint16_t id, uint16_t index, uint32_t value) {
-        Q_UNUSED(group) Q_UNUSED(id) Q_UNUSED(index) Q_UNUSED(value)
+        Q_UNUSED(group)
+        Q_UNUSED(id)
+        Q_UNUSED(index)
+        Q_UNUSED(value)
     }
 };
 

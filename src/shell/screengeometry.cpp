@@ -28,5 +28,9 @@ void resetScreenGeometry() {
     mainCentralWidget = nullptr;
 }
 
-int scaledX(double units) { return static_cast<int>(units * sx); }
-int scaledY(double units) { return static_cast<int>(units * sy); }
+int scaledX(double units) {
+    return static_cast<int>(units * sx);
+}
+int scaledY(double units) {
+    return static_cast<int>(units * sy);
+}

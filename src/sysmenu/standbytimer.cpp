@@ -8,18 +8,17 @@ QPointer<StandByTimer> current;
 
 StandByTimer::StandByTimer(QObject *parent) : QObject(parent) {}
 
-bool StandByTimer::lcdon()
-{
-    if (!m_asleep)
-        return false;
+bool StandByTimer::lcdon() {
+    if (!m_asleep) return false;
     m_asleep = false;
     return true;
 }
 
-StandByTimer *currentStandByTimer() { return current.data(); }
+StandByTimer *currentStandByTimer() {
+    return current.data();
+}
 
-void replaceStandByTimer()
-{
+void replaceStandByTimer() {
     // Callers may still hold the old one inside the event being handled.
     if (current) {
         if (QCoreApplication::instance())

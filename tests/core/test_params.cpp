@@ -11,18 +11,19 @@
 class ParamsTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { resetCoreGlobals(); createSharedSegments(); }
+    void init() {
+        resetCoreGlobals();
+        createSharedSegments();
+    }
 
-    void keyTableMatchesFileOrder()
-    {
+    void keyTableMatchesFileOrder() {
         const QStringList expected = paramfile::keys();
         QCOMPARE(expected.size(), kParameterCount);
         for (int i = 0; i < kParameterCount; ++i)
             QCOMPARE(QString::fromLatin1(kParameterKeys[i]), expected[i]);
     }
 
-    void saveThenReadRoundTripsByteForByte()
-    {
+    void saveThenReadRoundTripsByteForByte() {
         TempCwd cwd;
         Recorder rec;
         QVERIFY(QDir().mkdir("systemInf"));
@@ -37,8 +38,7 @@ private slots:
         QVERIFY(rec.boxes.empty());
     }
 
-    void readEdgeCases_data()
-    {
+    void readEdgeCases_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("slot");
         QTest::addColumn<QByteArray>("expected");
@@ -46,32 +46,34 @@ private slots:
         // Keys out of order: values land by position, the key text is not looked at.
         QTest::newRow("keys swapped")
             << QByteArray("[di200]\r\nAUTORUN=5\r\nSTATION_ID=7\r\n") << 0 << QByteArray("5");
-        QTest::newRow("keys swapped, second") << QByteArray("[di200]\r\nAUTORUN=5\r\nSTATION_ID=7\r\n") << 1
-                                              << QByteArray("7");
+        QTest::newRow("keys swapped, second")
+            << QByteArray("[di200]\r\nAUTORUN=5\r\nSTATION_ID=7\r\n") << 1 << QByteArray("7");
         // A blank line consumes a position and leaves that slot as it was.
         QTest::newRow("blank line keeps slot")
             << QByteArray("[di200]\r\nSTATION_ID=1\r\n\r\nBRIGHT_LEVEL=3\r\n") << 1 << QByteArray("old1");
         QTest::newRow("blank line shifts nothing after it")
             << QByteArray("[di200]\r\nSTATION_ID=1\r\n\r\nBRIGHT_LEVEL=3\r\n") << 2 << QByteArray("3");
-        QTest::newRow("second = ends the value") << QByteArray("[di200]\r\nSTATION_ID=a=b\r\n") << 0
-                                                 << QByteArray("a");
-        QTest::newRow("KEY= empties the slot") << QByteArray("[di200]\r\nSTATION_ID=\r\n") << 0 << QByteArray();
+        QTest::newRow("second = ends the value")
+            << QByteArray("[di200]\r\nSTATION_ID=a=b\r\n") << 0 << QByteArray("a");
+        QTest::newRow("KEY= empties the slot")
+            << QByteArray("[di200]\r\nSTATION_ID=\r\n") << 0 << QByteArray();
         // Without the header the first setting is taken as the header: values move one slot lower.
         QTest::newRow("missing header loses the first")
             << QByteArray("STATION_ID=1\r\nAUTORUN=2\r\n") << 0 << QByteArray("2");
-        QTest::newRow("short file keeps the rest") << QByteArray("[di200]\r\nSTATION_ID=1\r\n") << 66
-                                                   << QByteArray("old66");
-        QTest::newRow("line without = keeps slot") << QByteArray("[di200]\r\nnonsense\r\n") << 0
-                                                   << QByteArray("old0");
+        QTest::newRow("short file keeps the rest")
+            << QByteArray("[di200]\r\nSTATION_ID=1\r\n") << 66 << QByteArray("old66");
+        QTest::newRow("line without = keeps slot")
+            << QByteArray("[di200]\r\nnonsense\r\n") << 0 << QByteArray("old0");
         QTest::newRow("long value is cut to 31 bytes")
-            << QByteArray("[di200]\r\nSTATION_ID=" + QByteArray(40, 'x') + "\r\n") << 0 << QByteArray(31, 'x');
+            << QByteArray("[di200]\r\nSTATION_ID=" + QByteArray(40, 'x') + "\r\n") << 0
+            << QByteArray(31, 'x');
         QTest::newRow("leading blank lines before header")
             << QByteArray("\r\n  \r\n[di200]\r\nSTATION_ID=9\r\n") << 0 << QByteArray("9");
-        QTest::newRow("LF line ends") << QByteArray("[di200]\nSTATION_ID=4\nAUTORUN=6\n") << 1 << QByteArray("6");
+        QTest::newRow("LF line ends")
+            << QByteArray("[di200]\nSTATION_ID=4\nAUTORUN=6\n") << 1 << QByteArray("6");
     }
 
-    void readEdgeCases()
-    {
+    void readEdgeCases() {
         QFETCH(QByteArray, file);
         QFETCH(int, slot);
         QFETCH(QByteArray, expected);
@@ -85,38 +87,36 @@ private slots:
         QCOMPARE(SystemParameters[slot].bytes(), expected);
     }
 
-    void multibyteValueIsCutAtCharacterBoundary()
-    {
+    void multibyteValueIsCutAtCharacterBoundary() {
         ParameterSlot slot;
         // 30 ASCII bytes then a 3-byte character: it does not fit and is dropped whole.
         slot.set(QByteArray(30, 'a') + "\xe4\xb8\xad");
         QCOMPARE(slot.bytes(), QByteArray(30, 'a'));
     }
 
-    void derivedValues()
-    {
+    void derivedValues() {
         TempCwd cwd;
         Recorder rec;
         QList<QByteArray> v = paramfile::distinctValues();
-        v[0] = "3";       // STATION_ID
-        v[1] = "10";      // AUTORUN
-        v[6] = "1";       // SOUND
-        v[7] = "2";       // LANGUAGE
-        v[9] = "1";       // MEMORY_LOAD
-        v[10] = "19200";  // COM1_BAUDRATE
-        v[11] = "8";      // COM1_DATA_LENGTH
-        v[12] = "RS485";  // COM1_IF
-        v[13] = "Odd";    // COM1_PARITY
-        v[14] = "25";     // COM1_RECEIVE_TIME
-        v[15] = "4";      // COM1_RETRY_COUNT
-        v[16] = "CR&LF";  // COM1_SELECT
-        v[17] = "2";      // COM1_STOP_BIT
-        v[32] = "-1";     // STANDBY_WAKEUP_TIME_ENABLE_ID
-        v[49] = "1";      // STATION_FLAT
+        v[0] = "3";      // STATION_ID
+        v[1] = "10";     // AUTORUN
+        v[6] = "1";      // SOUND
+        v[7] = "2";      // LANGUAGE
+        v[9] = "1";      // MEMORY_LOAD
+        v[10] = "19200"; // COM1_BAUDRATE
+        v[11] = "8";     // COM1_DATA_LENGTH
+        v[12] = "RS485"; // COM1_IF
+        v[13] = "Odd";   // COM1_PARITY
+        v[14] = "25";    // COM1_RECEIVE_TIME
+        v[15] = "4";     // COM1_RETRY_COUNT
+        v[16] = "CR&LF"; // COM1_SELECT
+        v[17] = "2";     // COM1_STOP_BIT
+        v[32] = "-1";    // STANDBY_WAKEUP_TIME_ENABLE_ID
+        v[49] = "1";     // STATION_FLAT
         v[54] = "COM5";
         v[55] = "COM6";
         v[56] = "ZVx";
-        v[57] = "4800";   // COM3_BAUDRATE
+        v[57] = "4800";          // COM3_BAUDRATE
         v[60] = "TooLongParity"; // COM3_PARITY: the record's field holds 7 characters
         v[65] = "COM7";
         panelTypeNumber = "12";
@@ -154,8 +154,7 @@ private slots:
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(raw + 14)), QByteArray("CR&LF"));
     }
 
-    void seriesCode_data()
-    {
+    void seriesCode_data() {
         QTest::addColumn<QByteArray>("version");
         QTest::addColumn<int>("code");
         QTest::newRow("ZR") << QByteArray("ZR-307") << 5;
@@ -164,8 +163,7 @@ private slots:
         QTest::newRow("empty") << QByteArray() << 2;
         QTest::newRow("Z only") << QByteArray("Z") << 2;
     }
-    void seriesCode()
-    {
+    void seriesCode() {
         QFETCH(QByteArray, version);
         QFETCH(int, code);
         TempCwd cwd;
@@ -178,8 +176,7 @@ private slots:
         QCOMPARE(int(systemValues.seriesCode), code);
     }
 
-    void atoiReadsLikeC_data()
-    {
+    void atoiReadsLikeC_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<int>("value");
         QTest::newRow("plain") << QByteArray("9600") << 9600;
@@ -189,8 +186,7 @@ private slots:
         QTest::newRow("empty") << QByteArray() << 0;
         QTest::newRow("huge stays defined") << QByteArray("99999999999999999999999") << 0;
     }
-    void atoiReadsLikeC()
-    {
+    void atoiReadsLikeC() {
         QFETCH(QByteArray, text);
         QFETCH(int, value);
         if (QByteArray(QTest::currentDataTag()) == "huge stays defined") {
@@ -200,8 +196,7 @@ private slots:
         QCOMPARE(atoiText(text), value);
     }
 
-    void failuresAreReportedAndStartupGoesOn()
-    {
+    void failuresAreReportedAndStartupGoesOn() {
         TempCwd cwd;
         Recorder rec;
         // No system.ini: warning, type number stays empty, parameter file looked up without a number.
@@ -221,8 +216,7 @@ private slots:
         }
     }
 
-    void systemIniIsWholeContent()
-    {
+    void systemIniIsWholeContent() {
         TempCwd cwd;
         Recorder rec;
         QVERIFY(cwd.write("system.ini", "12\r\n"));
@@ -233,8 +227,7 @@ private slots:
         QCOMPARE(cwd.read("system.ini"), QByteArray("15"));
     }
 
-    void saveSystemIniFailure()
-    {
+    void saveSystemIniFailure() {
         TempCwd cwd;
         Recorder rec;
         QVERIFY(QDir().mkdir("system.ini")); // a folder in the way
@@ -242,12 +235,10 @@ private slots:
         QCOMPARE(rec.texts(), QStringList({"Cannot save system.ini"}));
     }
 
-    void savedRunFolderTemplatesAreComplete()
-    {
+    void savedRunFolderTemplatesAreComplete() {
         // The run folder the build assembles must be readable as it stands.
         const QString run = qEnvironmentVariable("PANELSIM_RUN_DIR");
-        if (run.isEmpty())
-            QSKIP("run folder not known");
+        if (run.isEmpty()) QSKIP("run folder not known");
         QFile f(run + "/systemInf/system8.ini");
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = f.readAll().split('\n');

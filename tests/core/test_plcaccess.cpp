@@ -37,8 +37,8 @@ public:
     void Initial_Setting(int32_t, uint32_t, const char *) override {}
     void Initial_Setting(const char *, int32_t) override {}
     const char *OnReaddata(drv::DriverPort *, ReadRequest *, const char *) override { return ""; }
-    int32_t OnWritedata(drv::DriverPort *port, WriteRequest *request, int32_t value, int32_t count, uint8_t mode,
-                        const char *settings) override {
+    int32_t OnWritedata(drv::DriverPort *port, WriteRequest *request, int32_t value, int32_t count,
+                        uint8_t mode, const char *settings) override {
         calls.push_back({"OnWritedata", port, *request, value, count, mode, {}, settings, held()});
         return 1;
     }

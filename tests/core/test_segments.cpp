@@ -11,14 +11,14 @@ class SegmentsTest : public QObject {
 private slots:
     void init() { resetCoreGlobals(4242); }
 
-    void startupSegmentsHaveExactNamesAndSizes()
-    {
+    void startupSegmentsHaveExactNamesAndSizes() {
         createSharedSegments();
         const struct {
             const char *name;
             std::size_t size;
-        } expected[] = {{"sharedAppProcessId", 40},  {"key_sharedM2005", 98878},   {"sharedPlc_Write4003", 312},
-                        {"sharedProjectIfo4010", 359}, {"sharedFa_stations", 513}, {"sharedBaseTable4005", 3072},
+        } expected[] = {{"sharedAppProcessId", 40},   {"key_sharedM2005", 98878},
+                        {"sharedPlc_Write4003", 312}, {"sharedProjectIfo4010", 359},
+                        {"sharedFa_stations", 513},   {"sharedBaseTable4005", 3072},
                         {"sharedZvPage2015", 108},    {"sharedModuleSetting", 8}};
         for (const auto &e : expected) {
             std::size_t size = 0;
@@ -34,8 +34,7 @@ private slots:
         QCOMPARE(segmentSpec(SegmentId::ControlSignal).size, std::size_t(12));
     }
 
-    void initialContents()
-    {
+    void initialContents() {
         createSharedSegments();
         QCOMPARE(loadField<int64_t>(segmentData(SegmentId::AppProcessId), 0), int64_t(4242));
         QCOMPARE(runState(), 0);
@@ -44,8 +43,7 @@ private slots:
         QVERIFY(std::all_of(image, image + 98878, [](uint8_t b) { return b == 0; }));
     }
 
-    void recreateKeepsOrClearsAsTheTableSays()
-    {
+    void recreateKeepsOrClearsAsTheTableSays() {
         createSharedSegments();
         uint8_t *plc = segmentData(SegmentId::PlcWrite);
         uint8_t *zv = segmentData(SegmentId::ZvPage);
@@ -65,8 +63,7 @@ private slots:
         QCOMPARE(segmentData(SegmentId::InternalImage)[100], uint8_t(0));
     }
 
-    void twoInstancesShareNothing()
-    {
+    void twoInstancesShareNothing() {
         setInstanceIdentity(1001);
         createSharedSegments();
         setRunState(RunRunning);
@@ -84,8 +81,7 @@ private slots:
         QCOMPARE(first[10], uint8_t(7));
     }
 
-    void projectLoadSegmentsAreReusedAndCleared()
-    {
+    void projectLoadSegmentsAreReusedAndCleared() {
         createSharedSegments();
         uint8_t *err = createSegment(SegmentId::ErrMsg);
         err[513] = 'x';
@@ -96,8 +92,7 @@ private slots:
         QVERIFY(!segmentData(SegmentId::ErrMsg));
     }
 
-    void unalignedFieldsRoundTrip()
-    {
+    void unalignedFieldsRoundTrip() {
         uint8_t buf[16] = {};
         storeField<uint32_t>(buf, 3, 0xA1B2C3D4u);
         QCOMPARE(buf[3], uint8_t(0xD4));
@@ -107,8 +102,7 @@ private slots:
         QCOMPARE(loadField<int16_t>(buf, 9), int16_t(-2));
     }
 
-    void runStateSeenAcrossThreads()
-    {
+    void runStateSeenAcrossThreads() {
         createSharedSegments();
         std::thread writer([] {
             for (int i = 0; i < 1000; ++i)

@@ -16,14 +16,12 @@
 #include <QScreen>
 #include <QtTest>
 
-
 class StartupTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { resetCoreGlobals(); }
 
-    void staleInstancesAreRemovedLiveOnesKept()
-    {
+    void staleInstancesAreRemovedLiveOnesKept() {
         TempCwd cwd;
         QProcess dead;
         dead.start("true");
@@ -63,14 +61,12 @@ private slots:
         QVERIFY(removed.contains(deadName));
     }
 
-    void missingProjectFolderIsNothingToDo()
-    {
+    void missingProjectFolderIsNothingToDo() {
         TempCwd cwd;
         QVERIFY(cleanStaleInstances("project/").isEmpty());
     }
 
-    void twoInstancesSideBySide()
-    {
+    void twoInstancesSideBySide() {
         TempCwd cwd;
         // Instance A is this process; instance B is another live process id.
         QProcess other;
@@ -100,8 +96,7 @@ private slots:
         other.waitForFinished();
     }
 
-    void translationChoice_data()
-    {
+    void translationChoice_data() {
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("name");
         QTest::newRow("0") << 0 << "sys_language//language_Big_TW";
@@ -111,32 +106,27 @@ private slots:
         QTest::newRow("4 installs none") << 4 << QString();
         QTest::newRow("negative installs none") << -1 << QString();
     }
-    void translationChoice()
-    {
+    void translationChoice() {
         QFETCH(int, index);
         QFETCH(QString, name);
         QCOMPARE(languageFileName(index), name);
-        if (name.isEmpty())
-            QVERIFY(!installTranslation(index));
+        if (name.isEmpty()) QVERIFY(!installTranslation(index));
     }
 
-    void missingTranslationLeavesTextsAlone()
-    {
+    void missingTranslationLeavesTextsAlone() {
         TempCwd cwd;
         QVERIFY(!installTranslation(2));
         QCOMPARE(QCoreApplication::translate("OptionDialog", "Option"), QString("Option"));
     }
 
-    void missingPanelFontFallsBack()
-    {
+    void missingPanelFontFallsBack() {
         TempCwd cwd;
         QVERIFY(!installApplicationFont());
         QCOMPARE(QApplication::font().family(), QString(kPanelFontFamily));
         QVERIFY(!QFontInfo(QApplication::font()).family().isEmpty());
     }
 
-    void splashPlacementAndDialogTiming()
-    {
+    void splashPlacementAndDialogTiming() {
         TempCwd cwd;
         Recorder rec;
         // A run folder as the build lays it out.
@@ -164,8 +154,7 @@ private slots:
         delete globalMessageBox.data();
     }
 
-    void startupGoesOnWithoutParameterFiles()
-    {
+    void startupGoesOnWithoutParameterFiles() {
         TempCwd cwd;
         Recorder rec;
         auto objects = runStartup();
@@ -175,8 +164,7 @@ private slots:
         delete optionDialog.data();
     }
 
-    void closingTheDialogBeforeOkEndsTheProgram()
-    {
+    void closingTheDialogBeforeOkEndsTheProgram() {
         OptionDialog dialog;
         dialog.show();
         QSignalSpy quit(qApp, &QCoreApplication::aboutToQuit);

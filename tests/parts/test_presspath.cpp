@@ -8,8 +8,8 @@
 #include "parts/display/partframe.h"
 #include "parts/operating/hmi_button.h"
 #include "parts/operating/presscontext.h"
-#include "screen/partevents.h"
 #include "screen/hmi_messageboxdialog.h"
+#include "screen/partevents.h"
 #include "support/partdevices.h"
 #include "support/testenv.h"
 

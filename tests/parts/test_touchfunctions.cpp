@@ -21,9 +21,9 @@
 #include "support/screenfixture.h"
 #include "sysmenu/menuflags.h"
 
+#include "screen/screencontrol.h"
 #include <QDir>
 #include <QStackedWidget>
-#include "screen/screencontrol.h"
 
 #include <QtTest>
 
@@ -160,7 +160,7 @@ private slots:
         b->engine().functionsOnPress = true;
         QVERIFY(b->engine().pressAction());
         QCOMPARE(currentPageNumber, uint16_t(1)); // not inside the touch
-        screenControl.manageRequests(); // the screen-control step of the next page tick
+        screenControl.manageRequests();           // the screen-control step of the next page tick
         QCOMPARE(currentPageNumber, uint16_t(2));
         QCOMPARE(touchfunctions::pendingPageRequest(), uint16_t(0));
 

@@ -10,8 +10,7 @@
 class PlatformTest : public QObject {
     Q_OBJECT
 private slots:
-    void processLiveness()
-    {
+    void processLiveness() {
         QVERIFY(platform::processAlive(QCoreApplication::applicationPid()));
         QVERIFY(platform::processAlive(1)); // init: alive, owned by another user in general
         QVERIFY(!platform::processAlive(0));
@@ -22,21 +21,24 @@ private slots:
         QVERIFY(!platform::processAlive(p.processId()));
     }
 
-    void serialNames_data()
-    {
+    void serialNames_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("path");
-        QTest::newRow("COM1") << "COM1" << "/dev/ttyS0";
-        QTest::newRow("COM100") << "COM100" << "/dev/ttyS99";
-        QTest::newRow("lower case") << "com3" << "/dev/ttyS2";
-        QTest::newRow("mapped") << "COM7" << "/dev/pts/42";
-        QTest::newRow("device path as is") << "/dev/ttyUSB0" << "/dev/ttyUSB0";
+        QTest::newRow("COM1") << "COM1"
+                              << "/dev/ttyS0";
+        QTest::newRow("COM100") << "COM100"
+                                << "/dev/ttyS99";
+        QTest::newRow("lower case") << "com3"
+                                    << "/dev/ttyS2";
+        QTest::newRow("mapped") << "COM7"
+                                << "/dev/pts/42";
+        QTest::newRow("device path as is") << "/dev/ttyUSB0"
+                                           << "/dev/ttyUSB0";
         QTest::newRow("COM0 refused") << "COM0" << QString();
         QTest::newRow("junk refused") << "COM1; rm -rf /" << QString();
         QTest::newRow("empty") << "" << QString();
     }
-    void serialNames()
-    {
+    void serialNames() {
         QFETCH(QString, name);
         QFETCH(QString, path);
         TempCwd cwd;
@@ -44,19 +46,19 @@ private slots:
         QCOMPARE(platform::serialDevicePath(name), path);
     }
 
-    void libraryPaths_data()
-    {
+    void libraryPaths_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("path");
-        QTest::newRow("dll name") << "MelFX.dll" << "/run/library/MelFX";
-        QTest::newRow("bare") << "projunpack" << "/run/library/projunpack";
+        QTest::newRow("dll name") << "MelFX.dll"
+                                  << "/run/library/MelFX";
+        QTest::newRow("bare") << "projunpack"
+                              << "/run/library/projunpack";
         QTest::newRow("path refused") << "../evil" << QString();
         QTest::newRow("absolute refused") << "/tmp/x.dll" << QString();
         QTest::newRow("backslash refused") << "a\\b.dll" << QString();
         QTest::newRow("empty") << ".dll" << QString();
     }
-    void libraryPaths()
-    {
+    void libraryPaths() {
         QFETCH(QString, name);
         QFETCH(QString, path);
         QCOMPARE(platform::libraryPath(name, "/run"), path);

@@ -258,9 +258,9 @@ private slots:
             QStringList texts;
             for (QAction *action : window.contextMenu()->actions())
                 texts << action->text();
-            QCOMPARE(texts, QStringList({"&Open...", "&Option...", "Sta&rt", "S&top", "Start of &Device Monitor",
-                                         "Start&Viewer", "&About ZV Vevozeroz2.6...", "Mi&nimize", "&Language",
-                                         "E&xit"}));
+            QCOMPARE(texts, QStringList({"&Open...", "&Option...", "Sta&rt", "S&top",
+                                         "Start of &Device Monitor", "Start&Viewer",
+                                         "&About ZV Vevozeroz2.6...", "Mi&nimize", "&Language", "E&xit"}));
             window.contextMenu()->close();
         }
     }

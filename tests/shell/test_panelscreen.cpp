@@ -3,16 +3,16 @@
 #include "core/globals.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"
-#include "shell/mainwindow.h"
 #include "screen/hmi_messagebox.h"
 #include "screen/hmi_messageboxdialog.h"
+#include "shell/mainwindow.h"
 #include "shell/panelscreen.h"
 #include "shell/screengeometry.h"
 #include "support/testenv.h"
 
 #include <QMdiArea>
-#include <QStackedWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QtTest>
 #include <memory>
 

@@ -11,57 +11,51 @@
 #include <QFile>
 #include <QFileInfo>
 
-TempCwd::TempCwd() : m_previous(QDir::currentPath())
-{
+TempCwd::TempCwd() : m_previous(QDir::currentPath()) {
     QDir::setCurrent(m_dir.path());
 }
 
-TempCwd::~TempCwd() { QDir::setCurrent(m_previous); }
+TempCwd::~TempCwd() {
+    QDir::setCurrent(m_previous);
+}
 
-bool TempCwd::write(const QString &relative, const QByteArray &content) const
-{
+bool TempCwd::write(const QString &relative, const QByteArray &content) const {
     const QString full = file(relative);
     QDir().mkpath(QFileInfo(full).absolutePath());
     QFile f(full);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
 }
 
-QByteArray TempCwd::read(const QString &relative) const
-{
+QByteArray TempCwd::read(const QString &relative) const {
     QFile f(file(relative));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-Recorder::Recorder()
-{
+Recorder::Recorder() {
     notify::setHandler([this](notify::Kind kind, const QString &caption, const QString &text) {
         boxes.push_back({kind, caption, text});
     });
     platform::setBeepHandler([this](int f, int d) { beeps.push_back({f, d}); });
 }
 
-Recorder::~Recorder()
-{
+Recorder::~Recorder() {
     notify::setHandler({});
     platform::setBeepHandler({});
 }
 
-QStringList Recorder::texts() const
-{
+QStringList Recorder::texts() const {
     QStringList out;
     for (const auto &b : boxes)
         out << b.text;
     return out;
 }
 
-void Recorder::clear()
-{
+void Recorder::clear() {
     boxes.clear();
     beeps.clear();
 }
 
-void resetCoreGlobals(qint64 pid)
-{
+void resetCoreGlobals(qint64 pid) {
     iiw::reset();
     resetDeviceService();
     detachAllSegments();

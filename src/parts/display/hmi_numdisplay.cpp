@@ -1,8 +1,8 @@
 #include "parts/display/hmi_numdisplay.h"
 
 #include "core/plcaccess.h"
-#include "screen/partevents.h"
 #include "parts/valuecast.h"
+#include "screen/partevents.h"
 
 #include <QFrame>
 #include <QPainter>
