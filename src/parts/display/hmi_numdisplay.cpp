@@ -65,8 +65,8 @@ void HMI_NumDisplay::setLimits(const char *limitBlock) {
 }
 
 void HMI_NumDisplay::setColors(uint32_t textColor, uint32_t frameColor) {
-    m_defaultColor = textColor;
-    m_textColor = textColor;
+    m_look.defaultColor = textColor;
+    m_look.textColor = textColor;
     m_frameColor = frameColor;
     m_alpha = partframe::alphaOf(frameColor);
 }
@@ -179,43 +179,15 @@ void HMI_NumDisplay::refresh() {
     double lower = m_lower;
     double upper = m_upper;
     const double divisor = scalesByDecimals() ? decimalsDivisor() : 1.0;
-    if (m_limit.lowerIsDevice())
-        lower = ValueHelpers::readValue(format.dataFormat, format.is32Bit, m_limit.lowerTag) / divisor;
-    if (m_limit.upperIsDevice())
-        upper = ValueHelpers::readValue(format.dataFormat, format.is32Bit, m_limit.upperTag) / divisor;
-    if (ValueHelpers::compareWithLimits(value, upper, lower, m_limit.secondCode, m_limit.firstCode)) {
-        m_textColor = m_defaultColor;
+    if (partframe::outsideLimits(m_limit, value, format.dataFormat, format.is32Bit, divisor, lower, upper)) {
+        m_look.textColor = m_look.defaultColor;
         setText(QString());
         return;
     }
 
-    const std::array<uint8_t, partframe::kColorRangeEntrySize> *match = nullptr;
-    for (const auto &range : m_ranges) {
-        if (partframe::rangeHeadMatches(range.data(), value, format.dataFormat, format.is32Bit, divisor)) {
-            match = &range;
-            break;
-        }
-    }
-    if (match) {
-        const char *e = reinterpret_cast<const char *>(match->data());
-        const uint32_t textColor = at<uint32_t>(e, 71);
-        const uint32_t backColor = at<uint32_t>(e, 63);
-        const uint32_t patternColor = at<uint32_t>(e, 67);
-        const uint8_t fill = uint8_t(e[62]);
-        if (textColor != m_textColor || backColor != m_fillBackColor || patternColor != m_fillPatternColor ||
-            fill != m_fillCode)
-            m_dirty = true;
-        m_textColor = textColor;
-        m_fillBackColor = backColor;
-        m_fillPatternColor = patternColor;
-        m_fillCode = fill;
-        setBlink(uint8_t(e[75]) & 0x0F);
-    } else {
-        if (m_textColor != m_defaultColor) m_dirty = true;
-        m_textColor = m_defaultColor;
-        m_fillCode = 0;
-        m_blinkPeriod = 0;
-    }
+    const partframe::ColorRange *match =
+        partframe::firstMatchingRange(m_ranges, value, format.dataFormat, format.is32Bit, divisor);
+    if (m_look.take(match, m_blink, false)) m_dirty = true;
 
     shown = shown.toUpper();
     if (shown != m_lastText || text().isEmpty() || m_dirty) {
@@ -227,23 +199,11 @@ void HMI_NumDisplay::refresh() {
 }
 
 void HMI_NumDisplay::setBlink(uint8_t mode) {
-    m_blinkOn = mode != 0;
-    m_blinkPeriod = mode == 2 ? 4 : mode == 3 ? 2 : 8;
+    m_blink.set(mode);
 }
 
 void HMI_NumDisplay::blinkStep() {
-    if (!m_blinkOn || m_blinkPeriod == 0) return;
-    m_savedText = text();
-    const uint32_t before = m_blinkCounter++;
-    if (before < m_blinkPeriod) return;
-    if (m_blanked) {
-        setText(m_savedText);
-        m_blanked = false;
-    } else {
-        setText(QString());
-        m_blanked = true;
-    }
-    m_blinkCounter = 0;
+    m_blink.step(*this);
 }
 
 bool HMI_NumDisplay::event(QEvent *event) {
@@ -263,11 +223,7 @@ bool HMI_NumDisplay::event(QEvent *event) {
 
 void HMI_NumDisplay::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    QFont font(QString::fromLatin1(partframe::kPanelFontFamily));
-    font.setLetterSpacing(QFont::AbsoluteSpacing, m_spacing);
-    const int pixels = partframe::scaledFontPixels(m_fontSize);
-    if (pixels > 0) font.setPixelSize(pixels);
-    p.setFont(font);
+    p.setFont(partframe::numberFont(m_spacing, partframe::scaledFontPixels(m_fontSize)));
 
     const QRect whole = rect();
     const int b = m_borderWidth;
@@ -276,19 +232,10 @@ void HMI_NumDisplay::paintEvent(QPaintEvent *) {
     const QRect area = framed ? content : whole;
 
     if (m_pictureFlag && !m_background.isNull()) p.drawPixmap(area, m_background);
-    if (m_fillCode != 0) {
-        p.fillRect(area, partframe::colorWithAlpha(m_fillBackColor, m_alpha));
-        const Qt::BrushStyle pattern = partframe::fillPatternStyle(m_fillCode);
-        if (pattern != Qt::NoBrush)
-            p.fillRect(area, QBrush(partframe::colorWithAlpha(m_fillPatternColor, m_alpha), pattern));
-    }
-    if (framed) {
-        QPen pen(partframe::colorWithAlpha(m_frameColor, m_alpha), 2 * m_borderWidth, m_borderStyle);
-        if (m_pictureFlag) pen.setJoinStyle(Qt::MiterJoin);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(whole);
-    }
-    p.setPen(partframe::colorWithAlpha(m_textColor, m_alpha));
+    partframe::paintRangeFill(p, area, m_look, m_alpha);
+    if (framed)
+        partframe::paintFrameLine(p, whole, m_frameColor, m_alpha, m_borderWidth, m_borderStyle,
+                                  m_pictureFlag);
+    p.setPen(partframe::colorWithAlpha(m_look.textColor, m_alpha));
     p.drawText(area, int(alignment()), text());
 }

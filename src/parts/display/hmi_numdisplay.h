@@ -4,6 +4,7 @@
 // colour range, with blinking and an interlock that freezes it.
 #include "core/conditions.h"
 #include "core/valuehelpers.h"
+#include "parts/display/numberlook.h"
 #include "parts/display/partframe.h"
 
 #include <QLabel>
@@ -53,10 +54,10 @@ public:
     uint8_t digits() const { return m_digits; }
     double lowerLimit() const { return m_lower; }
     double upperLimit() const { return m_upper; }
-    uint32_t currentTextColor() const { return m_textColor; }
-    uint8_t fillCode() const { return m_fillCode; }
-    bool blinkOn() const { return m_blinkOn; }
-    uint8_t blinkPeriod() const { return m_blinkPeriod; }
+    uint32_t currentTextColor() const { return m_look.textColor; }
+    uint8_t fillCode() const { return m_look.fillCode; }
+    bool blinkOn() const { return m_blink.on; }
+    uint8_t blinkPeriod() const { return m_blink.period; }
     const partframe::SecurityGate &gate() const { return m_gate; }
 
 protected:
@@ -74,14 +75,10 @@ private:
     LimitBlock m_limit{};
     double m_lower = 0;
     double m_upper = 0;
-    uint32_t m_defaultColor = 0;
+    partframe::NumberLook m_look;
     uint32_t m_frameColor = 0;
-    uint32_t m_textColor = 0;
-    uint32_t m_fillBackColor = 0;
-    uint32_t m_fillPatternColor = 0;
-    uint8_t m_fillCode = 0;
     QPixmap m_background;
-    std::vector<std::array<uint8_t, partframe::kColorRangeEntrySize>> m_ranges;
+    std::vector<partframe::ColorRange> m_ranges;
     uint16_t m_fontSize = 0;
     uint8_t m_alignment = 0;
     uint8_t m_spacing = 1;
@@ -96,11 +93,7 @@ private:
     ConditionBlock m_condition{};
     ValueOperationBlock m_operations{};
     int m_alpha = 0;
-    bool m_blinkOn = false;
-    uint8_t m_blinkPeriod = 0;
-    uint32_t m_blinkCounter = 0;
-    bool m_blanked = false;
-    QString m_savedText;
+    partframe::TextBlink m_blink{8};
     int32_t m_lastRaw = 0;
     bool m_shownOnce = false;
     bool m_alwaysEvaluate = false;

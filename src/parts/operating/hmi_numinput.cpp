@@ -74,8 +74,8 @@ HMI_NumInput::HMI_NumInput(QWidget *parent, const char *payload) : QLabel(parent
         setFrameStyle(0);
         setLineWidth(0);
     }
-    m_defaultColor = at<uint32_t>(payload, 59);
-    m_textColor = m_defaultColor;
+    m_look.defaultColor = at<uint32_t>(payload, 59);
+    m_look.textColor = m_look.defaultColor;
     m_frameColor = at<uint32_t>(payload, 63);
     m_alpha = partframe::alphaOf(m_frameColor);
     m_info.displayLevel = uint8_t(payload[69]);
@@ -199,41 +199,15 @@ void HMI_NumInput::refresh() {
 
     const double scale = scalesByDecimals() ? divisor() : 1.0;
     // Limits read from devices become the limits the next Enter is checked against.
-    if (m_block.lowerIsDevice()) m_lower = ValueHelpers::readValue(format, wide, m_block.lowerTag) / scale;
-    if (m_block.upperIsDevice()) m_upper = ValueHelpers::readValue(format, wide, m_block.upperTag) / scale;
-    if (ValueHelpers::compareWithLimits(value, m_upper, m_lower, m_block.secondCode, m_block.firstCode)) {
-        m_textColor = m_defaultColor;
+    if (partframe::outsideLimits(m_block, value, format, wide, scale, m_lower, m_upper)) {
+        m_look.textColor = m_look.defaultColor;
         setText(QString());
         return;
     }
 
-    const std::array<uint8_t, partframe::kColorRangeEntrySize> *match = nullptr;
-    for (const auto &range : m_ranges) {
-        if (partframe::rangeHeadMatches(range.data(), value, format, wide, scale)) {
-            match = &range;
-            break;
-        }
-    }
-    if (match) {
-        const char *e = reinterpret_cast<const char *>(match->data());
-        const uint32_t textColor = at<uint32_t>(e, 71);
-        const uint32_t backColor = at<uint32_t>(e, 63);
-        const uint32_t patternColor = at<uint32_t>(e, 67);
-        const uint8_t fill = uint8_t(e[62]);
-        if (textColor != m_textColor || backColor != m_fillBackColor || patternColor != m_fillPatternColor ||
-            fill != m_fillCode)
-            m_dirty = true;
-        m_textColor = textColor;
-        m_fillBackColor = backColor;
-        m_fillPatternColor = patternColor;
-        m_fillCode = fill;
-        setBlink(uint8_t(e[75]) & 0x0F);
-    } else {
-        if (m_textColor != m_defaultColor || m_fillCode != 0) m_dirty = true;
-        m_textColor = m_defaultColor;
-        m_fillCode = 0;
-        m_blinkPeriod = 0;
-    }
+    // A fill left from the last matching range counts too: the input repaints to drop it.
+    if (m_look.take(partframe::firstMatchingRange(m_ranges, value, format, wide, scale), m_blink, true))
+        m_dirty = true;
 
     shown = shown.toUpper();
     if (shown != m_lastText || text().isEmpty() || m_dirty) {
@@ -244,23 +218,11 @@ void HMI_NumInput::refresh() {
 }
 
 void HMI_NumInput::setBlink(uint8_t code) {
-    m_blinkOn = code != 0;
-    m_blinkPeriod = code == 0 ? 0 : code == 1 ? 8 : code == 2 ? 4 : code == 3 ? 2 : 8;
+    m_blink.set(code);
 }
 
 void HMI_NumInput::blinkStep() {
-    if (!m_blinkOn || m_blinkPeriod == 0) return;
-    m_savedText = text();
-    const uint32_t before = m_blinkCounter++;
-    if (before < m_blinkPeriod) return;
-    if (m_blanked) {
-        setText(m_savedText);
-        m_blanked = false;
-    } else {
-        setText(QString());
-        m_blanked = true;
-    }
-    m_blinkCounter = 0;
+    m_blink.step(*this);
 }
 
 bool HMI_NumInput::event(QEvent *e) {
@@ -482,10 +444,7 @@ void HMI_NumInput::cancelEdit() {
 
 void HMI_NumInput::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    QFont font(QString::fromLatin1(partframe::kPanelFontFamily));
-    font.setLetterSpacing(QFont::AbsoluteSpacing, m_info.spacing);
-    if (m_fontSize > 0) font.setPixelSize(m_fontSize);
-    p.setFont(font);
+    p.setFont(partframe::numberFont(m_info.spacing, m_fontSize));
     const QRect whole = rect();
     const int b = m_borderWidth;
     const QRect inner = whole.adjusted(b, b, -b, -b);
@@ -498,19 +457,10 @@ void HMI_NumInput::paintEvent(QPaintEvent *) {
                                 uint(m_picture.size())))
             p.drawPixmap(area, pixmap);
     }
-    if (m_fillCode != 0) {
-        p.fillRect(area, partframe::colorWithAlpha(m_fillBackColor, m_alpha));
-        const Qt::BrushStyle pattern = partframe::fillPatternStyle(m_fillCode);
-        if (pattern != Qt::NoBrush)
-            p.fillRect(area, QBrush(partframe::colorWithAlpha(m_fillPatternColor, m_alpha), pattern));
-    }
-    if (framed) {
-        QPen pen(partframe::colorWithAlpha(m_frameColor, m_alpha), 2 * m_borderWidth, m_borderStyle);
-        if (picture) pen.setJoinStyle(Qt::MiterJoin);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        if (m_borderWidth > 0) p.drawRect(whole);
-    }
-    p.setPen(partframe::colorWithAlpha(m_textColor, m_alpha));
+    partframe::paintRangeFill(p, area, m_look, m_alpha);
+    // Without a border width the input draws no frame line at all.
+    if (framed && m_borderWidth > 0)
+        partframe::paintFrameLine(p, whole, m_frameColor, m_alpha, m_borderWidth, m_borderStyle, picture);
+    p.setPen(partframe::colorWithAlpha(m_look.textColor, m_alpha));
     p.drawText(area, int(alignment()), text());
 }

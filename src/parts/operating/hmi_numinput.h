@@ -4,6 +4,7 @@
 // writes the typed value back through the device service.
 #include "core/conditions.h"
 #include "core/valuehelpers.h"
+#include "parts/display/numberlook.h"
 #include "parts/display/partframe.h"
 #include "parts/operating/inputinfo.h"
 #include "screen/keypadedit.h"
@@ -47,7 +48,7 @@ public:
     double lowerLimit() const { return m_lower; }
     double upperLimit() const { return m_upper; }
     QString lastText() const { return m_lastText; }
-    uint32_t currentTextColor() const { return m_textColor; }
+    uint32_t currentTextColor() const { return m_look.textColor; }
 
     // KeypadInput
     uint8_t operateLevel() const override {
@@ -94,12 +95,8 @@ private:
     uint8_t m_keypadOption = 0;
     uint16_t m_keypadNumber = 0;
     uint8_t m_digits = 0;
-    uint32_t m_defaultColor = 0;
-    uint32_t m_textColor = 0;
+    partframe::NumberLook m_look;
     uint32_t m_frameColor = 0;
-    uint32_t m_fillBackColor = 0;
-    uint32_t m_fillPatternColor = 0;
-    uint8_t m_fillCode = 0;
     int m_alpha = 0;
     uint8_t m_borderWidth = 0;
     Qt::PenStyle m_borderStyle = Qt::SolidLine;
@@ -107,11 +104,7 @@ private:
     bool m_editing = false;
     QString m_lastText;
     bool m_dirty = false;
-    bool m_blinkOn = false;
-    uint8_t m_blinkPeriod = 0;
-    uint32_t m_blinkCounter = 0;
-    bool m_blanked = false;
-    QString m_savedText;
-    std::vector<std::array<uint8_t, partframe::kColorRangeEntrySize>> m_ranges;
+    partframe::TextBlink m_blink;
+    std::vector<partframe::ColorRange> m_ranges;
     QByteArray m_picture;
 };
