@@ -111,16 +111,21 @@ double HMI_NumDisplay::decimalsDivisor() const {
     return std::pow(10.0, m_decimals);
 }
 
-NumberTextFormat HMI_NumDisplay::textFormat() const {
+NumberTextFormat NumberTextFormat::of(const DeviceTag &tag, uint8_t displayFormat, uint8_t digits,
+                                      uint8_t decimals, bool zeroFill) {
     NumberTextFormat f;
-    f.displayFormat = m_displayFormat;
-    f.digits = m_digits;
-    f.decimals = m_decimals;
-    f.zeroFill = m_zeroFill;
-    f.dataFormat = m_limit.tag.format();
-    f.is32Bit = m_limit.tag.wordsPerValue() == 2;
-    f.tagFlags = m_limit.tag.flags;
+    f.displayFormat = displayFormat;
+    f.digits = digits;
+    f.decimals = decimals;
+    f.zeroFill = zeroFill;
+    f.dataFormat = tag.format();
+    f.is32Bit = tag.wordsPerValue() == 2;
+    f.tagFlags = tag.flags;
     return f;
+}
+
+NumberTextFormat HMI_NumDisplay::textFormat() const {
+    return NumberTextFormat::of(m_limit.tag, m_displayFormat, m_digits, m_decimals, m_zeroFill);
 }
 
 QString HMI_NumDisplay::numberText(const NumberTextFormat &f, double &d, int32_t) {

@@ -22,6 +22,10 @@ struct NumberTextFormat {
     uint8_t dataFormat = 0; // of the device
     bool is32Bit = false;   // words per value = 2
     uint16_t tagFlags = 0;
+
+    // The settings of a part showing tag's value; the data format, size and flags come from the tag.
+    static NumberTextFormat of(const DeviceTag &tag, uint8_t displayFormat, uint8_t digits, uint8_t decimals,
+                               bool zeroFill);
 };
 
 class HMI_NumDisplay : public QLabel {

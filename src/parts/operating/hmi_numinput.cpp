@@ -187,14 +187,8 @@ void HMI_NumInput::refresh() {
         v = uint32_t(ValueHelpers::evalFormula(m_operations));
     }
     double value = ValueHelpers::toDouble(format, wide ? 1 : 0, int32_t(v));
-    NumberTextFormat nf;
-    nf.displayFormat = m_info.displayFormat;
-    nf.digits = m_digits;
-    nf.decimals = m_info.decimals;
-    nf.zeroFill = m_info.zeroPad != 0;
-    nf.dataFormat = format;
-    nf.is32Bit = wide;
-    nf.tagFlags = m_block.tag.flags;
+    const NumberTextFormat nf = NumberTextFormat::of(m_block.tag, m_info.displayFormat, m_digits,
+                                                     m_info.decimals, m_info.zeroPad != 0);
     QString shown = HMI_NumDisplay::numberText(nf, value, int32_t(v));
 
     const double scale = scalesByDecimals() ? divisor() : 1.0;
