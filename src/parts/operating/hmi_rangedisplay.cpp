@@ -21,19 +21,9 @@ const char *lowerText(uint8_t code) {
     }
 }
 
+// The upper side names equality too, which the lower side leaves unwritten.
 const char *upperText(uint8_t code) {
-    switch (code) {
-    case 0:
-        return "==";
-    case 1:
-        return "<";
-    case 2:
-        return "<=";
-    case 3:
-        return "!=";
-    default:
-        return "";
-    }
+    return code == 0 ? "==" : lowerText(code);
 }
 
 QString hexOf(double v) {
