@@ -1,109 +1,33 @@
 // The Modbus RTU master driver: its frames byte for byte, and its reads and writes against a
 // libmodbus slave on a pseudo-terminal, including the slave's fault modes.
-#include "platform/fdserialport.h"
-#include "support/driverlib.h"
-#include "support/modbusslave.h"
-#include "support/ptypair.h"
+#include "support/modbustestkit.h"
 #include "support/scriptedpeer.h"
 
 #include <QtTest>
-#include <memory>
 
-namespace {
-
-constexpr int kReadTimeoutMs = 300;
-constexpr int kWaitMs = 2000;
-
-QByteArray bytes(const char *hex) {
-    return QByteArray::fromHex(hex);
-}
-
-// An answer as a slave sends it: the bytes and their CRC-16, low byte first.
-QByteArray rtu(const char *hex) {
-    QByteArray answer = QByteArray::fromHex(hex);
-    unsigned crc = 0xFFFF;
-    for (char c : answer) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int i = 0; i < 8; ++i)
-            crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
-    }
-    answer += static_cast<char>(crc & 0xFF);
-    answer += static_cast<char>(crc >> 8);
-    return answer;
-}
-
-QByteArray words(std::initializer_list<unsigned> values) {
-    QByteArray text;
-    for (unsigned v : values)
-        text += QByteArray::number(v & 0xFFFF, 16).toUpper().rightJustified(4, '0');
-    return text;
-}
-
-QByteArray holdingWords(unsigned first, int count, unsigned (*value)(unsigned)) {
-    QByteArray text;
-    for (int i = 0; i < count; ++i)
-        text += words({value(first + static_cast<unsigned>(i))});
-    return text;
-}
-
-unsigned holding(unsigned a) {
-    return modbus_peer_holding(a);
-}
-unsigned input(unsigned a) {
-    return modbus_peer_input(a);
-}
-
-// 16 coils per reply word, coil first + k of the word at bit k (coils 0-7 in the low byte).
-QByteArray bitWords(unsigned first, int count, int (*bit)(unsigned)) {
-    QByteArray text;
-    for (int w = 0; w < count; ++w) {
-        unsigned value = 0;
-        for (unsigned k = 0; k < 16; ++k)
-            value |= static_cast<unsigned>(bit(first + 16u * w + k)) << k;
-        text += words({value});
-    }
-    return text;
-}
-
-} // namespace
+using namespace modbuskit;
 
 class ModbusRtuTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<DriverLib> m_driver;
-    std::unique_ptr<PtyPair> m_pty;
-    std::unique_ptr<platform::FdSerialPort> m_port;
+    ModbusTestKit m_kit;
 
+    // Holding registers (kind 2) from station 1 on connection 1 unless a test says otherwise.
     QByteArray read(const char *device, int address, int count, int station = 1, int connection = 1) {
-        const drv::ReadRequest request = readRequest(connection, device, address, station, 2, count);
-        const char *reply = m_driver->onReaddata(m_port.get(), &request, "");
-        return reply ? QByteArray(reply) : QByteArray("<null>");
+        return m_kit.read(device, address, 2, count, station, connection);
     }
     int write(const char *device, int address, int value, int mode, int width, int station = 1) {
-        const drv::WriteRequest request = writeRequest(1, device, address, station, 2, mode, width);
-        return m_driver->onWritedata(m_port.get(), &request, value, 1, static_cast<std::uint8_t>(mode), "");
+        return m_kit.write(device, address, 2, value, mode, width, station);
     }
     int writeBlock(const char *device, int address, const char *hex, int count) {
-        const drv::WriteRequest request = writeRequest(1, device, address, 1, 2, 2, 2);
-        return m_driver->cOnWritedata(m_port.get(), &request, hex, static_cast<std::uint16_t>(count), "");
+        return m_kit.writeBlock(device, address, 2, hex, count);
     }
-    QByteArray error() const { return m_driver->communicationString(); }
+    QByteArray error() const { return m_kit.error(); }
 
 private slots:
-    void initTestCase() {
-        m_driver = std::make_unique<DriverLib>("ModbusRtuM");
-        QVERIFY2(m_driver->ok(), qPrintable(m_driver->errorString()));
-        m_driver->initialSetting(9600, 20, "");
-    }
-    void init() {
-        m_pty = std::make_unique<PtyPair>();
-        QVERIFY(m_pty->ok());
-        m_port = std::make_unique<platform::FdSerialPort>(m_pty->master(), kReadTimeoutMs);
-    }
-    void cleanup() {
-        m_port.reset();
-        m_pty.reset();
-    }
+    void initTestCase() { QVERIFY2(m_kit.loadDriver("ModbusRtuM"), qPrintable(m_kit.driverError())); }
+    void init() { QVERIFY(m_kit.openLine()); }
+    void cleanup() { m_kit.closeLine(); }
 
     // ---- frames, against a peer that records them and answers as scripted ----
 
@@ -135,7 +59,7 @@ private slots:
         QFETCH(QList<QByteArray>, frames);
         QFETCH(QList<QByteArray>, answers);
         QFETCH(QByteArray, text);
-        ScriptedPeer peer(m_pty->slave());
+        ScriptedPeer peer(m_kit.line().peerFd());
         peer.scriptReplies(answers);
         const QByteArray reply = read(device.constData(), address, count, 1, 1);
         QCOMPARE(peer.requests(), frames);
@@ -167,14 +91,14 @@ private slots:
         QFETCH(int, mode);
         QFETCH(int, width);
         QFETCH(QByteArray, frame);
-        ScriptedPeer peer(m_pty->slave());
+        ScriptedPeer peer(m_kit.line().peerFd());
         QCOMPARE(write(device.constData(), address, value, mode, width), 1);
         QVERIFY(peer.waitForRequests(1, kWaitMs));
         QCOMPARE(peer.requests(), QList<QByteArray>{frame});
     }
 
     void blockWriteFrame() {
-        ScriptedPeer peer(m_pty->slave());
+        ScriptedPeer peer(m_kit.line().peerFd());
         QCOMPARE(writeBlock("MW", 5, "12345678", 2), 1);
         QVERIFY(peer.waitForRequests(1, kWaitMs));
         QCOMPARE(peer.requests(), QList<QByteArray>{bytes("01100005000204 12345678 48A4")});
@@ -198,7 +122,7 @@ private slots:
     void badAnswers() {
         QFETCH(QByteArray, answer);
         QFETCH(QByteArray, error);
-        ScriptedPeer peer(m_pty->slave());
+        ScriptedPeer peer(m_kit.line().peerFd());
         peer.scriptReplies({answer, bytes("010304 ABCD1234 469F")});
         // A refused request (nothing is sent for it) leaves an error text to be kept or replaced.
         QCOMPARE(read("QQ", 0, 1, 9, 2), QByteArray());
@@ -220,7 +144,7 @@ private slots:
     }
     void nothingSent() {
         QFETCH(int, which);
-        ScriptedPeer peer(m_pty->slave());
+        ScriptedPeer peer(m_kit.line().peerFd());
         switch (which) {
         case 0:
             QCOMPARE(read("QQ", 0, 1, 4, 2), QByteArray());
@@ -253,10 +177,14 @@ private slots:
         QTest::addColumn<int>("address");
         QTest::addColumn<int>("count");
         QTest::addColumn<QByteArray>("text");
-        QTest::newRow("MW one word") << QByteArray("MW") << 0x100 << 1 << holdingWords(0x100, 1, holding);
-        QTest::newRow("MW 10 words") << QByteArray("MW") << 0x200 << 10 << holdingWords(0x200, 10, holding);
-        QTest::newRow("MW 41 words") << QByteArray("MW") << 0x300 << 41 << holdingWords(0x300, 41, holding);
-        QTest::newRow("MWR 9 words") << QByteArray("MWR") << 0x40 << 9 << holdingWords(0x40, 9, input);
+        QTest::newRow("MW one word") << QByteArray("MW") << 0x100 << 1
+                                     << registerWords(0x100, 1, modbus_peer_holding);
+        QTest::newRow("MW 10 words") << QByteArray("MW") << 0x200 << 10
+                                     << registerWords(0x200, 10, modbus_peer_holding);
+        QTest::newRow("MW 41 words") << QByteArray("MW") << 0x300 << 41
+                                     << registerWords(0x300, 41, modbus_peer_holding);
+        QTest::newRow("MWR 9 words") << QByteArray("MWR") << 0x40 << 9
+                                     << registerWords(0x40, 9, modbus_peer_input);
         QTest::newRow("MB 9 words") << QByteArray("MB") << 0x20 << 9 << bitWords(0x20, 9, modbus_peer_coil);
         QTest::newRow("MBR 2 words") << QByteArray("MBR") << 3 << 2 << bitWords(3, 2, modbus_peer_discrete);
     }
@@ -265,15 +193,13 @@ private slots:
         QFETCH(int, address);
         QFETCH(int, count);
         QFETCH(QByteArray, text);
-        ModbusSlave slave(ModbusSlave::Transport::Rtu, ptySlavePath(m_pty->master()));
-        QVERIFY2(slave.start(), qPrintable(slave.errorString()));
+        QVERIFY2(m_kit.startSlave(ModbusSlave::Transport::Rtu), qPrintable(m_kit.slaveError()));
         QCOMPARE(read(device.constData(), address, count), text);
         QCOMPARE(error(), QByteArray());
     }
 
     void writesReachTheSlave() {
-        ModbusSlave slave(ModbusSlave::Transport::Rtu, ptySlavePath(m_pty->master()));
-        QVERIFY2(slave.start(), qPrintable(slave.errorString()));
+        QVERIFY2(m_kit.startSlave(ModbusSlave::Transport::Rtu), qPrintable(m_kit.slaveError()));
         QCOMPARE(write("MW", 0x10, 0xBEEF, 2, 2), 1);
         QCOMPARE(read("MW", 0x10, 1), QByteArray("BEEF"));
         QCOMPARE(write("MW", 0x20, 0x12345678, 2, 3), 1);
@@ -308,28 +234,26 @@ private slots:
         QFETCH(int, address);
         QFETCH(int, count);
         QFETCH(QByteArray, error);
-        ModbusSlave slave(ModbusSlave::Transport::Rtu, ptySlavePath(m_pty->master()));
-        QVERIFY2(slave.start(), qPrintable(slave.errorString()));
+        QVERIFY2(m_kit.startSlave(ModbusSlave::Transport::Rtu), qPrintable(m_kit.slaveError()));
         QCOMPARE(read("MW", address, count), QByteArray());
         QCOMPARE(this->error(), error);
-        QCOMPARE(read("MW", 0x10, 2), holdingWords(0x10, 2, holding));
+        QCOMPARE(read("MW", 0x10, 2), registerWords(0x10, 2, modbus_peer_holding));
         QCOMPARE(this->error(), QByteArray());
     }
 
     void slaveComesBack() {
-        ModbusSlave slave(ModbusSlave::Transport::Rtu, ptySlavePath(m_pty->master()));
-        QVERIFY2(slave.start(), qPrintable(slave.errorString()));
-        QCOMPARE(read("MW", 7, 1), holdingWords(7, 1, holding));
-        slave.stop();
+        QVERIFY2(m_kit.startSlave(ModbusSlave::Transport::Rtu), qPrintable(m_kit.slaveError()));
+        QCOMPARE(read("MW", 7, 1), registerWords(7, 1, modbus_peer_holding));
+        m_kit.slave().stop();
         QCOMPARE(read("MW", 7, 1, 3, 4), QByteArray());
         QCOMPARE(error(), QByteArray("com4 station 3 : Communication error"));
-        QVERIFY2(slave.start(), qPrintable(slave.errorString()));
-        QCOMPARE(read("MW", 7, 1), holdingWords(7, 1, holding));
+        QVERIFY2(m_kit.slave().start(), qPrintable(m_kit.slaveError()));
+        QCOMPARE(read("MW", 7, 1), registerWords(7, 1, modbus_peer_holding));
         QCOMPARE(error(), QByteArray());
     }
 
     void portWriteFailure() {
-        m_port = std::make_unique<platform::FdSerialPort>(-1, kReadTimeoutMs);
+        m_kit.breakPort();
         QCOMPARE(read("MW", 0, 1), QByteArray("<null>"));
         QCOMPARE(write("MW", 0, 1, 2, 2), 0);
     }
