@@ -1,103 +1,37 @@
 // The DVP driver: Modbus ASCII frames with the DVP address map, character for character, and
 // reads and writes against a pymodbus slave that maps coils and inputs onto one table, as the PLC does.
-#include "platform/fdserialport.h"
-#include "support/driverlib.h"
-#include "support/modbusslave.h"
-#include "support/ptypair.h"
+#include "support/modbustestkit.h"
 #include "support/scriptedpeer.h"
 
 #include <QtTest>
-#include <memory>
 
-namespace {
-
-constexpr int kReadTimeoutMs = 300;
-constexpr int kWaitMs = 2000;
-
-QByteArray line(const char *text) {
-    return QByteArray(text) + "\r\n";
-}
-
-// An answer as a slave sends it: ":", the hex body, its LRC, CR LF.
-QByteArray ascii(const char *body) {
-    const QByteArray bytes = QByteArray::fromHex(body);
-    unsigned sum = 0;
-    for (char c : bytes)
-        sum += static_cast<unsigned char>(c);
-    return ":" + QByteArray(body).toUpper() +
-           QByteArray::number((0x100 - (sum & 0xFF)) & 0xFF, 16).toUpper().rightJustified(2, '0') + "\r\n";
-}
-
-QByteArray word(unsigned v) {
-    return QByteArray::number(v & 0xFFFF, 16).toUpper().rightJustified(4, '0');
-}
-
-QByteArray registerWords(unsigned first, int count) {
-    QByteArray text;
-    for (int i = 0; i < count; ++i)
-        text += word(modbus_peer_holding(first + static_cast<unsigned>(i)));
-    return text;
-}
-
-// 16 coils per reply word, coil 0 in bit 0.
-QByteArray coilWords(unsigned first, int count) {
-    QByteArray text;
-    for (int w = 0; w < count; ++w) {
-        unsigned value = 0;
-        for (unsigned b = 0; b < 16; ++b)
-            value |= static_cast<unsigned>(modbus_peer_coil(first + 16u * w + b)) << b;
-        text += word(value);
-    }
-    return text;
-}
-
-} // namespace
+using namespace modbuskit;
 
 class DeltaDvpTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<DriverLib> m_driver;
-    std::unique_ptr<PtyPair> m_pty;
-    std::unique_ptr<platform::FdSerialPort> m_port;
-    std::unique_ptr<ModbusSlave> m_slave;
+    ModbusTestKit m_kit;
 
     QByteArray read(const char *device, int address, int kind, int count, int station = 1,
                     int connection = 1) {
-        const drv::ReadRequest request = readRequest(connection, device, address, station, kind, count);
-        const char *reply = m_driver->onReaddata(m_port.get(), &request, "");
-        return reply ? QByteArray(reply) : QByteArray("<null>");
+        return m_kit.read(device, address, kind, count, station, connection);
     }
     int write(const char *device, int address, int kind, int value, int mode, int width) {
-        const drv::WriteRequest request = writeRequest(1, device, address, 1, kind, mode, width);
-        return m_driver->onWritedata(m_port.get(), &request, value, 1, static_cast<std::uint8_t>(mode), "");
+        return m_kit.write(device, address, kind, value, mode, width);
     }
     int writeBlock(const char *device, int address, int kind, const char *hex, int count) {
-        const drv::WriteRequest request = writeRequest(1, device, address, 1, kind, 2, 2);
-        return m_driver->cOnWritedata(m_port.get(), &request, hex, static_cast<std::uint16_t>(count), "");
+        return m_kit.writeBlock(device, address, kind, hex, count);
     }
-    QByteArray error() const { return m_driver->communicationString(); }
+    QByteArray error() const { return m_kit.error(); }
+    // The PLC maps coils and inputs onto one table, so the slave shares its tables too.
     void startSlave() {
-        m_slave =
-            std::make_unique<ModbusSlave>(ModbusSlave::Transport::Ascii, ptySlavePath(m_pty->master()), true);
-        QVERIFY2(m_slave->start(), qPrintable(m_slave->errorString()));
+        QVERIFY2(m_kit.startSlave(ModbusSlave::Transport::Ascii, true), qPrintable(m_kit.slaveError()));
     }
 
 private slots:
-    void initTestCase() {
-        m_driver = std::make_unique<DriverLib>("DeltaDVP");
-        QVERIFY2(m_driver->ok(), qPrintable(m_driver->errorString()));
-        m_driver->initialSetting(9600, 20, "");
-    }
-    void init() {
-        m_pty = std::make_unique<PtyPair>();
-        QVERIFY(m_pty->ok());
-        m_port = std::make_unique<platform::FdSerialPort>(m_pty->master(), kReadTimeoutMs);
-    }
-    void cleanup() {
-        m_slave.reset();
-        m_port.reset();
-        m_pty.reset();
-    }
+    void initTestCase() { QVERIFY2(m_kit.loadDriver("DeltaDVP"), qPrintable(m_kit.driverError())); }
+    void init() { QVERIFY(m_kit.openLine()); }
+    void cleanup() { m_kit.closeLine(); }
 
     void readFrames_data() {
         QTest::addColumn<QByteArray>("device");
@@ -133,7 +67,7 @@ private slots:
         QFETCH(QByteArray, frame);
         QFETCH(QByteArray, answer);
         QFETCH(QByteArray, text);
-        ScriptedPeer peer(m_pty->slave());
+        ScriptedPeer peer(m_kit.line().peerFd());
         peer.scriptReplies({answer});
         QCOMPARE(read(device.constData(), address, kind, count), text);
         QCOMPARE(peer.requests(), QList<QByteArray>{frame});
@@ -164,14 +98,14 @@ private slots:
         QFETCH(int, mode);
         QFETCH(int, width);
         QFETCH(QByteArray, frame);
-        ScriptedPeer peer(m_pty->slave());
+        ScriptedPeer peer(m_kit.line().peerFd());
         QCOMPARE(write(device.constData(), 100, kind, value, mode, width), 1);
         QVERIFY(peer.waitForRequests(1, kWaitMs));
         QCOMPARE(peer.requests(), QList<QByteArray>{frame});
     }
 
     void blockWriteToBits() {
-        ScriptedPeer peer(m_pty->slave());
+        ScriptedPeer peer(m_kit.line().peerFd());
         QCOMPARE(writeBlock("M", 100, 1, "12345678", 2), 1);
         QVERIFY(peer.waitForRequests(1, kWaitMs));
         QCOMPARE(peer.requests(), QList<QByteArray>{ascii("010F0864002004"
@@ -189,7 +123,7 @@ private slots:
     }
     void badAnswers() {
         QFETCH(QByteArray, answer);
-        ScriptedPeer peer(m_pty->slave());
+        ScriptedPeer peer(m_kit.line().peerFd());
         peer.scriptReplies({answer, ascii("010302ABCD")});
         QCOMPARE(read("D", 0, 2, 1, 1, 2), QByteArray());
         QCOMPARE(error(), QByteArray("com2 station 1 : Communication error"));
@@ -208,7 +142,7 @@ private slots:
     }
     void nothingSent() {
         QFETCH(int, which);
-        ScriptedPeer peer(m_pty->slave());
+        ScriptedPeer peer(m_kit.line().peerFd());
         switch (which) {
         case 0:
             QCOMPARE(read("Q", 0, 2, 1, 5, 2), QByteArray());
@@ -245,9 +179,9 @@ private slots:
         QTest::newRow("D100") << QByteArray("D") << 100 << 2 << 3 << registerWords(0x1064, 3);
         QTest::newRow("D4096") << QByteArray("D") << 4096 << 2 << 2 << registerWords(0x9000, 2);
         QTest::newRow("TN5") << QByteArray("TN") << 5 << 2 << 1 << registerWords(0x0605, 1);
-        QTest::newRow("M1536") << QByteArray("M") << 1536 << 1 << 2 << coilWords(0xB000, 2);
-        QTest::newRow("M0") << QByteArray("M") << 0 << 1 << 39 << coilWords(0x0800, 39);
-        QTest::newRow("X0, three bytes") << QByteArray("X") << 0 << 1 << 3 << coilWords(0x0400, 2);
+        QTest::newRow("M1536") << QByteArray("M") << 1536 << 1 << 2 << bitWords(0xB000, 2);
+        QTest::newRow("M0") << QByteArray("M") << 0 << 1 << 39 << bitWords(0x0800, 39);
+        QTest::newRow("X0, three bytes") << QByteArray("X") << 0 << 1 << 3 << bitWords(0x0400, 2);
     }
     void readsFollowTheSlave() {
         QFETCH(QByteArray, device);
@@ -264,7 +198,7 @@ private slots:
         startSlave();
         // M101 is off in the pattern: it is bit 1 of the word from M100 once set.
         QCOMPARE(write("M", 101, 1, 1, 1, 1), 1);
-        QCOMPARE(read("M", 100, 1, 1), word(coilWords(0x0864, 1).toUInt(nullptr, 16) | 0x0002));
+        QCOMPARE(read("M", 100, 1, 1), word(bitWords(0x0864, 1).toUInt(nullptr, 16) | 0x0002));
         QCOMPARE(write("M", 200, 1, 0x8001, 2, 2), 1);
         QCOMPARE(read("M", 200, 1, 1), QByteArray("8001"));
         QCOMPARE(writeBlock("M", 300, 1, "12345678", 2), 1);

@@ -1,108 +1,51 @@
 // The Modbus ASCII master driver: its frames character for character, and its reads and writes
 // against a pymodbus slave on a pseudo-terminal, including the slave's fault modes.
-#include "platform/fdserialport.h"
-#include "support/driverlib.h"
-#include "support/modbusslave.h"
-#include "support/ptypair.h"
+#include "support/modbustestkit.h"
 #include "support/scriptedpeer.h"
 
 #include <QtTest>
 #include <memory>
 
-namespace {
-
-constexpr int kReadTimeoutMs = 300;
-constexpr int kWaitMs = 2000;
-
-// A frame as it goes on the line: the text and CR LF.
-QByteArray line(const char *text) {
-    return QByteArray(text) + "\r\n";
-}
-
-QByteArray words(std::initializer_list<unsigned> values) {
-    QByteArray text;
-    for (unsigned v : values)
-        text += QByteArray::number(v & 0xFFFF, 16).toUpper().rightJustified(4, '0');
-    return text;
-}
-
-QByteArray registerWords(unsigned first, int count, unsigned short (*value)(unsigned)) {
-    QByteArray text;
-    for (int i = 0; i < count; ++i)
-        text += words({value(first + static_cast<unsigned>(i))});
-    return text;
-}
-
-// 16 coils per reply word, coil first + k of the word at bit k (coils 0-7 in the low byte).
-QByteArray bitWords(unsigned first, int count, int (*bit)(unsigned)) {
-    QByteArray text;
-    for (int w = 0; w < count; ++w) {
-        unsigned value = 0;
-        for (unsigned k = 0; k < 16; ++k)
-            value |= static_cast<unsigned>(bit(first + 16u * w + k)) << k;
-        text += words({value});
-    }
-    return text;
-}
-
-} // namespace
+using namespace modbuskit;
 
 class ModbusAsciiTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<DriverLib> m_driver;
-    std::unique_ptr<PtyPair> m_pty;
-    std::unique_ptr<platform::FdSerialPort> m_port;
+    ModbusTestKit m_kit;
     // One slave for the tests that need it: starting Python costs a moment.
-    std::unique_ptr<PtyPair> m_slavePty;
-    std::unique_ptr<platform::FdSerialPort> m_slavePort;
+    std::unique_ptr<SerialLine> m_slaveLine;
     std::unique_ptr<ModbusSlave> m_slave;
 
+    // Holding registers (kind 2) from station 1 on connection 1 unless a test says otherwise.
     QByteArray read(const char *device, int address, int count, int station = 1, int connection = 1,
                     drv::DriverPort *port = nullptr) {
-        const drv::ReadRequest request = readRequest(connection, device, address, station, 2, count);
-        const char *reply = m_driver->onReaddata(port ? port : m_port.get(), &request, "");
-        return reply ? QByteArray(reply) : QByteArray("<null>");
+        return m_kit.read(device, address, 2, count, station, connection, port);
     }
     QByteArray slaveRead(const char *device, int address, int count, int station = 1, int connection = 1) {
-        return read(device, address, count, station, connection, m_slavePort.get());
+        return read(device, address, count, station, connection, m_slaveLine->port());
     }
     int write(drv::DriverPort *port, const char *device, int address, int value, int mode, int width) {
-        const drv::WriteRequest request = writeRequest(1, device, address, 1, 2, mode, width);
-        return m_driver->onWritedata(port, &request, value, 1, static_cast<std::uint8_t>(mode), "");
+        return m_kit.write(device, address, 2, value, mode, width, 1, port);
     }
     int writeBlock(drv::DriverPort *port, const char *device, int address, const char *hex, int count) {
-        const drv::WriteRequest request = writeRequest(1, device, address, 1, 2, 2, 2);
-        return m_driver->cOnWritedata(port, &request, hex, static_cast<std::uint16_t>(count), "");
+        return m_kit.writeBlock(device, address, 2, hex, count, 1, port);
     }
-    QByteArray error() const { return m_driver->communicationString(); }
+    QByteArray error() const { return m_kit.error(); }
 
 private slots:
     void initTestCase() {
-        m_driver = std::make_unique<DriverLib>("ModbusAsciiM");
-        QVERIFY2(m_driver->ok(), qPrintable(m_driver->errorString()));
-        m_driver->initialSetting(9600, 20, "");
-        m_slavePty = std::make_unique<PtyPair>();
-        QVERIFY(m_slavePty->ok());
-        m_slavePort = std::make_unique<platform::FdSerialPort>(m_slavePty->master(), kReadTimeoutMs);
-        m_slave =
-            std::make_unique<ModbusSlave>(ModbusSlave::Transport::Ascii, ptySlavePath(m_slavePty->master()));
+        QVERIFY2(m_kit.loadDriver("ModbusAsciiM"), qPrintable(m_kit.driverError()));
+        m_slaveLine = std::make_unique<SerialLine>();
+        QVERIFY(m_slaveLine->ok());
+        m_slave = std::make_unique<ModbusSlave>(ModbusSlave::Transport::Ascii, m_slaveLine->peerPath());
         QVERIFY2(m_slave->start(), qPrintable(m_slave->errorString()));
     }
     void cleanupTestCase() {
         m_slave.reset();
-        m_slavePort.reset();
-        m_slavePty.reset();
+        m_slaveLine.reset();
     }
-    void init() {
-        m_pty = std::make_unique<PtyPair>();
-        QVERIFY(m_pty->ok());
-        m_port = std::make_unique<platform::FdSerialPort>(m_pty->master(), kReadTimeoutMs);
-    }
-    void cleanup() {
-        m_port.reset();
-        m_pty.reset();
-    }
+    void init() { QVERIFY(m_kit.openLine()); }
+    void cleanup() { m_kit.closeLine(); }
 
     // ---- frames, against a peer that records them and answers as scripted ----
 
@@ -126,7 +69,7 @@ private slots:
         QFETCH(QList<QByteArray>, frames);
         QFETCH(QList<QByteArray>, answers);
         QFETCH(QByteArray, text);
-        ScriptedPeer peer(m_pty->slave());
+        ScriptedPeer peer(m_kit.line().peerFd());
         peer.scriptReplies(answers);
         QCOMPARE(read(device.constData(), address, 2), text);
         QCOMPARE(peer.requests(), frames);
@@ -151,15 +94,15 @@ private slots:
         QFETCH(int, mode);
         QFETCH(int, width);
         QFETCH(QByteArray, frame);
-        ScriptedPeer peer(m_pty->slave());
-        QCOMPARE(write(m_port.get(), device.constData(), 5, value, mode, width), 1);
+        ScriptedPeer peer(m_kit.line().peerFd());
+        QCOMPARE(write(m_kit.port(), device.constData(), 5, value, mode, width), 1);
         QVERIFY(peer.waitForRequests(1, kWaitMs));
         QCOMPARE(peer.requests(), QList<QByteArray>{frame});
     }
 
     void blockWriteFrame() {
-        ScriptedPeer peer(m_pty->slave());
-        QCOMPARE(writeBlock(m_port.get(), "MW", 5, "12345678", 2), 1);
+        ScriptedPeer peer(m_kit.line().peerFd());
+        QCOMPARE(writeBlock(m_kit.port(), "MW", 5, "12345678", 2), 1);
         QVERIFY(peer.waitForRequests(1, kWaitMs));
         QCOMPARE(peer.requests(), QList<QByteArray>{line(":0110000500020412345678D0")});
     }
@@ -183,7 +126,7 @@ private slots:
     void badAnswers() {
         QFETCH(QByteArray, answer);
         QFETCH(QByteArray, error);
-        ScriptedPeer peer(m_pty->slave());
+        ScriptedPeer peer(m_kit.line().peerFd());
         peer.scriptReplies({answer, line(":010302ABCD82")});
         // A refused request (nothing is sent for it) leaves an error text to be kept or replaced.
         QCOMPARE(read("QQ", 0, 1, 9, 2), QByteArray());
@@ -203,23 +146,23 @@ private slots:
     }
     void nothingSent() {
         QFETCH(int, which);
-        ScriptedPeer peer(m_pty->slave());
+        ScriptedPeer peer(m_kit.line().peerFd());
         switch (which) {
         case 0:
             QCOMPARE(read("mw", 0, 1, 4, 2), QByteArray());
             QCOMPARE(error(), QByteArray("com2 station 4 : Communication error"));
             break;
         case 1:
-            QCOMPARE(write(m_port.get(), "MBR", 0, 1, 1, 1), 0);
+            QCOMPARE(write(m_kit.port(), "MBR", 0, 1, 1, 1), 0);
             break;
         case 2:
-            QCOMPARE(writeBlock(m_port.get(), "MB", 0, "1234", 1), 0);
+            QCOMPARE(writeBlock(m_kit.port(), "MB", 0, "1234", 1), 0);
             break;
         case 3:
-            QCOMPARE(writeBlock(m_port.get(), "MW", 0, "123", 1), 0);
+            QCOMPARE(writeBlock(m_kit.port(), "MW", 0, "123", 1), 0);
             break;
         case 4:
-            QCOMPARE(writeBlock(m_port.get(), "MW", 0, QByteArray(38 * 4, '1').constData(), 38), 0);
+            QCOMPARE(writeBlock(m_kit.port(), "MW", 0, QByteArray(38 * 4, '1').constData(), 38), 0);
             break;
         }
         QTest::qWait(100);
@@ -250,7 +193,7 @@ private slots:
     }
 
     void writesReachTheSlave() {
-        drv::DriverPort *port = m_slavePort.get();
+        drv::DriverPort *port = m_slaveLine->port();
         QCOMPARE(write(port, "MW", 0x10, 0xBEEF, 2, 2), 1);
         QCOMPARE(slaveRead("MW", 0x10, 1), QByteArray("BEEF"));
         QCOMPARE(write(port, "MW", 0x20, 0x12345678, 2, 3), 1);
@@ -291,13 +234,12 @@ private slots:
     }
 
     void slaveComesBack() {
-        ModbusSlave slave(ModbusSlave::Transport::Ascii, ptySlavePath(m_pty->master()));
-        QVERIFY2(slave.start(), qPrintable(slave.errorString()));
+        QVERIFY2(m_kit.startSlave(ModbusSlave::Transport::Ascii), qPrintable(m_kit.slaveError()));
         QCOMPARE(read("MW", 7, 1), registerWords(7, 1, modbus_peer_holding));
-        slave.stop();
+        m_kit.slave().stop();
         QCOMPARE(read("MW", 7, 1, 3, 4), QByteArray());
         QCOMPARE(error(), QByteArray("com4 station 3 : Communication error"));
-        QVERIFY2(slave.start(), qPrintable(slave.errorString()));
+        QVERIFY2(m_kit.slave().start(), qPrintable(m_kit.slaveError()));
         QCOMPARE(read("MW", 7, 1), registerWords(7, 1, modbus_peer_holding));
         QCOMPARE(error(), QByteArray());
     }

@@ -1,8 +1,6 @@
 // The temperature-controller driver against a controller written here from the protocol's
 // description: 7-byte requests with a byte sum, 8-byte read answers marked by 7.
-#include "platform/fdserialport.h"
-#include "support/driverlib.h"
-#include "support/ptypair.h"
+#include "support/modbustestkit.h"
 #include "support/scriptedpeer.h"
 
 #include <QtTest>
@@ -11,9 +9,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int kReadTimeoutMs = 300;
-constexpr int kWaitMs = 2000;
 
 // One controller on the line: 256 registers, answering its own station only.
 class Controller {
@@ -70,50 +65,38 @@ private:
     std::array<std::atomic<std::uint16_t>, 256> m_registers{};
 };
 
-QByteArray bytes(const char *hex) {
-    return QByteArray::fromHex(hex);
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Controller::Fault)
 
+using namespace modbuskit;
+
 class ThermoCtlTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<DriverLib> m_driver;
-    std::unique_ptr<PtyPair> m_pty;
-    std::unique_ptr<platform::FdSerialPort> m_port;
+    ModbusTestKit m_kit;
     std::unique_ptr<Controller> m_controller;
     std::unique_ptr<ScriptedPeer> m_line;
 
+    // The controller has no device names: registers only, from station 3 unless a test says otherwise.
     QByteArray read(int address, int count, int station = 3, int connection = 1) {
-        const drv::ReadRequest request = readRequest(connection, "", address, station, 2, count);
-        const char *reply = m_driver->onReaddata(m_port.get(), &request, "");
-        return reply ? QByteArray(reply) : QByteArray("<null>");
+        return m_kit.read("", address, 2, count, station, connection);
     }
-    QByteArray error() const { return m_driver->communicationString(); }
+    QByteArray error() const { return m_kit.error(); }
 
 private slots:
-    void initTestCase() {
-        m_driver = std::make_unique<DriverLib>("ThermoCtl");
-        QVERIFY2(m_driver->ok(), qPrintable(m_driver->errorString()));
-        m_driver->initialSetting(9600, 20, "");
-    }
+    void initTestCase() { QVERIFY2(m_kit.loadDriver("ThermoCtl"), qPrintable(m_kit.driverError())); }
     void init() {
-        m_pty = std::make_unique<PtyPair>();
-        QVERIFY(m_pty->ok());
-        m_port = std::make_unique<platform::FdSerialPort>(m_pty->master(), kReadTimeoutMs);
+        QVERIFY(m_kit.openLine());
         m_controller = std::make_unique<Controller>(3);
         m_line = std::make_unique<ScriptedPeer>(
-            m_pty->slave(),
+            m_kit.line().peerFd(),
             [c = m_controller.get()](const QByteArray &request) { return c->answer(request); });
     }
     void cleanup() {
         m_line.reset();
         m_controller.reset();
-        m_port.reset();
-        m_pty.reset();
+        m_kit.closeLine();
     }
 
     void readTwoRegisters() {
@@ -145,16 +128,14 @@ private slots:
     }
 
     void writeReachesTheController() {
-        const drv::WriteRequest request = writeRequest(1, "", 0x10, 3, 2, 2, 2);
-        QCOMPARE(m_driver->onWritedata(m_port.get(), &request, 0x1234, 1, 2, ""), 1);
+        QCOMPARE(m_kit.write("", 0x10, 2, 0x1234, 2, 2, 3), 1);
         QCOMPARE(m_line->requests(), QList<QByteArray>{bytes("570300101234B0")});
         QCOMPARE(m_controller->value(0x10), 0x1234);
         QCOMPARE(read(0x10, 1), QByteArray("1234"));
     }
 
     void blockWriteSendsNothing() {
-        const drv::WriteRequest request = writeRequest(1, "", 0x10, 3, 2, 2, 2);
-        QCOMPARE(m_driver->cOnWritedata(m_port.get(), &request, "1234", 1, ""), 1);
+        QCOMPARE(m_kit.writeBlock("", 0x10, 2, "1234", 1, 3), 1);
         QTest::qWait(100);
         QVERIFY(m_line->requests().isEmpty());
     }
@@ -181,10 +162,9 @@ private slots:
     }
 
     void portWriteFailure() {
-        m_port = std::make_unique<platform::FdSerialPort>(-1, kReadTimeoutMs);
+        m_kit.breakPort();
         QCOMPARE(read(0, 1), QByteArray("<null>"));
-        const drv::WriteRequest request = writeRequest(1, "", 0, 3, 2, 2, 2);
-        QCOMPARE(m_driver->onWritedata(m_port.get(), &request, 1, 1, 2, ""), 0);
+        QCOMPARE(m_kit.write("", 0, 2, 1, 2, 2, 3), 0);
     }
 };
 
