@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QImageReader>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -32,6 +34,28 @@ QList<QSize> pdfImageSizes(const QByteArray &pdf) {
         if (w.hasMatch() && h.hasMatch()) sizes << QSize(w.captured(1).toInt(), h.captured(1).toInt());
     }
     return sizes;
+}
+
+// The first page of a PDF as the poppler renderer draws it (a program started with an argument list).
+QImage renderPdf(const QString &pdf) {
+    const QString renderer = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (renderer.isEmpty()) return {};
+    const QString stem = pdf + QStringLiteral(".render");
+    QProcess process;
+    process.start(renderer, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
+                             QStringLiteral("-singlefile"), pdf, stem});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) return {};
+    return QImage(stem + QStringLiteral(".png"));
+}
+
+// Share of the picture's pixels that are close to the colour.
+double share(const QImage &image, const QColor &colour, int tolerance) {
+    if (image.isNull()) return 0;
+    qint64 hits = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (near(image.pixelColor(x, y), colour, tolerance)) ++hits;
+    return double(hits) / (double(image.width()) * image.height());
 }
 
 QByteArray printToPdf(MainWindow *window, const QString &file) {
@@ -90,6 +114,25 @@ private slots:
         // With one only the panel screen: no bezel picture, and a page unlike the bare one.
         QVERIFY(!pdfImageSizes(loaded).contains(QSize(980, 775)));
         QVERIFY(loaded.size() > 0 && loaded != bare);
+
+        // Rendered: the bare page is mostly the dark bezel; the loaded one shows the page's white
+        // ground and its red rectangle, and no bezel.
+        const QImage bareImage = renderPdf(shell.cwd.file("bare.pdf"));
+        const QImage loadedImage = renderPdf(shell.cwd.file("loaded.pdf"));
+        QVERIFY2(!bareImage.isNull() && !loadedImage.isNull(), "pdftoppm could not render the prints");
+        auto darkShare = [](const QImage &image) {
+            qint64 dark = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (const QColor c = image.pixelColor(x, y);
+                        c.red() < 90 && c.green() < 90 && c.blue() < 90)
+                        ++dark;
+            return double(dark) / (double(image.width()) * image.height());
+        };
+        QVERIFY2(darkShare(bareImage) > 0.15, qPrintable(QString::number(darkShare(bareImage))));
+        QVERIFY2(darkShare(loadedImage) < 0.02, qPrintable(QString::number(darkShare(loadedImage))));
+        QVERIFY(share(loadedImage, QColor(255, 0, 0), 40) > 0.001);
+        QVERIFY(share(loadedImage, QColor(255, 255, 255), 10) > 0.3);
     }
 
     void pageSetupAndHelpIndexDoNothing() {
