@@ -5,6 +5,7 @@
 #include "screen/screenloader.h"
 #include "screen/screentarget.h"
 #include "support/screenwriter.h"
+#include "support/silentpage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,21 +14,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-class SilentPage : public QWidget, public PageScreenTarget {
-public:
-    QWidget *layerWidget() override { return this; }
-    void setOverlapWinModes(uint32_t, uint32_t) override {}
-    void setOverlapWinPlaces(uint32_t, uint16_t, uint16_t, uint32_t, uint16_t, uint16_t) override {}
-    void setSupWinModes(uint32_t, uint32_t) override {}
-    void setSupWinPlaces(uint32_t, uint16_t, uint16_t, uint32_t, uint16_t, uint16_t) override {}
-    void setKeypadPlaceMode(uint32_t) override {}
-    void setKeypadPlace(uint32_t, uint16_t, uint16_t) override {}
-    void setSecurityLevel(uint8_t) override {}
-    void addPageDataTable(uint16_t, uint16_t) override {}
-    void setPageDataTableValue(uint16_t, uint16_t, uint32_t) override {}
-    void addDataAddress(uint16_t, const char *, int) override {}
-};
 
 QByteArray mixedPage(int records) {
     const QList<uint16_t> types = screenfile::knownTypes();

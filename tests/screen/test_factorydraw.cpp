@@ -13,6 +13,7 @@
 #include "screen/screentarget.h"
 #include "support/pixelprobe.h"
 #include "support/screenwriter.h"
+#include "support/silentpage.h"
 #include "support/testenv.h"
 
 #include <QBuffer>
@@ -122,22 +123,6 @@ QByteArray pngOf(const QColor &colour, int w = 16, int h = 16) {
     image.save(&buffer, "PNG");
     return bytes;
 }
-
-// A page for the loader that takes its header settings without keeping them.
-class FixturePage : public QWidget, public PageScreenTarget {
-public:
-    QWidget *layerWidget() override { return this; }
-    void setOverlapWinModes(uint32_t, uint32_t) override {}
-    void setOverlapWinPlaces(uint32_t, uint16_t, uint16_t, uint32_t, uint16_t, uint16_t) override {}
-    void setSupWinModes(uint32_t, uint32_t) override {}
-    void setSupWinPlaces(uint32_t, uint16_t, uint16_t, uint32_t, uint16_t, uint16_t) override {}
-    void setKeypadPlaceMode(uint32_t) override {}
-    void setKeypadPlace(uint32_t, uint16_t, uint16_t) override {}
-    void setSecurityLevel(uint8_t) override {}
-    void addPageDataTable(uint16_t, uint16_t) override {}
-    void setPageDataTableValue(uint16_t, uint16_t, uint32_t) override {}
-    void addDataAddress(uint16_t, const char *, int) override {}
-};
 
 // --- the fixture page: one of each drawing, a text and a clock
 QByteArray placement(BinWriter &p, int at, QRect plain) {
@@ -503,7 +488,7 @@ private slots:
         TempCwd cwd;
         QVERIFY(cwd.write(projectFolder + "Parts/7.png", pngOf(kRed)));
         QVERIFY(cwd.write(projectFolder + "image1.pag", fixturePage()));
-        FixturePage page;
+        SilentPage page;
         QVERIFY(screenLoader.loadScreen(&page, 1, "user"));
         QCOMPARE(screenLoader.lastLoadReport().partsCreated, 16u);
         QCOMPARE(screenLoader.lastLoadReport().status, RecordWalk::Status::End);
