@@ -13,6 +13,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -32,11 +33,12 @@ int frameBytes(int words) {
     return 8 + 5 + 2 * words;
 }
 
-void reportRates(benchmark::State &state, int words, int baud) {
+void reportRates(benchmark::State &state, double seconds, int words, int baud) {
     const double bound = baud / (10.0 * frameBytes(words));
     state.SetItemsProcessed(state.iterations());
     state.counters["wire_bound_per_s"] = bound;
-    state.counters["ratio"] = benchmark::Counter(double(state.iterations()) / bound, benchmark::Counter::kIsRate);
+    // Achieved over possible round trips a second: a plain ratio, not a rate.
+    state.counters["ratio"] = double(state.iterations()) / seconds / bound;
 }
 
 // A libmodbus slave serving holding registers on the master side of a pseudo-terminal, on its own thread.
@@ -90,6 +92,7 @@ void BM_DriverReadEntry(benchmark::State &state) {
         return;
     }
     const drv::ReadRequest request = readRequest(1, "MW", 0x10, kStation, 2, words);
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const char *reply = driver.onReaddata(&port, &request, "");
         if (!reply || std::strlen(reply) != 4u * words) {
@@ -97,7 +100,8 @@ void BM_DriverReadEntry(benchmark::State &state) {
             break;
         }
     }
-    reportRates(state, words, baud);
+    reportRates(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+                words, baud);
 }
 
 void BM_LibmodbusRead(benchmark::State &state) {
@@ -114,13 +118,15 @@ void BM_LibmodbusRead(benchmark::State &state) {
         return;
     }
     std::vector<std::uint16_t> registers(static_cast<std::size_t>(words));
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (modbus_read_registers(ctx, 0x10, words, registers.data()) != words) {
             state.SkipWithError("a read failed");
             break;
         }
     }
-    reportRates(state, words, baud);
+    reportRates(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+                words, baud);
     modbus_close(ctx);
     modbus_free(ctx);
 }

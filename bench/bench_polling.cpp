@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstring>
 #include <unistd.h>
 
@@ -58,6 +59,7 @@ void BM_PollRoundTrip(benchmark::State &state) {
     for (int i = 0; i < words; ++i)
         peer.setWord(static_cast<uint16_t>(0x10C8 + 2 * i), static_cast<uint16_t>(i));
     pcPortNames = {cable.panelPath(), QString(), QString()};
+    double seconds = 0;
     comPortRecords = {};
     {
         PlcLink link;
@@ -73,17 +75,20 @@ void BM_PollRoundTrip(benchmark::State &state) {
         request.kind = kKindWord;
         request.count = static_cast<uint16_t>(words);
         request.offset = 200;
+        const auto started = std::chrono::steady_clock::now();
         for (auto _ : state) {
             link.readRequest(request);
             benchmark::DoNotOptimize(link.replyText());
         }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         if (std::strlen(link.replyText()) != std::size_t(4 * words)) state.SkipWithError("no reply");
     }
     state.counters["round_trips_per_s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     const double bound = 1e6 / wireMicroseconds(words, baud);
     state.counters["wire_bound_per_s"] = bound;
-    state.counters["ratio"] = benchmark::Counter(double(state.iterations()) / bound, benchmark::Counter::kIsRate);
+    // Achieved over possible round trips a second: a plain ratio, not a rate.
+    state.counters["ratio"] = double(state.iterations()) / seconds / bound;
     plcAccess.reset();
     detachAllSegments();
 }
