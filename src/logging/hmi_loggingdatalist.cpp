@@ -318,7 +318,6 @@ void HMI_LoggingDataList::refreshRows() {
         m_capacity = cap;
         m_channels = channels;
         m_raw.assign(std::size_t(cap) * channels, 0);
-        m_shown.assign(m_raw.size(), 0);
         m_times.assign(std::size_t(cap), 0);
         m_allocated = true;
         loggingEngine.readSamples(table, m_blockId);
@@ -351,8 +350,9 @@ void HMI_LoggingDataList::refreshRows() {
     }
     m_lastN = n;
 
+    // Shown values are per column: two columns may show one channel, one through a formula.
     const int columns = std::min<int>(columnCount(), int(m_columns.size()));
-    m_shown = m_raw;
+    m_shown.assign(std::size_t(m_capacity) * std::size_t(std::max(columns, 1)), 0);
     for (int c = 3; c < columns; ++c) {
         const LoggingListColumn &column = m_columns[std::size_t(c)];
         if (column.channel < 0 || column.channel >= m_channels) continue;
@@ -360,7 +360,7 @@ void HMI_LoggingDataList::refreshRows() {
             column.dataFormat() == kFormatSigned && numericKind(column.displayKind()) && !column.wide();
         const bool formula = column.operations.pattern() != 0;
         for (int p = 0; p < m_held; ++p) {
-            int32_t &shown = m_shown[std::size_t(p) * m_channels + column.channel];
+            int32_t &shown = m_shown[std::size_t(p) * columns + c];
             const int32_t raw = m_raw[std::size_t(p) * m_channels + column.channel];
             shown = cut ? (raw & 0xFFFF) : raw;
             if (!formula) continue;
@@ -411,7 +411,7 @@ void HMI_LoggingDataList::showRows() {
             else if (c == 2)
                 text = when.toString(timeFormat(m_options));
             else if (column.channel >= 0 && column.channel < m_channels)
-                text = formatValue(m_shown[std::size_t(p) * m_channels + column.channel], r, c);
+                text = formatValue(m_shown[std::size_t(p) * columns + c], r, c);
             it->setText(text);
         }
     }

@@ -98,7 +98,7 @@ private:
     int m_channels = 0;
     std::vector<int32_t> m_raw;   // capacity x channels, oldest first
     std::vector<int64_t> m_times; // capacity
-    std::vector<int32_t> m_shown;
+    std::vector<int32_t> m_shown; // capacity x columns, after the cut and the formulas
     int m_held = 0;
     bool m_allocated = false;
     bool m_initialised = false;

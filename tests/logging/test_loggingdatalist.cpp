@@ -214,14 +214,14 @@ private slots:
         loggingrec::List l;
         l.options = 0x8085;
         HMI_LoggingDataList *list = makeList(
-            page, l, withFixedColumns({valueColumn(1), valueColumn(1 | 0x40), valueColumn(1 | 0x10)}));
+            page, l, withFixedColumns({valueColumn(1), valueColumn(1 | 0x40), valueColumn(1 | 0x10, 10)}));
         page.show();
         put(partdev::hd(110, 0, 2, 2), -1);
         rig.steps(1);
         tick(list);
         QCOMPARE(list->item(0, 3)->text(), QString("-1"));
         QCOMPARE(list->item(0, 4)->text(), QString("-1"));
-        QCOMPARE(list->item(0, 5)->text(), QString("65535"));
+        QCOMPARE(list->item(0, 5)->text(), QString("4294967295")); // only signed values are cut
     }
 
     void formulaReplacesTheValue() {
@@ -274,6 +274,7 @@ private slots:
         QWidget page;
         loggingrec::List l;
         l.securityLevel = 5;
+        securityStore.setCurrentLevel(5);
         HMI_LoggingDataList *list = makeList(page, l, withFixedColumns({}));
         const QSize size = list->size();
         QVERIFY(!size.isEmpty());
