@@ -205,6 +205,9 @@ void HMI_LoggingDataList::sliderSound() {
 bool HMI_LoggingDataList::event(QEvent *e) {
     if (e->type() == QEvent::DeferredDelete) return QTableWidget::event(e);
     if (m_securityLevel > securityStore.currentLevel()) {
+        // The show and hide bookkeeping still happens, so the list refreshes after a login.
+        if (e->type() == QEvent::Show) m_divisor = 2;
+        if (e->type() == QEvent::Hide) m_initialised = false;
         if (width() != 0 || height() != 0) {
             m_savedWidth = width();
             m_savedHeight = height();

@@ -271,19 +271,28 @@ private slots:
 
     void securityGate() {
         LoggingRig rig;
+        rig.load({wordBlock(10)});
         QWidget page;
         loggingrec::List l;
         l.securityLevel = 5;
+        l.options = 0x8085;
         securityStore.setCurrentLevel(5);
-        HMI_LoggingDataList *list = makeList(page, l, withFixedColumns({}));
+        HMI_LoggingDataList *list = makeList(page, l, withFixedColumns({valueColumn(1)}));
         const QSize size = list->size();
         QVERIFY(!size.isEmpty());
+        // Shown while the user's level is too low: shrunk to nothing, no rows.
         securityStore.setCurrentLevel(3);
-        tick(list, 1);
+        page.show();
         QCOMPARE(list->size(), QSize(0, 0));
+        put(partdev::hd(100), 8);
+        rig.steps(1);
+        tick(list);
+        QCOMPARE(list->item(0, 3)->text(), QString());
+        // After a login the next event gives the size back and the list refreshes.
         securityStore.setCurrentLevel(5);
-        tick(list, 1);
+        tick(list);
         QCOMPARE(list->size(), size);
+        QCOMPARE(list->item(0, 3)->text(), QString("8"));
         securityStore.setCurrentLevel(0);
     }
 
