@@ -1,11 +1,14 @@
 // Logging data list: the factory entry, rows newest or oldest first with their place numbers,
 // catching up with several samples per refresh, the value texts of every display kind, the
 // signed cut, formulas, highlight, the security gate, the clear seen by every list, scrolling.
+#include "core/commentstore.h"
+#include "core/projectinfo.h"
 #include "core/securitystore.h"
 #include "logging/hmi_loggingdatalist.h"
 #include "screen/partevents.h"
 #include "screen/partfactory.h"
 #include "support/loggingrig.h"
+#include "support/projectwriter.h"
 
 #include <QScrollBar>
 #include <QtTest>
@@ -241,6 +244,31 @@ private slots:
         tick(list);
         QCOMPARE(list->item(0, 3)->text(), QString("21"));
         QCOMPARE(list->item(0, 4)->text(), QString("7"));
+    }
+
+    void titlesFromTheCommentList() {
+        LoggingRig rig;
+        ProjectWriter w(projectFolder);
+        QByteArray entry(15, '\0');
+        entry[2] = 10;
+        entry[3] = 20;
+        entry[4] = 30;
+        QVERIFY(w.writeCommentList({QByteArray(15, '\0'), entry}));
+        QVERIFY(w.writeListTexts({{1, "One"}, {2, "Flow\nrate", 20}}));
+        QVERIFY(w.writeProjectInfo());
+        QCOMPARE(loadProjectInfo(projectFolder + "/di200.ifo"), 1);
+        QWidget page;
+        loggingrec::List l;
+        l.options = 0x8007 | 1u << 13;
+        Column flow = valueColumn(1);
+        flow.commentNumber = 2;
+        HMI_LoggingDataList *list = makeList(page, l, withFixedColumns({flow}));
+        QTableWidgetItem *title = list->horizontalHeaderItem(3);
+        QCOMPARE(title->text(), QString("Flow rate "));
+        QCOMPARE(title->font().pixelSize(), 20);
+        QCOMPARE(title->foreground().color().rgb(), QColor(10, 20, 30).rgb());
+        commentStore.reset();
+        resetProjectInfo();
     }
 
     void highlightMarksOldestOrNewest_data() {
