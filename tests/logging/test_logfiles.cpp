@@ -116,16 +116,16 @@ private slots:
         b.triggerWord = uint16_t(2 | 1 << 4);
         b.exportTrigger = partdev::hm(60);
         rig.load({b});
-        rig.steps(40);
+        rig.steps(39);
         setBit(partdev::hm(60), 1);
-        rig.steps(1); // the 41st sample, then the export of 41
+        rig.steps(1); // the 40th sample, then the export of 40
         const QString folder = folderOf();
         QStringList names = filesIn(folder);
         QCOMPARE(names.size(), 1);
-        QCOMPARE(readLog(folder + "/" + names.first()).samples, 41u);
+        QCOMPARE(readLog(folder + "/" + names.first()).samples, 40u);
         QVERIFY(names.first().startsWith("base_20240305_0930"));
         QVERIFY(names.first().endsWith("_1"));
-        rig.steps(59);
+        rig.steps(60);
         QCOMPARE(filesIn(folder), names);
         const LogFileContent full = readLog(folder + "/" + names.first());
         QVERIFY(full.ok);
