@@ -2,6 +2,7 @@
 // catching up with several samples per refresh, the value texts of every display kind, the
 // signed cut, formulas, highlight, the security gate, the clear seen by every list, scrolling.
 #include "core/commentstore.h"
+#include "core/params.h"
 #include "core/projectinfo.h"
 #include "core/securitystore.h"
 #include "logging/hmi_loggingdatalist.h"
@@ -368,6 +369,8 @@ private slots:
         page.show();
         QScrollBar *bar = list->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
+        Recorder recorder;
+        systemValues.touchSound = 1;
         QEvent down(QEvent::Type(partevents::kLoggingListUp + 1));
         QCoreApplication::sendEvent(list, &down);
         QCoreApplication::sendEvent(list, &down);
@@ -375,6 +378,11 @@ private slots:
         QEvent up(QEvent::Type(partevents::kLoggingListUp));
         QCoreApplication::sendEvent(list, &up);
         QCOMPARE(bar->value(), 1);
+        // Every scroll step beeps while the touch sound is on.
+        QCOMPARE(recorder.beeps.size(), std::size_t(3));
+        QCOMPARE(recorder.beeps.front().frequencyHz, 4000);
+        QCOMPARE(recorder.beeps.front().durationMs, 150);
+        systemValues.touchSound = 0;
     }
 };
 
