@@ -317,6 +317,8 @@ void HMI_LoggingDataList::refreshRows() {
 
     LoggingSampleTable table;
     table.resize(cap, channels);
+    // A copy made for another shape of block is never indexed with this one's.
+    if (m_allocated && (cap != m_capacity || channels != m_channels)) m_allocated = false;
     if (!m_allocated) {
         m_capacity = cap;
         m_channels = channels;
