@@ -4,7 +4,7 @@
 #include "core/pagetables.h"
 #include "core/securitystore.h"
 #include "core/stationscreen.h"
-#include "macro/macroengine.h"
+#include "screen/macrorunner.h"
 #include "platform/beep.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"

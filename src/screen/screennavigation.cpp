@@ -3,7 +3,7 @@
 #include "core/pagetables.h"
 #include "core/projectinfo.h"
 #include "core/stationscreen.h"
-#include "macro/macroengine.h"
+#include "screen/macrorunner.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"
 #include "screen/hmi_overlaywindow.h"

@@ -17,6 +17,7 @@
 #include "core/segments.h"
 #include "core/simmode.h"
 #include "core/sramfile.h"
+#include "macro/macrosystem.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"
 #include "screen/hmi_messagebox.h"
@@ -264,6 +265,8 @@ void MainWindow::messageBoxManage() {
 
 void MainWindow::resetParameter() {
     ScreenLoader::stopPageTimer();
+    // A background macro ends at its next jump before its pages and images go.
+    macrosystem::releaseProject();
     HMI_UserPage *shown = currentPage;
     currentPage = nullptr;
     discardPage(shown);

@@ -4,7 +4,7 @@
 #include "core/pagetables.h"
 #include "core/projectinfo.h"
 #include "core/stationscreen.h"
-#include "macro/macroengine.h"
+#include "screen/macrorunner.h"
 #include "screen/hmi_overlaywindow.h"
 #include "screen/hmi_userpage.h"
 #include "screen/partevents.h"
