@@ -17,11 +17,11 @@
 struct MacroRecord {
     int32_t id;
     uint8_t unused1[65];
-    uint8_t subMacro;       // non-zero: sub-macro table, never scheduled
-    uint8_t noRoundRobin;   // non-zero: left out of the round robin
+    uint8_t subMacro;     // non-zero: sub-macro table, never scheduled
+    uint8_t noRoundRobin; // non-zero: left out of the round robin
     uint8_t unused2;
     ConditionBlock condition;
-    uint8_t periodic;       // non-zero: periodic scan; 1 also keeps it out of the round robin
+    uint8_t periodic; // non-zero: periodic scan; 1 also keeps it out of the round robin
     uint16_t periodSeconds;
 };
 #pragma pack(pop)

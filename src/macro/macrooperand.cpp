@@ -76,9 +76,9 @@ bool MacroDeviceTable::makeDeviceTag(DeviceTag &tag, const MacroDeviceOperand &o
     const uint8_t type = operand.dataType;
     const bool isSigned = type == 2 || type == 4 || type == 8;
     const uint8_t format = isSigned ? kFormatSigned : kFormatUnsigned;
-    uint16_t flags = operand.bitIndex != 255
-                         ? deviceFlags(kWidthWord, format, 1, 1, static_cast<uint8_t>(operand.bitIndex & 0x0F))
-                         : deviceFlags(kWidthWord, format, 2, 1);
+    uint16_t flags = operand.bitIndex != 255 ? deviceFlags(kWidthWord, format, 1, 1,
+                                                           static_cast<uint8_t>(operand.bitIndex & 0x0F))
+                                             : deviceFlags(kWidthWord, format, 2, 1);
     bool wordAccess = false;
     switch (operand.access) {
     case 0:

@@ -12,11 +12,11 @@
 #pragma pack(push, 1)
 // The 16-byte device operand inside a program (two slots).
 struct MacroDeviceOperand {
-    char name[4];       // NUL-terminated unless all four are used
+    char name[4]; // NUL-terminated unless all four are used
     int32_t address;
-    uint8_t dataType;   // 2, 4, 8 signed; 7, 8 double word
-    uint8_t access;     // 0 bit, 1 word, 2 double word, 3 float
-    uint8_t bitIndex;   // 255 = none
+    uint8_t dataType; // 2, 4, 8 signed; 7, 8 double word
+    uint8_t access;   // 0 bit, 1 word, 2 double word, 3 float
+    uint8_t bitIndex; // 255 = none
     uint8_t unused1;
     uint8_t connection; // 0 internal, 1 COM1, 2 COM2, 3 Ethernet, 4 COM3
     uint8_t station;

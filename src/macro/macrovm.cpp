@@ -13,8 +13,8 @@ namespace {
 constexpr int kSlot = 8;
 
 // The arguments each built-in takes off the argument stack; 0 for numbers outside 1..37.
-constexpr int8_t kBuiltinArguments[38] = {0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 1, 1, 1, 1, 1, 1, 1, 2,
-                                          1, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 3, 1, 2, 0, 2};
+constexpr int8_t kBuiltinArguments[38] = {0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 1, 1, 1, 1, 1, 1, 1,
+                                          2, 1, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 3, 1, 2, 0, 2};
 constexpr int kBuiltinSubMacro = 4;
 constexpr int kSubMacroNumberLimit = 9999;
 
@@ -163,7 +163,8 @@ void MacroVm::decrementDevice(const MacroDeviceOperand &operand) const {
     writeDevice(operand, readDevice(operand) - 1.0);
 }
 
-bool MacroVm::integerArgument(const QByteArray &program, const MacroArgument &argument, uint16_t &value) const {
+bool MacroVm::integerArgument(const QByteArray &program, const MacroArgument &argument,
+                              uint16_t &value) const {
     if (argument.kind == 0) {
         value = static_cast<uint16_t>(roundToInt(argument.constant));
         return true;
@@ -215,23 +216,23 @@ int MacroVm::execute(const QByteArray &program, int &failMacro, int &failIndex) 
     double *const st = m_stack;
 
     // A taken jump: a target outside the program, or the scheduler's stop, ends the macro.
-#define MACRO_JUMP(target)                                                                             \
-    {                                                                                                  \
-        const int32_t to = (target);                                                                   \
-        if (to < 0 || to >= slotCount) return PcLimit;                                                     \
-        if (m_stop && m_stop->load(std::memory_order_relaxed)) return PcLimit;                         \
-        pc = to;                                                                                       \
-        continue;                                                                                      \
+#define MACRO_JUMP(target)                                                                                   \
+    {                                                                                                        \
+        const int32_t to = (target);                                                                         \
+        if (to < 0 || to >= slotCount) return PcLimit;                                                       \
+        if (m_stop && m_stop->load(std::memory_order_relaxed)) return PcLimit;                               \
+        pc = to;                                                                                             \
+        continue;                                                                                            \
     }
-#define MACRO_NEED(count)                                                                              \
-    do {                                                                                               \
-        if (m_sp < (count)) {                                                                          \
-            failIndex = pc;                                                                            \
-            return StackUnderflow;                                                                     \
-        }                                                                                              \
+#define MACRO_NEED(count)                                                                                    \
+    do {                                                                                                     \
+        if (m_sp < (count)) {                                                                                \
+            failIndex = pc;                                                                                  \
+            return StackUnderflow;                                                                           \
+        }                                                                                                    \
     } while (0)
-#define MACRO_OPERAND(var)                                                                             \
-    MacroDeviceOperand var;                                                                            \
+#define MACRO_OPERAND(var)                                                                                   \
+    MacroDeviceOperand var;                                                                                  \
     if (!operandAt(program, operandOf(code, pc), var)) return PcLimit
 
     for (;;) {

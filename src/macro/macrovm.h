@@ -29,7 +29,14 @@ public:
     static constexpr int kProgramCounterLimit = 32767;
     static constexpr int kMaxNesting = 64;
 
-    enum Result { Done = 0, StackUnderflow = 1, StackOverflow = 2, DivideByZero = 3, PcLimit = 4, NotLoaded = 5 };
+    enum Result {
+        Done = 0,
+        StackUnderflow = 1,
+        StackOverflow = 2,
+        DivideByZero = 3,
+        PcLimit = 4,
+        NotLoaded = 5
+    };
 
     MacroVm();
 
