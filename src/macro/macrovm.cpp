@@ -152,6 +152,14 @@ void MacroVm::writeDevice(const MacroDeviceOperand &operand, double value) const
     } else {
         raw = low32OfTrunc(value);
     }
+    if (tag.writeMode() == 1 && tag.kind == kKindWord) {
+        // A bit of a word is read as that bit, so it is written as that bit: the device
+        // service would otherwise store the 0 or 1 over the whole word.
+        DeviceTag current = tag;
+        plcAccess.readDevice(current);
+        const uint32_t mask = 1u << tag.bitNumber();
+        raw = static_cast<int32_t>((static_cast<uint32_t>(current.value) & ~mask) | ((raw & 1) ? mask : 0u));
+    }
     plcAccess.writeDevice(tag, raw, QString(), QStringLiteral("Script"), 1);
 }
 

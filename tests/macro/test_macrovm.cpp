@@ -534,6 +534,18 @@ private slots:
         QCOMPARE(runOn(vm, wb.bytes()).result, 0);
         QCOMPARE(vm.stackValue(0), 1.0);
         QCOMPARE(vm.stackValue(1), 0.0);
+        // Written as that bit too: the other bits of the word stay.
+        setWord16(8256 + 60, 0xF0F8);
+        Assembler wbw;
+        wbw.push(0);
+        wbw.device(Store, Device{"HD", 30, 1, 0, 3, 0, 0});
+        wbw.push(1);
+        wbw.device(Store, Device{"HD", 30, 1, 0, 2, 0, 0});
+        wbw.push(3); // odd: the bit becomes 1
+        wbw.device(Store, Device{"HD", 30, 1, 0, 15, 0, 0});
+        wbw.end();
+        QCOMPARE(runOn(vm, wbw.bytes()).result, 0);
+        QCOMPARE(word16(8256 + 60), 0xF0F4);
 
         // Two words signed: -70000 written whole and read back; truncation toward zero.
         Assembler dw;
