@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/pagetables.h"
 #include "core/securitystore.h"
-#include "macro/macroengine.h"
+#include "screen/macrorunner.h"
 #include "screen/partevents.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"

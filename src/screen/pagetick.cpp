@@ -14,16 +14,16 @@
 #include "core/securitystore.h"
 #include "core/segments.h"
 #include "logging/loggingservices.h"
-#include "macro/macroengine.h"
-#include "macro/timedservices.h"
 #include "parts/operating/bittriggerservice.h"
 #include "platform/beep.h"
 #include "screen/hmi_errormsg.h"
 #include "screen/hmi_overlaywindow.h"
 #include "screen/hmi_userpage.h"
+#include "screen/macrorunner.h"
 #include "screen/partevents.h"
 #include "screen/screencontrol.h"
 #include "screen/screenstate.h"
+#include "screen/timedservices.h"
 #include "shell/panelscreen.h"
 
 #include <QCoreApplication>

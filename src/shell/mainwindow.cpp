@@ -5,6 +5,7 @@
 #include "core/params.h"
 #include "core/parseeditorthread.h"
 #include "core/plcreadthread.h"
+#include "macro/macrosystem.h"
 #include "parts/operating/touchfunctions.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"
@@ -76,6 +77,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
         if (functionKeyTable) functionKeyTable->handleKey(code);
     };
     if (!projectRoadHooks().loadFunctionKeys) projectRoadHooks().loadFunctionKeys = loadFunctionKeys;
+    if (!projectRoadHooks().createMacroEngine)
+        projectRoadHooks().createMacroEngine = macrosystem::createForProject;
 
     connect(statusBar(), &QStatusBar::messageChanged, this, &MainWindow::messageShow);
     // The system menu's language switch serves the language menu too.
@@ -90,6 +93,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
 }
 
 MainWindow::~MainWindow() {
+    macrosystem::releaseProject();
     deleteFunctionKeys();
     if (m_plcReadThread) m_plcReadThread->stop();
     destroyPanelScreen();

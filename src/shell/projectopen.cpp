@@ -18,6 +18,7 @@
 #include "core/simmode.h"
 #include "core/sramfile.h"
 #include "logging/loggingengine.h"
+#include "macro/macrosystem.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"
 #include "screen/hmi_messagebox.h"
@@ -265,6 +266,8 @@ void MainWindow::messageBoxManage() {
 
 void MainWindow::resetParameter() {
     ScreenLoader::stopPageTimer();
+    // A background macro ends at its next jump before its pages and images go.
+    macrosystem::releaseProject();
     HMI_UserPage *shown = currentPage;
     currentPage = nullptr;
     discardPage(shown);

@@ -6,6 +6,7 @@
 #include "core/plcreadthread.h"
 #include "core/sramfile.h"
 #include "core/startup.h"
+#include "macro/macrosystem.h"
 #include "shell/mainwindow.h"
 #include "shell/projectroad.h"
 
@@ -32,6 +33,8 @@ void MainWindow::closeEvent(QCloseEvent *event) {
     if (unpackingThread().isRunning()) unpackingThread().wait();
     // A package that finished unpacking meanwhile is not loaded into the folder that goes now.
     disconnect(&unpackingThread(), nullptr, this, nullptr);
+    // Before the driver semaphore is taken: a background macro's device write may be waiting for it.
+    macrosystem::releaseProject();
     driverSemaphore().acquire();
     if (m_plcReadThread->isRunning()) {
         m_plcReadThread->stop();

@@ -53,6 +53,7 @@ const QPoint kPageButton[] = {{16, 446}, {126, 446}, {236, 446}, {346, 446}};
 const QPoint kRunOn(60, 380), kRunOff(180, 380), kJog(300, 380);
 const QPoint kRunLamp(545, 385), kJogLamp(685, 385);
 const QPoint kInput(100, 200), kDisplay(100, 310), kPage3Display(100, 200);
+const QPoint kSecondsDisplay(480, 150), kResetCount(480, 270);
 
 } // namespace
 
@@ -100,6 +101,14 @@ private slots:
         HMI_NumDisplay *display = partAt<HMI_NumDisplay>(page2, kDisplay);
         QVERIFY(input && display);
         QTRY_COMPARE_WITH_TIMEOUT(display->text(), QStringLiteral("0"), kWaitMs);
+
+        // The background macro counts HD200 up once a second; the button's macro sets it to 0.
+        HMI_NumDisplay *seconds = partAt<HMI_NumDisplay>(page2, kSecondsDisplay);
+        QVERIFY(seconds);
+        QTRY_VERIFY_WITH_TIMEOUT(seconds->text().toInt() >= 2, kWaitMs);
+        const int counted = seconds->text().toInt();
+        click(partAt<HMI_Button>(page2, kResetCount));
+        QTRY_VERIFY_WITH_TIMEOUT(seconds->text().toInt() < counted, kWaitMs);
 
         // The default number keypad has real keys and its value and range labels.
         click(input);

@@ -26,7 +26,8 @@ struct Button {
     // Touch rectangle in screen coordinates; empty: the whole part.
     QRect touch;
     uint8_t displayLevel = 0, operateLevel = 0;
-    uint16_t options = 0;
+    uint16_t options = 0; // bit 9 runs pressMacro on press, bit 10 releaseMacro on release
+    uint16_t pressMacro = 0, releaseMacro = 0;
     uint8_t alpha = 255;
     // Device action: target tag, action code (0 set, 1 reset, 2 momentary, 3 alternate), constant.
     devrec::Tag device = partdev::hm(0, 0); // write mode 0: no device action
@@ -55,6 +56,7 @@ struct Button {
         w.i16(968, int16_t(t.x())).i16(970, int16_t(t.y())).u16(972, uint16_t(t.width()));
         w.u16(974, uint16_t(t.height()));
         w.u8(976, displayLevel).u8(977, operateLevel).u16(982, options).u8(993, alpha);
+        w.u16(986, pressMacro).u16(988, releaseMacro);
         w.bytes(996 + 3, devrec::tagBytes(device));
         partdev::f64(w, 996 + 45, constant);
         w.u8(996 + 53, code);

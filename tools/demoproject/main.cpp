@@ -3,16 +3,19 @@
 // a clock, with parts a newcomer can drive off-line: buttons that change pages and set, reset
 // and hold internal bits, lamps on those bits, a numeric input typed through the number keypad
 // and a numeric display of the word it writes, a logging block that samples two internal words
-// periodically and a page listing its samples; and the default keypads a project needs.
+// periodically and a page listing its samples; a background macro counting seconds into an
+// internal word with a button macro that resets it; and the default keypads a project needs.
 //
 // Usage: demoproject <output.emu0>
 #include "support/buttonrecord.h"
 #include "support/inputrecords.h"
 #include "support/loggingrecords.h"
+#include "support/macrowriter.h"
 #include "support/packagewriter.h"
 #include "support/partrecords.h"
 #include "support/projectwriter.h"
 #include "support/screenwriter.h"
+#include "support/tarwriter.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -45,6 +48,10 @@ const devrec::Tag kRunBit = partdev::hm(10);
 const devrec::Tag kJogBit = partdev::hm(11);
 const devrec::Tag kSetpoint = partdev::hd(100);
 constexpr int kPageCount = 4;
+// The word the background macro counts up once a second.
+const devrec::Tag kSeconds = partdev::hd(200);
+constexpr int kCountMacro = 1;
+constexpr int kResetMacro = 2;
 
 QByteArray png(const QImage &image) {
     QByteArray bytes;
@@ -175,15 +182,15 @@ QByteArray numericInput(QRect r) {
     return record.bytes();
 }
 
-// A display of the word in four decimal digits.
-QByteArray numericDisplay(QRect r) {
+// A display of a word in four decimal digits.
+QByteArray numericDisplay(QRect r, const devrec::Tag &word = kSetpoint) {
     screenfile::PartRecordWriter w(22, 775, "numdisplay");
     BinWriter &p = w.payload();
     p.bytes(0, QByteArray(775, '\0'));
     p.u16(55, 20).u8(57, 4).u32(59, colour(0, 0, 0)).u32(63, colour(0, 0, 0));
     p.u8(70, 4).u8(71, 0).u8(72, 1);
     devrec::Limit limit;
-    limit.tag = kSetpoint;
+    limit.tag = word;
     limit.firstCode = 2;
     limit.secondCode = 2;
     limit.lowerConstant = -1e9;
@@ -195,6 +202,52 @@ QByteArray numericDisplay(QRect r) {
     p.u16(771, uint16_t(r.height())).u16(773, 0);
     w.trail(screenfile::pictureBlock(fieldPicture(r.size(), QColor(225, 240, 255))));
     return w.bytes();
+}
+
+// A button that runs a macro when pressed.
+QByteArray macroButton(QRect r, uint16_t macro, const QString &caption) {
+    buttonrec::Button b = buttonAt(r);
+    b.options = 1u << 9;
+    b.pressMacro = macro;
+    const uint32_t face = colour(235, 220, 160);
+    return b.record(facePicture(r.size(), caption, face, true), facePicture(r.size(), caption, face, false));
+}
+
+// The seconds counted by the background macro, and the button whose macro sets them back to 0.
+void addSecondsCounter(ScreenFileWriter &page) {
+    page.add(textRecord(QRect(470, 120, 220, 28), QStringLiteral("Seconds HD200"), 16));
+    page.add(numericDisplay(QRect(480, 150, 200, 44), kSeconds));
+    page.add(macroButton(QRect(480, 270, 200, 40), kResetMacro, QStringLiteral("Reset count")));
+}
+
+macrowriter::Device secondsOperand() {
+    return macrowriter::Device{"HD", kSeconds.address, 1, 1, 255, 0, 0};
+}
+
+// "macro.zvc" (the compiled macros, packed) and "macro.dat": macro 1 runs every second in the
+// background and counts HD200 up; macro 2 is the button's and sets it to 0.
+bool writeMacros(ProjectWriter &project) {
+    using namespace macrowriter;
+    Assembler count;
+    count.device(Inc, secondsOperand());
+    count.end();
+    Assembler reset;
+    reset.push(0);
+    reset.device(Store, secondsOperand());
+    reset.end();
+    TarWriter tar;
+    tar.file(QByteArray("byte_") + QByteArray::number(kCountMacro) + ".mco", count.bytes());
+    tar.file(QByteArray("byte_") + QByteArray::number(kResetMacro) + ".mco", reset.bytes());
+    tar.end();
+    Record counter;
+    counter.id = kCountMacro;
+    counter.periodic = 1;
+    counter.periodSeconds = 1;
+    Record button;
+    button.id = kResetMacro;
+    button.noRoundRobin = true;
+    return project.writeRaw(QStringLiteral("macro.zvc"), gzipBytes(tar.bytes())) &&
+           project.writeRaw(QStringLiteral("macro.dat"), macroDat({counter, button}));
 }
 
 // The parts a newcomer drives: page buttons on every page; on page 1 a set, a reset and a
@@ -252,6 +305,7 @@ QByteArray detailPage(int number, const QString &title, uint32_t band) {
     page.add(textRecord(QRect(460, 210, 240, 40), QStringLiteral("Page %1 of %2").arg(number).arg(kPageCount),
                         20));
     addLiveParts(page, number);
+    addSecondsCounter(page);
     return page.bytes();
 }
 
@@ -385,6 +439,7 @@ bool writeDemo(const QString &folder) {
     ok = ok && project.writeRaw(QStringLiteral("image2.win"),
                                 popupWindow(QStringLiteral("Info"), colour(30, 80, 140)));
     ok = ok && project.writeRaw(QStringLiteral("number.pad"), numberKeypad());
+    ok = ok && writeMacros(project);
     for (const char *name : {"ascii.pad", "number2.pad", "number8.pad", "number16.pad"})
         ok = ok && project.writeRaw(QString::fromLatin1(name), keypadFile(QString::fromLatin1(name)));
     return ok;

@@ -1,4 +1,4 @@
-#include "macro/macroengine.h"
+#include "screen/macrorunner.h"
 
 namespace macroengine {
 namespace {
