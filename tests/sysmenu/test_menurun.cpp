@@ -88,14 +88,16 @@ class MenuRunTest : public QObject {
     Q_OBJECT
     std::vector<Write> writes;
 
-private slots:
-    void init() {
+    // After the fixture, whose project reset clears the device service's recorder.
+    void recordWrites() {
         writes.clear();
         plcAccess.setWriteRecorder(
             [this](const WriteRequest &r, int32_t v, QAnyStringView, QAnyStringView s) {
                 writes.push_back({r, v, s.toString()});
             });
     }
+
+private slots:
     void cleanup() { plcAccess.setWriteRecorder({}); }
 
     void plainRunShowsTheUserScreen() {
@@ -106,7 +108,7 @@ private slots:
         QCOMPARE(currentPageNumber, uint16_t(0));
         defaultCommentSet = 3;
         soundOn = 1;
-        writes.clear();
+        recordWrites();
         Recorder rec;
         menu()->menuOption(MenuWindow::kRunId);
         QCOMPARE(TopStack->currentWidget(), page);
@@ -140,7 +142,7 @@ private slots:
         pageOpenMacros[1] = "OPEN-1";
         setScreenReport(reportFlags);
         f.macros.clear();
-        writes.clear();
+        recordWrites();
         menu()->menuOption(MenuWindow::kRunId);
         QCOMPARE(f.macros == QStringList{"OPEN-1"}, macroRuns);
         QCOMPARE(writes.size(), size_t(reported ? 1 : 0));
