@@ -2,6 +2,7 @@
 // not-opened notices and model refusals, the System page's one re-translation, the language
 // change back to the menu and the menu timer only while shown.
 #include "core/globals.h"
+#include "core/params.h"
 #include "screen/screenstate.h"
 #include "support/testenv.h"
 #include "sysmenu/menuflags.h"
@@ -9,12 +10,14 @@
 #include "sysmenu/menuwindow.h"
 #include "sysmenu/resumepage.h"
 #include "sysmenu/setuppages.h"
+#include "sysmenu/standbytimer.h"
 
 #include <QAbstractEventDispatcher>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -220,6 +223,33 @@ private slots:
         m.stack.show();
         m.stack.setCurrentIndex(3); // a setup page hides the menu
         QVERIFY(timers().isEmpty());
+    }
+
+    void touchesOnADarkPanelOnlyWake() {
+        MenuOnStack m({800, 600});
+        m.stack.show();
+        systemValues.standbyTime = 5;
+        ProjectStandBy pair;
+        createProjectStandBy(pair);
+        Recorder rec;
+        // A button handler's touch steps: lit, the touch counts and sounds.
+        QVERIFY(SetupPage::acceptTouch());
+        QCOMPARE(rec.beeps.size(), size_t(1));
+        QMetaObject::invokeMethod(standByQTimer(), "timeout");
+        QVERIFY(!standByQTimer()->isActive());
+        // Dark: the handler's touch is spent on waking, silently.
+        QVERIFY(!SetupPage::acceptTouch());
+        QCOMPARE(rec.beeps.size(), size_t(1));
+        QVERIFY(standByQTimer()->isActive());
+        // A press on a free area of the menu or of a page wakes the panel too.
+        for (QWidget *target : {static_cast<QWidget *>(m.menu), m.menu->page(1)}) {
+            QMetaObject::invokeMethod(standByQTimer(), "timeout");
+            m.stack.setCurrentWidget(target);
+            QTest::mousePress(target, Qt::LeftButton, {}, QPoint(target->width() - 5, target->height() - 5));
+            QVERIFY(standByQTimer()->isActive());
+        }
+        deleteProjectStandBy(pair);
+        systemValues.standbyTime = 0;
     }
 
     void resumePageIsInertAndPagesWithinBounds() {
