@@ -4,16 +4,21 @@
 // the right one.
 #include "sysmenu/setuppage.h"
 
+// The Back button (top right) that the pages the menu opens already have, so that none of them
+// is a dead end: to the menu, or from a Power page opened by a user-screen button back to the
+// user screen.
+void addMenuBackButton(SetupPage *page);
+
 class SystemPage : public SetupPage {
     Q_OBJECT
 public:
-    explicit SystemPage(QWidget *parent = nullptr) : SetupPage(parent) {}
+    explicit SystemPage(QWidget *parent = nullptr);
 };
 
 class CommPage : public SetupPage {
     Q_OBJECT
 public:
-    explicit CommPage(QWidget *parent = nullptr) : SetupPage(parent) {}
+    explicit CommPage(QWidget *parent = nullptr);
 };
 
 class LanguagePage : public SetupPage {
@@ -123,7 +128,7 @@ public:
 class PowerPage : public SetupPage {
     Q_OBJECT
 public:
-    explicit PowerPage(QWidget *parent = nullptr) : SetupPage(parent) {}
+    explicit PowerPage(QWidget *parent = nullptr);
 
 public slots:
     void buttonOption(int) {}

@@ -16,10 +16,12 @@
 #include "shell/panelscreen.h"
 #include "shell/projectroad.h"
 #include "support/screenfixture.h"
+#include "sysmenu/menuflags.h"
 #include "sysmenu/menuwindow.h"
 #include "sysmenu/standbytimer.h"
 
 #include <QAbstractEventDispatcher>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
 #include <cstring>
@@ -216,6 +218,21 @@ private slots:
         QCOMPARE(currentPageNumber, uint16_t(1));
         QVERIFY(rec.beeps.empty());
         QVERIFY(f.macros.isEmpty());
+    }
+
+    void powerPageOpenedFromAUserScreenGoesBackToIt() {
+        ScreenFixture f;
+        HMI_UserPage *page = enterMenuFrom(f);
+        QVERIFY(page);
+        powerPageBackToUser = 1; // the user-screen button's setup-screen action
+        SystemStack->setCurrentIndex(2);
+        auto *back = SystemStack->currentWidget()->findChild<QPushButton *>("back");
+        QVERIFY(back);
+        QTest::mouseClick(back, Qt::LeftButton, {}, QPoint(30, 30));
+        QCOMPARE(SystemStack->currentIndex(), 0);
+        QCOMPARE(TopStack->currentWidget(), page);
+        QCOMPARE(timerInterval(page, pageTimerId), 100);
+        QCOMPARE(int(powerPageBackToUser), 0);
     }
 
     void standByScreenRequestedAtEveryTimeOut() {

@@ -177,6 +177,19 @@ private slots:
         QCOMPARE(rec.beeps.size(), size_t(1));
     }
 
+    void openedPagesGoBackToTheMenu() {
+        MenuOnStack m({800, 600});
+        m.stack.show();
+        for (int index : {1, 2, 3}) {
+            m.stack.setCurrentIndex(index);
+            auto *back = m.stack.currentWidget()->findChild<QPushButton *>("back");
+            QVERIFY(back);
+            QCOMPARE(back->geometry(), QRect(740, 0, 60, 60));
+            QTest::mouseClick(back, Qt::LeftButton, {}, QPoint(30, 30));
+            QCOMPARE(m.stack.currentIndex(), 0);
+        }
+    }
+
     void systemPageRetranslatesOnceAfterAUserScreenSetting() {
         MenuOnStack m({800, 600});
         Recorder rec;
