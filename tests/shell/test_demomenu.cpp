@@ -1,6 +1,7 @@
 // The demo driven into the panel's own system menu and back: the hidden five-tap gesture shows
 // the menu, its Run button returns to page 1 with the simulation running again. With
 // PANELSIM_SCREENSHOT_DIR set, the window is saved before and after Run (for a look under Xvfb).
+#include "screen/hmi_messagebox.h"
 #include "screen/hmi_userpage.h"
 #include "screen/screenstate.h"
 #include "shell/mainwindow.h"
@@ -32,6 +33,8 @@ private slots:
         QVERIFY(shell.open(package));
         QVERIFY(shell.window()->projectLoaded());
         QTRY_VERIFY_WITH_TIMEOUT(currentPage && currentPage->isVisible(), kWaitMs);
+        // The load's "OS is initial..." notice goes by itself first.
+        QTRY_VERIFY_WITH_TIMEOUT(!panelMessageBox || panelMessageBox->isHidden(), kWaitMs);
         HMI_UserPage *page1 = currentPage;
         QCOMPARE(page1->pageNumber(), uint16_t(1));
 
