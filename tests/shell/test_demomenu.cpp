@@ -1,6 +1,7 @@
 // The demo driven into the panel's own system menu and back: the hidden five-tap gesture shows
 // the menu, its Run button returns to page 1 with the simulation running again. With
 // PANELSIM_SCREENSHOT_DIR set, the window is saved before and after Run (for a look under Xvfb).
+#include "core/segments.h"
 #include "screen/hmi_messagebox.h"
 #include "screen/hmi_userpage.h"
 #include "screen/screenstate.h"
@@ -47,6 +48,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kWaitMs);
         QCOMPARE(currentPageNumber, uint16_t(0));
         QVERIFY(menu->menuTimerId() != 0);
+        QCOMPARE(runState(), int32_t(RunStopped)); // the simulation rests while the menu shows
         saveScreenshot(shell.window(), "menu.png");
 
         QPushButton *run = menu->button(MenuWindow::kRunId);
@@ -56,6 +58,7 @@ private slots:
         QCOMPARE(currentPageNumber, uint16_t(1));
         QVERIFY(pageTimerId != 0);
         QCOMPARE(menu->menuTimerId(), 0);
+        QCOMPARE(runState(), int32_t(RunRunning));
         saveScreenshot(shell.window(), "page1.png");
     }
 };
