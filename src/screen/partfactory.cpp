@@ -8,8 +8,25 @@
 
 #include <QWidget>
 
+#include <map>
+
 namespace {
 PartFactory::TestCreator testCreator;
+
+std::map<uint16_t, PartFactory::TypeBuilder> &typeBuilders() {
+    static std::map<uint16_t, PartFactory::TypeBuilder> builders;
+    return builders;
+}
+
+PartFactory::Outcome buildInstalled(const PartRecord &record, const FactoryLayer &layer) {
+    const auto it = typeBuilders().find(record.type);
+    if (it == typeBuilders().end() || !it->second) return PartFactory::Outcome::NotCreatedYet;
+    return it->second(record, layer) ? PartFactory::Outcome::Created : PartFactory::Outcome::NoPart;
+}
+} // namespace
+
+void PartFactory::setTypeBuilder(uint16_t type, TypeBuilder builder) {
+    typeBuilders()[type] = builder;
 }
 
 void PartFactory::setTestCreator(TestCreator creator) {
@@ -128,7 +145,7 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 65: // HMI_ComboBox
         return Outcome::NotCreatedYet;
     case 67: // HMI_LoggingDataList
-        return Outcome::NotCreatedYet;
+        return buildInstalled(record, layer);
     default:
         return Outcome::NoPart;
     }

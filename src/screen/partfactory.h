@@ -42,6 +42,11 @@ public:
     using TestCreator = std::function<QWidget *(const PartRecord &record, const FactoryLayer &layer)>;
     static void setTestCreator(TestCreator creator);
 
+    // Part types whose classes live in a subsystem above the screen runtime: the subsystem
+    // installs the type's builder at start-up; until then the type answers NotCreatedYet.
+    using TypeBuilder = QWidget *(*)(const PartRecord &record, const FactoryLayer &layer);
+    static void setTypeBuilder(uint16_t type, TypeBuilder builder);
+
 private:
     static Outcome fileDataTable(const PartRecord &record, const FactoryLayer &layer);
     static Outcome fileDataAddress(const PartRecord &record, const FactoryLayer &layer);
