@@ -4,7 +4,6 @@
 #include "core/globals.h"
 #include "core/notify.h"
 #include "core/segments.h"
-#include "sysmenu/standbytimer.h"
 
 #include <QFile>
 #include <QList>
@@ -202,7 +201,6 @@ bool saveSystemIni() {
 }
 
 bool readSystemParameter() {
-    replaceStandByTimer();
     QFile file(parameterFilePath());
     if (!file.open(QIODevice::ReadOnly)) {
         notify::warning(kAppCaption, QStringLiteral("Cannot read system.ini"));

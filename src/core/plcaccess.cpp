@@ -2,6 +2,7 @@
 
 #include "core/driverapi.h"
 #include "core/globals.h"
+#include "core/historyhooks.h"
 #include "core/segments.h"
 #include "core/simmode.h"
 #include "core/sramfile.h"
@@ -186,6 +187,7 @@ void PlcAccess::writeDeviceRecord(WriteRequest &request, int32_t value, QAnyStri
                                   QAnyStringView source, uint8_t slot) {
     const uint8_t connection = request.tag.connection;
     if (connection != ConnInternal && stationDisabled(connection, request.tag.station)) return;
+    opshistory::recordDeviceWrite(request, uint32_t(value), dataText, source);
 
     // A tag that points outside an existing image is refused whole: no driver call either.
     const ImageView image = images::view(connection);

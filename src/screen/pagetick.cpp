@@ -6,6 +6,7 @@
 #include "alarms/alarmservices.h"
 #include "core/clock.h"
 #include "core/commentstore.h"
+#include "core/historyhooks.h"
 #include "core/memoryimages.h"
 #include "core/pagetables.h"
 #include "core/params.h"
@@ -161,7 +162,7 @@ void HMI_UserPage::timerEvent(QTimerEvent *) {
             if (popupSlotNumber[slot] != 0 && popupSlotWindow[slot]) popupSlotWindow[slot]->repaint();
         repaintAllParts = 0;
     }
-    // The resume page's refresh has nothing to do in this system.
+    opshistory::refresh();
 }
 
 void HMI_UserPage::runTimedBlock(QEvent &refresh, QEvent &tick) {

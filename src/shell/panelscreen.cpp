@@ -4,7 +4,10 @@
 #include "screen/hmi_errormsg.h"
 #include "screen/hmi_messagebox.h"
 #include "screen/hmi_messageboxdialog.h"
+#include "shell/projectroad.h"
 #include "shell/screengeometry.h"
+#include "sysmenu/menulinks.h"
+#include "sysmenu/menuwindow.h"
 
 #include <QMdiSubWindow>
 #include <QStackedWidget>
@@ -39,10 +42,18 @@ QWidget *createNumKeyBoard() {
     return keyboard;
 }
 
-// Stand-in until the system menu exists: an empty page that fills the system stack.
+// The menu creates its setup pages into the system stack, so the stack must exist first; its
+// Run is the auto-run of every later project load.
 QWidget *createSystemMenu(QWidget *base) {
-    auto *menu = new QWidget(base);
+    MenuLinks &links = menuLinks();
+    links.systemStack = [] { return SystemStack; };
+    links.topStack = [] { return TopStack; };
+    links.screenSize = [] { return QSize(screenWidthInt, screenHeightInt); };
+    auto *menu = new MenuWindow(base);
     menu->setObjectName(QStringLiteral("MenuWindow"));
+    projectRoadHooks().menuAutorun = [guard = QPointer<MenuWindow>(menu)] {
+        if (guard) guard->autorun();
+    };
     return menu;
 }
 

@@ -193,9 +193,10 @@ void MainWindow::loadUserPage() {
     if (m_flagByte & 0x02) resetParameter();
     prepareProjectFolder();
     if (loadProject()) {
-        projectStandByTimer = new StandByTimer(nullptr);
-        if (systemValues.standbyTime > 0) projectStandByTimer->lcdon();
-        if (systemValues.wakeupEnable > 0) projectWakeSleepTimer = new StandByTimer(nullptr);
+        ProjectStandBy standBy{projectStandByTimer, projectWakeSleepTimer};
+        createProjectStandBy(standBy);
+        projectStandByTimer = standBy.standBy;
+        projectWakeSleepTimer = standBy.wakeSleep;
         ProjectRoadHooks &hooks = projectRoadHooks();
         if (hooks.createMacroEngine) hooks.createMacroEngine();
         loadAsciiCommands();

@@ -115,8 +115,13 @@ private slots:
         QFETCH(QString, model);
         auto window = buildPanel(model);
         baseWindow->show(); // as the project load does
-        const QImage image = window->grab().toImage();
         const QRect screen(screenX, screenY, screenWidthInt, screenHeightInt);
+        // Shown, the stacks hold the system menu over the whole screen, black where no button is.
+        const QImage withMenu = window->grab().toImage();
+        QCOMPARE(withMenu.pixel(screen.left() + 2, screen.bottom() - 2), qRgb(0, 0, 0));
+        // Beneath the stacks the base window is white to the screen's last pixel.
+        TopStack->hide();
+        const QImage image = window->grab().toImage();
         int notWhite = 0;
         for (int y = screen.top(); y <= screen.bottom(); ++y)
             for (int x = screen.left(); x <= screen.right(); ++x)

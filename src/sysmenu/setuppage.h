@@ -1,0 +1,38 @@
+#pragma once
+// The frame every setup page of the system menu stands in: a frameless black page whose free
+// areas wake a dark panel, which re-reads its captions on a language change, and whose button
+// handlers begin with the same touch steps.
+#include <QWidget>
+
+class QLabel;
+
+class SetupPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit SetupPage(QWidget *parent = nullptr);
+
+    // The touch steps of every button handler: false when the touch only woke the panel (the
+    // handler then returns); otherwise the touch sound, and true.
+    static bool acceptTouch();
+
+    // The modal notice of a feature this panel lacks, titled "Warning", in the page's context.
+    void showNotOpened() const;
+    // The variant of the System and Interface pages: "Warnning" and no trailing blank.
+    void showNotOpenedWarnning() const;
+
+public slots:
+    // Sets every caption through tr(); pages with captions override it.
+    virtual void switchTextShow() {}
+
+protected:
+    bool event(QEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    // The page's picture from ./icon/ at a fixed position.
+    QLabel *addPicture(const QString &fileName, const QRect &rect);
+};
+
+// The notice of a feature this panel lacks, translated in `context`.
+void showNotOpenedNotice(const char *context);
+void showNotOpenedWarnningNotice(const char *context);
+// The touch sound of an accepted touch, when the touch sound is on.
+void touchBeep();

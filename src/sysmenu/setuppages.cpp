@@ -1,0 +1,37 @@
+#include "sysmenu/setuppages.h"
+
+#include "sysmenu/menuflags.h"
+#include "sysmenu/menulinks.h"
+#include "sysmenu/menuwindow.h"
+#include "sysmenu/switchbutton.h"
+
+#include <QStackedWidget>
+
+void addMenuBackButton(SetupPage *page) {
+    auto *back = new SwitchButton(page);
+    back->setObjectName(QStringLiteral("back"));
+    back->setGeometry(740, 0, 60, 60);
+    back->setPixmaps(QStringLiteral("./icon/back_on.png"), QStringLiteral("./icon/back_off.png"), 60, 60);
+    const bool powerPage = qobject_cast<PowerPage *>(page) != nullptr;
+    QObject::connect(back, &QPushButton::clicked, page, [powerPage] {
+        if (!SetupPage::acceptTouch()) return;
+        if (powerPage && powerPageBackToUser) {
+            powerPageBackToUser = 0;
+            returnToUserScreen();
+            return;
+        }
+        if (QStackedWidget *stack = menuSystemStack()) stack->setCurrentIndex(0);
+    });
+}
+
+SystemPage::SystemPage(QWidget *parent) : SetupPage(parent) {
+    addMenuBackButton(this);
+}
+
+PowerPage::PowerPage(QWidget *parent) : SetupPage(parent) {
+    addMenuBackButton(this);
+}
+
+CommPage::CommPage(QWidget *parent) : SetupPage(parent) {
+    addMenuBackButton(this);
+}
