@@ -8,7 +8,7 @@
 #include "core/projectinfo.h"
 #include "core/securitystore.h"
 #include "core/stationscreen.h"
-#include "macro/macroengine.h"
+#include "screen/macrorunner.h"
 #include "screen/hmi_userpage.h"
 #include "screen/screencontrol.h"
 #include "screen/screenloader.h"
