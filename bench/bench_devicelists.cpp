@@ -28,7 +28,9 @@ std::map<std::string, double> secondsPerRun;
 // Every device type in turn, with a no-device record now and then, as screens mix them.
 QByteArray windowFile(int window) {
     const QList<uint16_t> deviceTypes = devmonrec::deviceTypes();
-    const QList<uint16_t> known = screenfile::knownTypes();
+    QList<uint16_t> known;
+    for (uint16_t type : screenfile::knownTypes())
+        if (!deviceTypes.contains(type)) known << type;
     screenfile::ScreenFileWriter writer;
     for (int i = 0; i < kPartsPerWindow; ++i) {
         const int n = window * kPartsPerWindow + i;

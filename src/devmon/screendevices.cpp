@@ -575,12 +575,22 @@ void listPartDevices(const PartRecord &record, ScreenDevList &out) {
     }
 }
 
+namespace {
+
+// Walks one file into out; record's and out's storage are reused from file to file.
+RecordWalk walkScreen(const char *data, qsizetype size, PartRecord &record, ScreenDevList &out) {
+    RecordWalk walk(data, size);
+    while (walk.next(record) == RecordWalk::Status::Record)
+        listPartDevices(record, out);
+    return walk;
+}
+
+} // namespace
+
 ScreenDevWalk listScreenDevices(const char *data, qsizetype size) {
     ScreenDevWalk result;
-    RecordWalk walk(data, size);
     PartRecord record;
-    while (walk.next(record) == RecordWalk::Status::Record)
-        listPartDevices(record, result.entries);
+    const RecordWalk walk = walkScreen(data, size, record, result.entries);
     result.status = walk.status();
     result.recordsRead = walk.recordsRead();
     result.endPosition = walk.position();
@@ -598,8 +608,11 @@ void readScreenDevInf(uint8_t screenKind, std::vector<ScreenDevList> &screenDevL
         count = projectInfoField<uint16_t>(offsetof(ProjectInfo, windowCount));
         pattern = "/image%1.win";
     }
-    // One buffer for all files, grown to the largest.
+    // One buffer for all files, grown to the largest; entries are gathered in one scratch list
+    // and each screen keeps an exactly sized copy.
     std::vector<char> buffer;
+    PartRecord record;
+    ScreenDevList scratch;
     for (uint32_t screen = 1; screen <= count; ++screen) {
         const QString path = ScreenLoader::projectFilePath(QString::fromLatin1(pattern).arg(screen));
         if (path.isEmpty()) return;
@@ -610,6 +623,8 @@ void readScreenDevInf(uint8_t screenKind, std::vector<ScreenDevList> &screenDevL
         if (buffer.size() < size_t(size)) buffer.resize(size_t(size));
         if (size > 0 && file.read(buffer.data(), size) != size) return;
         file.close();
-        screenDevLists.push_back(listScreenDevices(buffer.data(), qsizetype(size)).entries);
+        scratch.clear();
+        walkScreen(buffer.data(), qsizetype(size), record, scratch);
+        screenDevLists.emplace_back(scratch.begin(), scratch.end());
     }
 }
