@@ -10,6 +10,7 @@
 #include "screen/hmi_errormsg.h"
 #include "screen/screencontrol.h"
 #include "shell/bezelartwork.h"
+#include "shell/devicemonitorbinding.h"
 #include "shell/languageswitch.h"
 #include "shell/optiondialog.h"
 #include "shell/panelmodels.h"
@@ -75,6 +76,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
         if (functionKeyTable) functionKeyTable->handleKey(code);
     };
     if (!projectRoadHooks().loadFunctionKeys) projectRoadHooks().loadFunctionKeys = loadFunctionKeys;
+    bindDeviceMonitor(this);
 
     connect(statusBar(), &QStatusBar::messageChanged, this, &MainWindow::messageShow);
     // The system menu's language switch serves the language menu too.
