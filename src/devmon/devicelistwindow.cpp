@@ -177,7 +177,8 @@ void DeviceListWindow::baseWinSelect(int pageId) {
         }
         m_selector->setCurrentIndex(pageId);
         clearRows();
-        if (deviceMonitorWord() == 1) screenControl.requestScreen(uint16_t(pageId + 1), false);
+        if (deviceMonitorWord() == 1 && !m_following)
+            screenControl.requestScreen(uint16_t(pageId + 1), false);
     }
     addScreenRows(pageId);
     m_storedSelection = pageId;
@@ -201,7 +202,7 @@ void DeviceListWindow::overlap1WinSelect(int pageId, int) {
     }
     const int type = m_listKind - 1;
     QWidget *monitor = devmon::monitorWindow().data();
-    if (monitor && QApplication::activeWindow() == monitor) {
+    if (monitor && QApplication::activeWindow() == monitor && !m_following) {
         const bool close = p == hide;
         const uint16_t window = uint16_t(close ? m_storedSelection + 1 : p + 1);
         if (close) m_storedSelection = hide;
@@ -233,6 +234,7 @@ void DeviceListWindow::overlap1WinSelect(int pageId, int) {
 
 void DeviceListWindow::updateDevListWinInf() {
     const int type = m_listKind - 1;
+    m_following = true;
     switch (type) {
     case BaseScreens:
         baseWinSelect(int(currentPageNumber) - 1);
@@ -250,4 +252,5 @@ void DeviceListWindow::updateDevListWinInf() {
     default:
         break;
     }
+    m_following = false;
 }

@@ -47,4 +47,5 @@ private:
     QComboBox *m_selector = nullptr;
     uint8_t m_listKind = 0;
     int m_storedSelection = 0; // wide enough for every selector index
+    bool m_following = false;  // the list follows the panel: it never operates the panel then
 };

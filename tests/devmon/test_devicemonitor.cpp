@@ -12,8 +12,10 @@
 #include "support/partdevices.h"
 #include "support/screenfixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -203,6 +205,39 @@ private slots:
         QCOMPARE(changes[1], (QVariantList{16, 16}));
         QCOMPARE(changes[2], (QVariantList{16, 16}));
         QCOMPARE(devmon::displayRadix(), 16);
+    }
+
+    void keypadKeysFollowTheRadix_data() {
+        QTest::addColumn<int>("selector");
+        QTest::addColumn<int>("digits"); // keys 0 .. digits-1 enabled
+        QTest::addColumn<bool>("sign");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("binary") << 0 << 2 << false << "1";
+        QTest::newRow("octal") << 1 << 8 << false << "17";
+        QTest::newRow("decimal") << 2 << 10 << true << "19";
+        QTest::newRow("hexadecimal") << 3 << 16 << false << "1FA";
+    }
+    void keypadKeysFollowTheRadix() {
+        QFETCH(int, selector);
+        QFETCH(int, digits);
+        QFETCH(bool, sign);
+        QFETCH(QString, typed);
+        Panel p;
+        p.monitor->valueTypeSetting(selector);
+        monitoring(true);
+        DeviceListWindow *base = p.list(0);
+        base->setDeviceListEdit(base->model()->index(0, DevListBaseInf::ChangeCol));
+        QVERIFY(base->valueKeypad()->isVisible());
+        for (int id = 0; id < 16; ++id)
+            QCOMPARE(base->keypadKey(id)->isEnabled(), id < digits);
+        QCOMPARE(base->keypadKey(18)->isEnabled(), sign);
+        base->keypadEntry()->clear();
+        for (QChar c : typed)
+            base->devValueInputKeyPad(QString(c).toInt(nullptr, 16));
+        QCOMPARE(base->keypadEntry()->text(), typed);
+        base->devValueInputKeyPad(19);
+        QVERIFY(base->writePending());
+        QCOMPARE(base->pendingValue(), typed.toInt(nullptr, p.monitor->displayRadix()));
     }
 
     void closingGoesThroughTheShell() {
