@@ -205,7 +205,6 @@ void DeviceListWindow::overlap1WinSelect(int pageId, int) {
     if (monitor && QApplication::activeWindow() == monitor && !m_following) {
         const bool close = p == hide;
         const uint16_t window = uint16_t(close ? m_storedSelection + 1 : p + 1);
-        if (close) m_storedSelection = hide;
         const uint8_t operation = close ? kClose : kOpen;
         if (type == Overlap1 || type == Overlap2) {
             screenLoader.operateOverlapWin(type == Overlap1 ? 0 : 1, operation, window);
@@ -217,6 +216,8 @@ void DeviceListWindow::overlap1WinSelect(int pageId, int) {
                 return;
             }
         }
+        // A refused in-page operation has returned above: the selection stands as it was.
+        if (close) m_storedSelection = hide;
         m_selector->setCurrentIndex(p);
         clearRows();
         if (close) return;

@@ -6,6 +6,7 @@
 #include "devmon/devicelistwindow.h"
 #include "devmon/devicemonitorwin.h"
 #include "devmon/devmonstate.h"
+#include "screen/hmi_userpage.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
 #include "shell/mainwindow.h"
@@ -379,6 +380,47 @@ private slots:
         QCOMPARE(base->selector()->currentIndex(), 0);
         QCOMPARE(deviceColumn(base), (QStringList{"D100", "M5", "D200"}));
         QCOMPARE(currentPageNumber, uint16_t(1));
+    }
+
+    void inPageWindowSelection() {
+        Panel p;
+        p.f.window()->show();
+        QVERIFY(screenLoader.changeScreen(1, 0));
+        DeviceListWindow *superimpose1 = p.list(3);
+        p.monitor->show();
+        p.monitor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(p.monitor.get()));
+        superimpose1->overlap1WinSelect(1);
+        QCOMPARE(currentPage->supWinNumber(1), uint16_t(2));
+        QCOMPARE(deviceColumn(superimpose1), QStringList{"W20"});
+        QCOMPARE(superimpose1->storedSelection(), 1);
+
+        // The slot was emptied meanwhile: closing it is refused, and the list stays as it was.
+        currentPage->closeSupWin(1);
+        superimpose1->selector()->setCurrentIndex(4);
+        superimpose1->overlap1WinSelect(4);
+        QCOMPARE(superimpose1->selector()->currentIndex(), 1);
+        QCOMPARE(superimpose1->storedSelection(), 1);
+        QCOMPARE(deviceColumn(superimpose1), QStringList{"W20"});
+    }
+
+    void languageChangeRetranslates() {
+        Panel p;
+        p.monitor->subWindow(2)->setWindowTitle(QStringLiteral("x"));
+        p.monitor->radixSelector()->setItemText(3, QStringLiteral("x"));
+        p.monitor->action(DeviceMonitorWin::CascadeAct)->setText(QStringLiteral("x"));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(p.monitor.get(), &change);
+        QCOMPARE(p.monitor->subWindow(2)->windowTitle(), QStringLiteral("Overlap2"));
+        QCOMPARE(p.monitor->radixSelector()->itemText(3), QStringLiteral("Hexadecimal"));
+        QCOMPARE(p.monitor->action(DeviceMonitorWin::CascadeAct)->text(), QStringLiteral("Cascade(&C)"));
+        // A list sets the base's texts first, then its own: the common list keeps "Function".
+        DeviceListWindow *common = p.list(5);
+        QSignalSpy own(common, &DevListBaseInf::changeLanguage);
+        QCoreApplication::sendEvent(common, &change);
+        QCOMPARE(own.count(), 1);
+        QCOMPARE(common->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Function"));
+        QCOMPARE(common->model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Value"));
     }
 
     void pendingWriteDroppedByARefill() {
