@@ -164,6 +164,9 @@ private slots:
         DeviceMonitorWin &w = *p.monitor;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (int i = 0; i < 7; ++i) // all shown with the window, the base list in front
+            QVERIFY(w.subWindow(i)->isVisible());
+        QCOMPARE(w.mdiArea()->activeSubWindow(), w.subWindow(0));
         w.action(DeviceMonitorWin::BaseListAct + 6)->trigger();
         for (int id :
              {DeviceMonitorWin::RegistAct, DeviceMonitorWin::DeleteAct, DeviceMonitorWin::DeleteAllAct})
