@@ -167,6 +167,14 @@ private slots:
         for (int i = 0; i < 7; ++i) // all shown with the window, the base list in front
             QVERIFY(w.subWindow(i)->isVisible());
         QCOMPARE(w.mdiArea()->activeSubWindow(), w.subWindow(0));
+        // The list keys: F10 brings the free registration list with its Edit actions, F5 the base.
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_F10);
+        QVERIFY(w.action(DeviceMonitorWin::RegistAct)->isEnabled());
+        QTest::keyClick(&w, Qt::Key_F5);
+        QVERIFY(!w.action(DeviceMonitorWin::RegistAct)->isEnabled());
+        QCOMPARE(w.mdiArea()->activeSubWindow(), w.subWindow(0));
         w.action(DeviceMonitorWin::BaseListAct + 6)->trigger();
         for (int id :
              {DeviceMonitorWin::RegistAct, DeviceMonitorWin::DeleteAct, DeviceMonitorWin::DeleteAllAct})
