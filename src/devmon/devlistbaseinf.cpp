@@ -154,7 +154,7 @@ void DevListBaseInf::addDeviceRow(const DeviceListEntry &entry) {
         cells[PositionCol]->setText(QString::number(entry.posX) + QStringLiteral(", ") +
                                     QString::number(entry.posY));
         cells[DeviceCol]->setText(deviceText(t));
-        cells[ValueCol]->setText(valueText(uint32_t(t.value), 2));
+        cells[ValueCol]->setText(valueText(uint32_t(t.value), devmon::displayRadix()));
         m_codes.push_back({uint8_t(devnames::objectNameIndex(entry.objectType)),
                            uint8_t(entry.deviceKind - 1), t.connection, typeIndex(t)});
         m_settingCell = true;

@@ -94,7 +94,9 @@ struct Panel {
         page1.add(comboWith(com1("D", 100))).add(comboWith(com1("M", 5))).add(comboWith(com1("D", 200, 2)));
         f.writePage(1, page1);
         f.writePage(2, ScreenFileWriter().size(800, 600));
-        f.writePage(3, ScreenFileWriter().size(800, 600).add(comboWith(partdev::hd(300))));
+        devrec::Tag stored = partdev::hd(300);
+        stored.value = 255; // the value the editor stored with the device
+        f.writePage(3, ScreenFileWriter().size(800, 600).add(comboWith(stored)));
         for (uint16_t w : {1, 2, 3, 4})
             f.writeWindow(w, ScreenFileWriter().size(200, 100).add(comboWith(com1("W", 10 * w))));
         f.load();
@@ -250,6 +252,16 @@ private slots:
         base->devValueInputKeyPad(19);
         QVERIFY(base->writePending());
         QCOMPARE(base->pendingValue(), typed.toInt(nullptr, p.monitor->displayRadix()));
+    }
+
+    void newRowsShowTheirValueInTheRadix() {
+        Panel p;
+        p.monitor->valueTypeSetting(3);
+        DeviceListWindow *base = p.list(0);
+        base->baseWinSelect(2);
+        QCOMPARE(base->model()->item(0, DevListBaseInf::ValueCol)->text(), QStringLiteral("FF"));
+        p.monitor->valueTypeSetting(0);
+        QCOMPARE(base->model()->item(0, DevListBaseInf::ValueCol)->text(), QStringLiteral("11111111"));
     }
 
     void closingGoesThroughTheShell() {

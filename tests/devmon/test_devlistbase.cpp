@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(cell(list, 0, 0), QString());
         list.fillRowTexts(0);
         const QStringList expected[] = {
-            {"Numerical Display", "10, 40000", "Monitor Device", "HD100", "HMI", "Word(32)", "101", ""},
+            {"Numerical Display", "10, 40000", "Monitor Device", "HD100", "HMI", "Word(32)", "5", ""},
             {"SlideSwitch", "10, 40000", "X-Y Coordinate Device", "HD1f Bit3", "", "Bit", "0", ""},
             {"LoggingDataList", "0, 0", "Write Device(Bit)", "HM11", "COM2", "Bit", "0", ""},
         };
