@@ -236,6 +236,11 @@ void DeviceMonitorWin::stopDeviceListMonitor() {
     setDeviceMonitorWord(0);
 }
 
+void DeviceMonitorWin::syncConnectActions(bool monitoringOn) {
+    m_actions[DisconnectAct]->setEnabled(monitoringOn);
+    m_actions[ConnectAct]->setEnabled(!monitoringOn);
+}
+
 void DeviceMonitorWin::toolBarSelect() {}
 void DeviceMonitorWin::statusBarSelect() {}
 void DeviceMonitorWin::configureDlg() {}

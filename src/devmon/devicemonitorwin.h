@@ -47,6 +47,9 @@ public:
     QMenu *monitorMenu() const { return m_monitorMenu; }
     QMdiSubWindow *subWindow(int index) const;
     DevListBaseInf *list(int index) const;
+    // Puts Connect and Disconnect in step with the monitor-on state (the shell turns monitoring
+    // on each time it shows the window).
+    void syncConnectActions(bool monitoringOn);
 
     // Where tiling puts k sub-windows in a W x H area, in tile order: column by column from the
     // left, each column from the top. horizontal: C = floor(sqrt(k)) columns, else rows.

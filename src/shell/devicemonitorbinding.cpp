@@ -33,7 +33,10 @@ void bindDeviceMonitor(MainWindow *window) {
     if (!hooks.deleteDeviceMonitor) hooks.deleteDeviceMonitor = deleteMonitor;
     if (!hooks.showDeviceMonitor)
         hooks.showDeviceMonitor = [] {
-            if (DeviceMonitorWin *monitor = devmon::monitorWindow().data()) monitor->show();
+            if (DeviceMonitorWin *monitor = devmon::monitorWindow().data()) {
+                monitor->syncConnectActions(true); // the toggle turns monitoring on with the show
+                monitor->show();
+            }
         };
     if (!hooks.closeDeviceMonitor)
         hooks.closeDeviceMonitor = [] {

@@ -37,6 +37,17 @@ private slots:
         QVERIFY(!window->deviceMonitorTimer()->isActive());
         QCOMPARE(window->deviceMonitorAction()->text(), QString("Start of &Device Monitor"));
 
+        // Disconnected, closed and shown again: monitoring is on and the actions say so.
+        window->deviceMonitorAction()->trigger();
+        first->action(DeviceMonitorWin::DisconnectAct)->trigger();
+        QCOMPARE(deviceMonitorWord(), 0);
+        window->deviceMonitorAction()->trigger();
+        window->deviceMonitorAction()->trigger();
+        QVERIFY(first->isVisible());
+        QCOMPARE(deviceMonitorWord(), 1);
+        QVERIFY(!first->action(DeviceMonitorWin::ConnectAct)->isEnabled());
+        QVERIFY(first->action(DeviceMonitorWin::DisconnectAct)->isEnabled());
+
         // The next project gets a window of its own; the old one is gone.
         QVERIFY(shell.open(shell.writePackage("second.emu0")));
         QVERIFY(first.isNull());
