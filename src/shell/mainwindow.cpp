@@ -11,6 +11,7 @@
 #include "screen/hmi_errormsg.h"
 #include "screen/screencontrol.h"
 #include "shell/bezelartwork.h"
+#include "shell/devicemonitorbinding.h"
 #include "shell/languageswitch.h"
 #include "shell/optiondialog.h"
 #include "shell/panelmodels.h"
@@ -79,6 +80,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     if (!projectRoadHooks().loadFunctionKeys) projectRoadHooks().loadFunctionKeys = loadFunctionKeys;
     if (!projectRoadHooks().createMacroEngine)
         projectRoadHooks().createMacroEngine = macrosystem::createForProject;
+    bindDeviceMonitor(this);
 
     connect(statusBar(), &QStatusBar::messageChanged, this, &MainWindow::messageShow);
     // The system menu's language switch serves the language menu too.
