@@ -4,7 +4,7 @@
 #include "core/globals.h"
 #include "core/notify.h"
 #include "core/segments.h"
-#include "sysmenu/standbytimer.h"
+#include "core/standbytimer.h"
 
 #include <QFile>
 #include <QList>

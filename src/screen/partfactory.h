@@ -37,6 +37,12 @@ public:
 
     static Outcome build(const PartRecord &record, const FactoryLayer &layer);
 
+    // The part families register one builder per record type they make (the parts layer does
+    // so as the program starts). A builder returns its new part, a child of layer.parent, or
+    // null when the record makes none. A null builder removes the type's entry.
+    using Builder = QWidget *(*)(const PartRecord &record, const FactoryLayer &layer);
+    static void registerBuilder(int type, Builder builder);
+
     // Tests only: a constructor asked before the type dispatch; a part widget it returns
     // counts as created, null leaves the record to the dispatch. Empty: none.
     using TestCreator = std::function<QWidget *(const PartRecord &record, const FactoryLayer &layer)>;

@@ -5,9 +5,9 @@
 #include "core/plcaccess.h"
 #include "core/plcreadthread.h"
 #include "core/sramfile.h"
-#include "core/startup.h"
 #include "shell/mainwindow.h"
 #include "shell/projectroad.h"
+#include "shell/startup.h"
 
 #include <QCloseEvent>
 #include <QDir>

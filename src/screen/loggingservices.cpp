@@ -1,4 +1,4 @@
-#include "logging/loggingservices.h"
+#include "screen/loggingservices.h"
 
 namespace loggingservices {
 namespace {

@@ -1,10 +1,10 @@
-#include "shell/panelscreen.h"
+#include "screen/panelscreen.h"
 
+#include "core/screengeometry.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"
 #include "screen/hmi_messagebox.h"
 #include "screen/hmi_messageboxdialog.h"
-#include "shell/screengeometry.h"
 
 #include <QMdiSubWindow>
 #include <QStackedWidget>

@@ -1,4 +1,4 @@
-#include "sysmenu/standbytimer.h"
+#include "core/standbytimer.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "macro/timedservices.h"
+#include "screen/timedservices.h"
 
 namespace timedservices {
 namespace {

@@ -1,4 +1,4 @@
-#include "macro/macroengine.h"
+#include "screen/macroengine.h"
 
 namespace macroengine {
 namespace {
