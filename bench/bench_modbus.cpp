@@ -1,14 +1,19 @@
-// One read of holding registers from a libmodbus RTU slave on a pseudo-terminal: through our
-// RTU driver's read entry, against libmodbus's own master (modbus_read_registers) on the same
-// kind of line in the same run. Round trips per second are the items per second; the CPU time
-// is the calling thread's, per request.
-#include "platform/fdserialport.h"
+// One read of holding registers from a libmodbus RTU slave on a cable paced at the line's speed
+// (each byte delivered one character time after the one before it): through our RTU driver's
+// read entry and the panel's serial line, against libmodbus's own master (modbus_read_registers)
+// on the same paced line in the same run. Round trips per second are the items per second; the
+// CPU time is the calling thread's, per request. "ratio" is achieved round trips over the wire
+// bound, the reads a second the bytes of one request and its answer alone allow at that speed
+// (8N1: 10 bits a byte; our master asks for at most eight registers at a time, so a read of ten
+// is two exchanges on the wire for it and one for libmodbus).
+#include "platform/serialline.h"
 #include "support/driverlib.h"
-#include "support/ptypair.h"
+#include "support/pacedcable.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -22,6 +27,19 @@ namespace {
 constexpr int kStation = 1;
 constexpr int kRegisters = 0x400;
 constexpr int kReadTimeoutMs = 500;
+
+// Bytes of one read of words registers: the request, then station, function, count, data, CRC.
+int frameBytes(int words) {
+    return 8 + 5 + 2 * words;
+}
+
+void reportRates(benchmark::State &state, double seconds, int words, int baud) {
+    const double bound = baud / (10.0 * frameBytes(words));
+    state.SetItemsProcessed(state.iterations());
+    state.counters["wire_bound_per_s"] = bound;
+    // Achieved over possible round trips a second: a plain ratio, not a rate.
+    state.counters["ratio"] = double(state.iterations()) / seconds / bound;
+}
 
 // A libmodbus slave serving holding registers on the master side of a pseudo-terminal, on its own thread.
 class Slave {
@@ -60,16 +78,21 @@ private:
 
 void BM_DriverReadEntry(benchmark::State &state) {
     const int words = static_cast<int>(state.range(0));
+    const int baud = static_cast<int>(state.range(1));
     static DriverLib driver("ModbusRtuM");
     if (!driver.ok()) {
         state.SkipWithError("the ModbusRtuM driver library was not found");
         return;
     }
-    PtyPair pty;
-    platform::FdSerialPort::makeRaw(pty.slave(), 115200);
-    Slave slave(pty.master());
-    platform::FdSerialPort port(pty.slave(), kReadTimeoutMs);
+    PacedCable cable(baud);
+    Slave slave(cable.peerFd());
+    platform::SerialLine port;
+    if (!port.open(cable.panelPath(), {baud, 8, platform::LineSettings::Parity::None, 1, kReadTimeoutMs})) {
+        state.SkipWithError("the line could not be opened");
+        return;
+    }
     const drv::ReadRequest request = readRequest(1, "MW", 0x10, kStation, 2, words);
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const char *reply = driver.onReaddata(&port, &request, "");
         if (!reply || std::strlen(reply) != 4u * words) {
@@ -77,16 +100,17 @@ void BM_DriverReadEntry(benchmark::State &state) {
             break;
         }
     }
-    state.SetItemsProcessed(state.iterations());
+    reportRates(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+                words, baud);
 }
 
 void BM_LibmodbusRead(benchmark::State &state) {
     const int words = static_cast<int>(state.range(0));
-    PtyPair pty;
-    Slave slave(pty.master());
-    char path[128] = {};
-    ::ptsname_r(pty.master(), path, sizeof path);
-    modbus_t *ctx = modbus_new_rtu(path, 115200, 'N', 8, 1);
+    const int baud = static_cast<int>(state.range(1));
+    PacedCable cable(baud);
+    Slave slave(cable.peerFd());
+    const QByteArray path = cable.panelPath().toLocal8Bit();
+    modbus_t *ctx = modbus_new_rtu(path.constData(), baud, 'N', 8, 1);
     modbus_set_slave(ctx, kStation);
     if (modbus_connect(ctx) != 0) {
         state.SkipWithError("libmodbus could not open the line");
@@ -94,21 +118,31 @@ void BM_LibmodbusRead(benchmark::State &state) {
         return;
     }
     std::vector<std::uint16_t> registers(static_cast<std::size_t>(words));
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (modbus_read_registers(ctx, 0x10, words, registers.data()) != words) {
             state.SkipWithError("a read failed");
             break;
         }
     }
-    state.SetItemsProcessed(state.iterations());
+    reportRates(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+                words, baud);
     modbus_close(ctx);
     modbus_free(ctx);
 }
 
-// 10 registers: our entry sends two requests (eight words, then two), libmodbus one.
-// 8 registers: one request each.
-BENCHMARK(BM_DriverReadEntry)->Arg(10)->Arg(8)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_LibmodbusRead)->Arg(10)->Arg(8)->UseRealTime()->MinTime(2.0);
+// Arguments: registers per read, baud. 10 registers: our entry sends two requests (eight words,
+// then two), libmodbus one; 1 and 8 registers: one request each.
+BENCHMARK(BM_DriverReadEntry)
+    ->ArgNames({"words", "baud"})
+    ->ArgsProduct({{1, 8, 10}, {9600, 115200}})
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_LibmodbusRead)
+    ->ArgNames({"words", "baud"})
+    ->ArgsProduct({{1, 8, 10}, {9600, 115200}})
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 } // namespace
 

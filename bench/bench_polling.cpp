@@ -1,5 +1,7 @@
-// Poll round trips through the PLC link and the real FX driver to a small FX PLC on a
-// pseudo-terminal, beside the time the same frames need on a serial wire at 9600 and 115200 baud.
+// Poll round trips through the PLC link and the real FX driver to a small FX PLC on a cable
+// paced at the line's speed (each character delivered one character time after the one before
+// it), beside the wire bound: the round trips a second the frames' characters alone allow.
+// "ratio" is achieved round trips over that bound.
 #include "core/globals.h"
 #include "core/librarydriver.h"
 #include "core/memoryimages.h"
@@ -7,10 +9,11 @@
 #include "core/plclink.h"
 #include "core/segments.h"
 #include "support/fxpeer.h"
-#include "support/ptypair.h"
+#include "support/pacedcable.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstring>
 #include <unistd.h>
 
@@ -29,6 +32,7 @@ double wireMicroseconds(int words, int baud) {
 
 void BM_PollRoundTrip(benchmark::State &state) {
     const int words = static_cast<int>(state.range(0));
+    const int baud = static_cast<int>(state.range(1));
     setInstanceIdentity(::getpid());
     createSharedSegments();
     createSegment(SegmentId::ErrMsg);
@@ -50,18 +54,18 @@ void BM_PollRoundTrip(benchmark::State &state) {
     }
     plcAccess.setDriver(ConnCom1, &driver);
 
-    PtyPair pty;
-    FxPeer peer(pty.master());
+    PacedCable cable(baud);
+    FxPeer peer(cable.peerFd());
     for (int i = 0; i < words; ++i)
         peer.setWord(static_cast<uint16_t>(0x10C8 + 2 * i), static_cast<uint16_t>(i));
-    pcPortNames = {QString::fromLocal8Bit(ttyname(pty.slave())), QString(), QString()};
+    pcPortNames = {cable.panelPath(), QString(), QString()};
+    double seconds = 0;
     comPortRecords = {};
     {
         PlcLink link;
         // Settings as the parameter file would give them; no file is read here.
         link.openPorts();
-        link.port(ConnCom1)->open(QString::fromLocal8Bit(ttyname(pty.slave())),
-                                  {115200, 7, platform::LineSettings::Parity::Even, 1, 500});
+        link.port(ConnCom1)->open(cable.panelPath(), {baud, 7, platform::LineSettings::Parity::Even, 1, 500});
         setRunState(RunRunning);
 
         ReadRequest request{};
@@ -71,27 +75,37 @@ void BM_PollRoundTrip(benchmark::State &state) {
         request.kind = kKindWord;
         request.count = static_cast<uint16_t>(words);
         request.offset = 200;
+        const auto started = std::chrono::steady_clock::now();
         for (auto _ : state) {
             link.readRequest(request);
             benchmark::DoNotOptimize(link.replyText());
         }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         if (std::strlen(link.replyText()) != std::size_t(4 * words)) state.SkipWithError("no reply");
     }
     state.counters["round_trips_per_s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["wire_us_9600"] = wireMicroseconds(words, 9600);
-    state.counters["wire_us_115200"] = wireMicroseconds(words, 115200);
+    const double bound = 1e6 / wireMicroseconds(words, baud);
+    state.counters["wire_bound_per_s"] = bound;
+    // Achieved over possible round trips a second: a plain ratio, not a rate.
+    state.counters["ratio"] = double(state.iterations()) / seconds / bound;
     plcAccess.reset();
     detachAllSegments();
 }
 
 } // namespace
 
-BENCHMARK(BM_PollRoundTrip)->Arg(1)->Arg(16)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// Arguments: words per read, baud.
+BENCHMARK(BM_PollRoundTrip)
+    ->ArgNames({"words", "baud"})
+    ->ArgsProduct({{1, 10}, {9600, 115200}})
+    ->UseRealTime()
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PollRoundTrip)
     ->Name("BM_PollRoundTrip_processCpu")
-    ->Arg(1)
-    ->Arg(16)
+    ->ArgNames({"words", "baud"})
+    ->ArgsProduct({{1, 10}, {115200}})
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);

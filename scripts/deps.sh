@@ -7,7 +7,7 @@ packages=(
   qt6-qpa-plugins libgl-dev zlib1g-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth socat fonts-dejavu-core poppler-utils
-  libmodbus-dev python3-pymodbus python3-serial
+  libmodbus-dev python3-pymodbus python3-serial python3-serial-asyncio
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -11,6 +11,4 @@ export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/panelsim-xdg.XXXXXX)}"
 chmod 700 "$XDG_RUNTIME_DIR"
 cd "$root/build-test"
-# A test that fails is run once more before it counts as failed: a rare fault that
-# only shows under load still prints its output the first time.
-ctest --output-on-failure --parallel "$(nproc)" --repeat until-pass:2 "$@"
+ctest --output-on-failure --parallel "$(nproc)" "$@"

@@ -9,8 +9,8 @@
 namespace {
 
 struct Entry {
-    int type;
-    PartFactory::Builder builder;
+    uint16_t type;
+    PartFactory::TypeBuilder builder;
 };
 
 const Entry kBuilders[] = {
@@ -42,7 +42,7 @@ const Entry kBuilders[] = {
 
 bool registerPartBuilders() {
     for (const Entry &entry : kBuilders)
-        PartFactory::registerBuilder(entry.type, entry.builder);
+        PartFactory::setTypeBuilder(entry.type, entry.builder);
     return true;
 }
 

@@ -2,12 +2,39 @@
 
 #include "platform/fdserialport.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace platform {
 namespace {
+
+// A line that never falls quiet (a peer that keeps talking) holds a request back at most
+// this many read time-outs.
+constexpr std::int64_t kMostSettleTimeouts = 4;
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Waits up to timeoutMs for input; 1 readable, 0 time-out, -1 hang-up or error.
+int waitReadable(int fd, std::int64_t timeoutMs) {
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(timeoutMs, 0)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) return 0;
+        return (p.revents & POLLIN) ? 1 : -1;
+    }
+}
 
 struct SpeedEntry {
     drv::BaudRate rate;
@@ -91,6 +118,7 @@ bool SerialLine::open(const QString &devicePath, const LineSettings &settings) {
 
 void SerialLine::close() {
     m_port.reset();
+    m_unsettled = false;
 }
 
 bool SerialLine::currentSettings(LineSettings &out) const {
@@ -119,12 +147,64 @@ bool SerialLine::currentSettings(LineSettings &out) const {
     return true;
 }
 
+void SerialLine::settle() {
+    const int fd = m_port->fd();
+    const std::int64_t quietMs = m_port->readTimeout();
+    const std::int64_t giveUp = nowMs() + kMostSettleTimeouts * quietMs;
+    char scratch[256];
+    for (;;) {
+        const std::int64_t quietEnd = std::min(m_lastHeardMs + quietMs, giveUp);
+        const std::int64_t now = nowMs();
+        if (now >= quietEnd || waitReadable(fd, quietEnd - now) <= 0) break;
+        const ssize_t n = ::read(fd, scratch, sizeof scratch);
+        if (n > 0)
+            m_lastHeardMs = nowMs();
+        else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+            break;
+    }
+}
+
 std::int64_t SerialLine::writeData(const char *data, std::int64_t length) {
-    return m_port ? m_port->writeData(data, length) : -1;
+    if (!m_port) return -1;
+    const int fd = m_port->fd();
+    // Bytes still waiting mean the last reply was longer than its reader took (noise, a
+    // garbled or foreign frame): more of it may follow, as after a cut-short reply.
+    int pending = 0;
+    if (!m_unsettled && ::ioctl(fd, FIONREAD, &pending) == 0 && pending > 0) {
+        m_unsettled = true;
+        m_lastHeardMs = nowMs();
+    }
+    if (m_unsettled) settle();
+    m_unsettled = false;
+    ::tcflush(fd, TCIFLUSH);
+    return m_port->writeData(data, length);
 }
 
 std::int64_t SerialLine::readData(char *buffer, std::int64_t maxLength) {
-    return m_port ? m_port->readData(buffer, maxLength) : -1;
+    if (!m_port || maxLength < 0) return -1;
+    const int fd = m_port->fd();
+    const std::int64_t deadline = nowMs() + m_port->readTimeout();
+    std::int64_t done = 0;
+    int ready = 1;
+    while (done < maxLength && (ready = waitReadable(fd, deadline - nowMs())) > 0) {
+        const ssize_t n = ::read(fd, buffer + done, static_cast<size_t>(maxLength - done));
+        if (n > 0) {
+            done += n;
+            m_lastHeardMs = nowMs();
+            continue;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        ready = -1;
+        break;
+    }
+    if (done < maxLength) {
+        // The reply was cut short: the rest, or the whole of a late one, may still come. Its
+        // quiet time runs from the last byte heard, or from now when nothing came at all.
+        m_unsettled = true;
+        if (done == 0) m_lastHeardMs = nowMs();
+    }
+    if (ready < 0 && done == 0) return -1;
+    return done;
 }
 
 std::int64_t SerialLine::readAvailable(char *buffer, std::int64_t maxLength) {

@@ -22,6 +22,13 @@ struct LineSettings {
 
 // Owns one open terminal at a time. Not tied to a thread: the callers serialise every
 // exchange (the driver semaphore), so the owner and the writers may live on different threads.
+//
+// Every write is a request frame and starts a new exchange: a reply carries no request
+// address, so an answer that belongs to an earlier request must never reach the next one.
+// Whatever the line has received is discarded before the frame goes out; after a reply that
+// was cut short (time-out, hang-up) or one that left bytes behind, the line is first let fall
+// quiet for one read time-out, so an answer still on its way is discarded as well. The read
+// time-out bounds the whole reply of an exchange, however many reads the driver splits it into.
 class SerialLine : public drv::DriverPort {
 public:
     SerialLine();
@@ -48,7 +55,16 @@ public:
     drv::BaudRate baudRate() const override;
 
 private:
+    // Reads and drops what arrives until the line has been quiet for one read time-out.
+    void settle();
+
     std::unique_ptr<FdSerialPort> m_port;
+    // The end of the current exchange's reply time; none before the first request.
+    std::int64_t m_replyDeadlineMs = -1;
+    // Set when an exchange ended before its reply was complete; the next request settles first.
+    bool m_unsettled = false;
+    // When the line last received a byte, or a read that received nothing ended.
+    std::int64_t m_lastHeardMs = 0;
     QString m_path;
     drv::BaudRate m_rate = 9600;
 };

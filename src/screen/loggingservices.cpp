@@ -2,12 +2,20 @@
 
 namespace loggingservices {
 namespace {
-LoggingTickService idle;
+LoggingTickService idleService;
+// The logging subsystem's, set as the program starts; constant-initialised, so it is safe to
+// set from another file's static initialiser.
+LoggingTickService *defaultService = nullptr;
 LoggingTickService *installed = nullptr;
 } // namespace
 
 LoggingTickService &service() {
-    return installed ? *installed : idle;
+    if (installed) return *installed;
+    return defaultService ? *defaultService : idleService;
+}
+
+void setDefaultService(LoggingTickService *s) {
+    defaultService = s;
 }
 
 void install(LoggingTickService *s) {

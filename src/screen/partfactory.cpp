@@ -4,23 +4,27 @@
 #include "screen/screentarget.h"
 
 #include <QWidget>
+
 #include <map>
 
 namespace {
 PartFactory::TestCreator testCreator;
 
-// Filled by the part families before the first screen loads; read-only after that.
-std::map<int, PartFactory::Builder> &builders() {
-    static std::map<int, PartFactory::Builder> registered;
-    return registered;
+// Filled by the part families and subsystems as the program starts, before the first screen loads.
+std::map<uint16_t, PartFactory::TypeBuilder> &typeBuilders() {
+    static std::map<uint16_t, PartFactory::TypeBuilder> builders;
+    return builders;
+}
+
+PartFactory::Outcome buildInstalled(const PartRecord &record, const FactoryLayer &layer) {
+    const auto it = typeBuilders().find(record.type);
+    if (it == typeBuilders().end() || !it->second) return PartFactory::Outcome::NotCreatedYet;
+    return it->second(record, layer) ? PartFactory::Outcome::Created : PartFactory::Outcome::NoPart;
 }
 } // namespace
 
-void PartFactory::registerBuilder(int type, Builder builder) {
-    if (builder)
-        builders()[type] = builder;
-    else
-        builders().erase(type);
+void PartFactory::setTypeBuilder(uint16_t type, TypeBuilder builder) {
+    typeBuilders()[type] = builder;
 }
 
 void PartFactory::setTestCreator(TestCreator creator) {
@@ -42,9 +46,8 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
             return Outcome::Created;
         }
     }
-    const auto registered = builders().find(record.type);
-    if (registered != builders().end())
-        return registered->second(record, layer) ? Outcome::Created : Outcome::NoPart;
+    const auto installed = typeBuilders().find(record.type);
+    if (installed != typeBuilders().end() && installed->second) return buildInstalled(record, layer);
     // Each type whose part class is still missing answers NotCreatedYet: its record has
     // been read in full, so adding the class only means registering its builder.
     switch (record.type) {
@@ -142,7 +145,7 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 65: // HMI_ComboBox
         return Outcome::NotCreatedYet;
     case 67: // HMI_LoggingDataList
-        return Outcome::NotCreatedYet;
+        return buildInstalled(record, layer);
     default:
         return Outcome::NoPart;
     }

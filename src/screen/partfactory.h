@@ -37,16 +37,17 @@ public:
 
     static Outcome build(const PartRecord &record, const FactoryLayer &layer);
 
-    // The part families register one builder per record type they make (the parts layer does
-    // so as the program starts). A builder returns its new part, a child of layer.parent, or
-    // null when the record makes none. A null builder removes the type's entry.
-    using Builder = QWidget *(*)(const PartRecord &record, const FactoryLayer &layer);
-    static void registerBuilder(int type, Builder builder);
-
     // Tests only: a constructor asked before the type dispatch; a part widget it returns
     // counts as created, null leaves the record to the dispatch. Empty: none.
     using TestCreator = std::function<QWidget *(const PartRecord &record, const FactoryLayer &layer)>;
     static void setTestCreator(TestCreator creator);
+
+    // Part types whose classes live above the screen runtime (the part families, the
+    // subsystems): each installs its types' builders at start-up; until then a type answers
+    // NotCreatedYet. A builder returns its new part, a child of layer.parent, or null when the
+    // record makes none.
+    using TypeBuilder = QWidget *(*)(const PartRecord &record, const FactoryLayer &layer);
+    static void setTypeBuilder(uint16_t type, TypeBuilder builder);
 
 private:
     static Outcome fileDataTable(const PartRecord &record, const FactoryLayer &layer);

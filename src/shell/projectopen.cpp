@@ -16,6 +16,7 @@
 #include "core/simmode.h"
 #include "core/sramfile.h"
 #include "core/standbytimer.h"
+#include "logging/loggingengine.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"
 #include "screen/hmi_messagebox.h"
@@ -203,7 +204,7 @@ void MainWindow::loadUserPage() {
         if (hooks.loadFunctionKeys) hooks.loadFunctionKeys();
         loadTimeActions();
         loadSoundSetup();
-        if (hooks.loadLogging) hooks.loadLogging();
+        loggingEngine.load();
         securityStore.load();
         m_projectLoaded = 1;
         m_deviceMonitorAct->setEnabled(true);
@@ -276,6 +277,7 @@ void MainWindow::resetParameter() {
     if (projectRoadHooks().releaseProjectObjects) projectRoadHooks().releaseProjectObjects();
     deleteFunctionKeys();
 
+    loggingEngine.clear();
     resetPageTables();
     detachSegment(SegmentId::WinTable);
     resetProjectInfo();

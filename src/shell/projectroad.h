@@ -27,7 +27,6 @@ struct ProjectRoadHooks {
     // Two macro interpreters, then the scheduler, whose constructor loads every macro.
     std::function<void()> createMacroEngine;
     std::function<void()> loadFunctionKeys;
-    std::function<void()> loadLogging;
     std::function<void()> createDeviceMonitor;
     // Deletes the device monitor window (close of the main window).
     std::function<void()> deleteDeviceMonitor;

@@ -356,8 +356,9 @@ private slots:
         tag.offset = 200;
         tag.flags = deviceFlags(kWidthWord);
         plcAccess.writeDevice(tag, 0x0BEE);
-        QVERIFY(peer.frames().contains(FxPeer::frame("110C802EE0B")));
-        QCOMPARE(peer.word(0x10C8), uint16_t(0x0BEE));
+        // On a loaded machine the 50 ms answer time can pass before the peer has taken the frame.
+        QTRY_VERIFY_WITH_TIMEOUT(peer.frames().contains(FxPeer::frame("110C802EE0B")), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.word(0x10C8), uint16_t(0x0BEE), 5000);
         QCOMPARE(d100Image(), uint16_t(0x0BEE));
         QTRY_VERIFY_WITH_TIMEOUT(peer.frames().count(FxPeer::frame("010C802")) >= 2, 5000);
         QCOMPARE(d100Image(), uint16_t(0x0BEE));

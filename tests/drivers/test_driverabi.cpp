@@ -68,11 +68,14 @@ private slots:
         QCOMPARE(missing, "");
         QCOMPARE(m_driver->communicationString(), kCommError25);
 
-        // A frame that cannot be written is not an answer: null, and the last error stands.
+        // A frame that cannot be written is not an answer: null, and the error names the
+        // station the read was for, so the error line never stays without a text.
         DeadPort dead;
         QCOMPARE(readD0(&dead, 1, 1), nullptr);
-        QCOMPARE(readD0(nullptr, 1, 1), nullptr);
+        QCOMPARE(m_driver->communicationString(), "com1 station 1 : Communication error");
+        QCOMPARE(readD0(nullptr, 2, 5), nullptr);
         QCOMPARE(m_driver->communicationString(), kCommError25);
+        // A failed write changes no error text.
         const drv::WriteRequest write = writeRequest(1, "D", 0, 1, 2, 2, 2);
         QCOMPARE(m_driver->onWritedata(&dead, &write, 1, 1, 2, "FX2N"), 0);
         QCOMPARE(m_driver->cOnWritedata(&dead, &write, "0001", 1, "FX2N"), 0);

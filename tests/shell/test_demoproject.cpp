@@ -1,6 +1,7 @@
 // The demo package the build writes, opened through the real project road and driven as a
 // newcomer would: page buttons, bit buttons with their lamps, and a value typed into the numeric
-// input on the number keypad that the numeric display then shows.
+// input on the number keypad that the numeric display then shows and the logging list samples.
+#include "logging/hmi_loggingdatalist.h"
 #include "parts/display/hmi_lamp.h"
 #include "parts/display/hmi_numdisplay.h"
 #include "parts/operating/hmi_button.h"
@@ -48,7 +49,7 @@ void click(QWidget *w) {
 }
 
 // Where the demo puts its parts.
-const QPoint kPageButton[] = {{16, 446}, {126, 446}, {236, 446}};
+const QPoint kPageButton[] = {{16, 446}, {126, 446}, {236, 446}, {346, 446}};
 const QPoint kRunOn(60, 380), kRunOff(180, 380), kJog(300, 380);
 const QPoint kRunLamp(545, 385), kJogLamp(685, 385);
 const QPoint kInput(100, 200), kDisplay(100, 310), kPage3Display(100, 200);
@@ -66,11 +67,11 @@ private slots:
         QVERIFY(shell.window()->projectLoaded());
         QVERIFY(shell.recorder.boxes.empty());
 
-        // Page 1: three page buttons, three bit buttons, two lamps, all off.
+        // Page 1: four page buttons, three bit buttons, two lamps, all off.
         QVERIFY(currentPage);
         QCOMPARE(currentPage->pageNumber(), uint16_t(1));
         HMI_UserPage *page1 = currentPage;
-        QCOMPARE(partsOf<HMI_Button>(page1).size(), 6);
+        QCOMPARE(partsOf<HMI_Button>(page1).size(), 7);
         QCOMPARE(partsOf<HMI_Lamp>(page1).size(), 2);
         HMI_Lamp *runLamp = partAt<HMI_Lamp>(page1, kRunLamp);
         HMI_Lamp *jogLamp = partAt<HMI_Lamp>(page1, kJogLamp);
@@ -134,6 +135,16 @@ private slots:
         HMI_Lamp *runLamp3 = partAt<HMI_Lamp>(currentPage, QPoint(535, 70));
         QVERIFY(runLamp3);
         QTRY_COMPARE_WITH_TIMEOUT(int(runLamp3->state()), 1, kWaitMs);
+
+        // Page 4 lists the logging block's samples of HD100 and HD101, newest first.
+        click(partAt<HMI_Button>(currentPage, kPageButton[3]));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(4), kWaitMs);
+        const QList<HMI_LoggingDataList *> lists = partsOf<HMI_LoggingDataList>(currentPage);
+        QCOMPARE(lists.size(), 1);
+        HMI_LoggingDataList *list = lists.first();
+        QCOMPARE(list->pos(), QPoint(40, 70));
+        QTRY_COMPARE_WITH_TIMEOUT(list->item(0, 3)->text(), QStringLiteral("427"), kWaitMs);
+        QCOMPARE(list->item(0, 4)->text(), QStringLiteral("0"));
 
         click(partAt<HMI_Button>(currentPage, kPageButton[0]));
         QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(1), kWaitMs);

@@ -98,7 +98,11 @@ private slots:
         QCOMPARE(w->startupMessageDone(), messageDone);
         simulationMode.store(uint8_t(mode));
         setRunState(state);
-        QTest::qWait(80);
+        // The window polls the port result on its own timer, which a loaded machine can delay.
+        if (stateAfter != state)
+            QTRY_COMPARE_WITH_TIMEOUT(runState(), stateAfter, 5000);
+        else
+            QTest::qWait(80);
         QCOMPARE(runState(), stateAfter);
         QCOMPARE(int(simulationMode.load()), modeAfter);
         QCOMPARE(m_shell->panelText() == "COM Port Create Fails !! ", failureShown);

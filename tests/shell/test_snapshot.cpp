@@ -119,7 +119,7 @@ private slots:
         // ground and its red rectangle, and no bezel.
         const QImage bareImage = renderPdf(shell.cwd.file("bare.pdf"));
         const QImage loadedImage = renderPdf(shell.cwd.file("loaded.pdf"));
-        QVERIFY2(!bareImage.isNull() && !loadedImage.isNull(), "pdftoppm could not render the prints");
+        QVERIFY2(!bareImage.isNull() && !loadedImage.isNull(), "pdftoppm could not render the prints (Debian package poppler-utils)");
         auto darkShare = [](const QImage &image) {
             qint64 dark = 0;
             for (int y = 0; y < image.height(); ++y)

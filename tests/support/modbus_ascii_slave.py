@@ -9,7 +9,22 @@ usage: modbus_ascii_slave.py DEVICE EXCEPTION WRONG_SLAVE SILENT SHORT [--shared
             as a PLC that maps its devices onto both read functions has it.
 """
 import asyncio
+import importlib
 import sys
+
+# pymodbus imports its serial transport lazily, so a missing module would only show as a
+# slave that never answers: check every module the serial server needs before starting.
+REQUIRED_MODULES = (
+    ("pymodbus", "python3-pymodbus"),
+    ("serial", "python3-serial"),
+    ("serial_asyncio", "python3-serial-asyncio"),
+)
+for module, package in REQUIRED_MODULES:
+    try:
+        importlib.import_module(module)
+    except ImportError as error:
+        sys.exit(f"modbus_ascii_slave: Python module '{module}' is missing ({error}); "
+                 f"install the Debian package {package}")
 
 from pymodbus.datastore import ModbusSequentialDataBlock, ModbusServerContext, ModbusSlaveContext
 from pymodbus.exceptions import NoSuchSlaveException

@@ -1,12 +1,14 @@
 // Writes a small demo project package (".emu0") for the simulator's default panel model
-// (ZR-307-CT-00, 800 x 480): three pages and two pop-up windows made of shapes, lines, texts and
+// (ZR-307-CT-00, 800 x 480): four pages and two pop-up windows made of shapes, lines, texts and
 // a clock, with parts a newcomer can drive off-line: buttons that change pages and set, reset
 // and hold internal bits, lamps on those bits, a numeric input typed through the number keypad
-// and a numeric display of the word it writes; and the default keypads a project needs.
+// and a numeric display of the word it writes, a logging block that samples two internal words
+// periodically and a page listing its samples; and the default keypads a project needs.
 //
 // Usage: demoproject <output.emu0>
 #include "support/buttonrecord.h"
 #include "support/inputrecords.h"
+#include "support/loggingrecords.h"
 #include "support/packagewriter.h"
 #include "support/partrecords.h"
 #include "support/projectwriter.h"
@@ -42,6 +44,7 @@ ScreenFileWriter pageFrame(const QString &title, uint32_t band) {
 const devrec::Tag kRunBit = partdev::hm(10);
 const devrec::Tag kJogBit = partdev::hm(11);
 const devrec::Tag kSetpoint = partdev::hd(100);
+constexpr int kPageCount = 4;
 
 QByteArray png(const QImage &image) {
     QByteArray bytes;
@@ -196,9 +199,9 @@ QByteArray numericDisplay(QRect r) {
 
 // The parts a newcomer drives: page buttons on every page; on page 1 a set, a reset and a
 // momentary button with their lamps; on page 2 the numeric input and the display of its word;
-// on page 3 the display again and the lamps.
+// on page 3 the display again and the lamps; page 4 holds only its logging data list.
 void addLiveParts(ScreenFileWriter &page, int pageNumber) {
-    for (uint16_t target = 1; target <= 3; ++target)
+    for (uint16_t target = 1; target <= kPageCount; ++target)
         page.add(pageButton(QRect(16 + (target - 1) * 110, 446, 100, 30), target));
     auto lamps = [&page](int x, int y) {
         page.add(textRecord(QRect(x, y, 90, 30), QStringLiteral("Run HM10"), 16));
@@ -216,7 +219,7 @@ void addLiveParts(ScreenFileWriter &page, int pageNumber) {
         page.add(numericInput(QRect(100, 200, 200, 44)));
         page.add(textRecord(QRect(60, 270, 300, 30), QStringLiteral("HD100 now"), 16));
         page.add(numericDisplay(QRect(100, 310, 200, 44)));
-    } else {
+    } else if (pageNumber == 3) {
         page.add(textRecord(QRect(60, 160, 300, 30), QStringLiteral("Setpoint HD100"), 16));
         page.add(numericDisplay(QRect(100, 200, 200, 44)));
         lamps(440, 70);
@@ -236,7 +239,7 @@ QByteArray overviewPage() {
             page.add(lineShape(QPoint(station.right() + 4, 235), QPoint(station.right() + 36, 235),
                                colour(60, 60, 60), 4));
     }
-    page.add(textRecord(QRect(40, 350, 720, 30), QStringLiteral("Page 1 of 3"), 18));
+    page.add(textRecord(QRect(40, 350, 720, 30), QStringLiteral("Page 1 of %1").arg(kPageCount), 18));
     addLiveParts(page, 1);
     return page.bytes();
 }
@@ -246,8 +249,61 @@ QByteArray detailPage(int number, const QString &title, uint32_t band) {
     page.add(closedShape(10, QRect(40, 90, 340, 300), colour(255, 255, 255)));
     page.add(closedShape(12, QRect(460, 110, 240, 240), colour(250, 210, 120)));
     page.add(textRecord(QRect(60, 110, 300, 40), QStringLiteral("Station %1").arg(number), 24));
-    page.add(textRecord(QRect(460, 210, 240, 40), QStringLiteral("Page %1 of 3").arg(number), 20));
+    page.add(textRecord(QRect(460, 210, 240, 40), QStringLiteral("Page %1 of %2").arg(number).arg(kPageCount),
+                        20));
     addLiveParts(page, number);
+    return page.bytes();
+}
+
+// Logging block 1: HD100 and HD101, one word each, sampled about every ten page ticks into a
+// ring of 100 samples kept in the sram file.
+QByteArray loggingFile() {
+    loggingrec::Block block;
+    block.id = 1;
+    block.options = 1;     // memory mode, restarting when full
+    block.triggerWord = 2; // periodic
+    block.samplingPeriod = 20;
+    block.capacity = 100;
+    block.channels = {{1 << 2, partdev::hd(100, 0, 2, 1)}, {1 << 2, partdev::hd(101, 0, 2, 1)}};
+    return loggingrec::loggingDat({block});
+}
+
+// A list of block 1's samples, newest first, the newest row highlighted.
+QByteArray loggingList(QRect r) {
+    loggingrec::List list;
+    list.x = int16_t(r.x());
+    list.y = int16_t(r.y());
+    list.width = uint16_t(r.width());
+    list.height = uint16_t(r.height());
+    list.tableColour = 0xFFFFFFFF;
+    list.highlightColour = colour(255, 240, 170);
+    list.fontSize = 16;
+    list.rowHeight = 24;
+    list.rows = 10;
+    list.options = 0x8000 | 0x80 | 0x7 | 2u << 16;
+    QList<loggingrec::Column> columns(5);
+    const char *titles[] = {"No.", "Date", "Time", "HD100", "HD101"};
+    const uint16_t widths[] = {70, 150, 130, 170, 170};
+    for (int i = 0; i < 5; ++i) {
+        columns[i].title = QString::fromLatin1(titles[i]);
+        columns[i].width = widths[i];
+        columns[i].format = 1 | 2 << 8; // decimal, right-aligned
+    }
+    columns[3].channel = 0;
+    columns[4].channel = 1;
+    screenfile::PartRecordWriter w(67, 110, "LoggingDataList");
+    w.payload().bytes(0, loggingrec::listPayload(list, int(columns.size())));
+    for (const loggingrec::Column &c : columns)
+        w.trail(loggingrec::columnBytes(c));
+    w.trail(screenfile::pictureBlock({}));
+    return w.bytes();
+}
+
+QByteArray loggingPage() {
+    ScreenFileWriter page = pageFrame(QStringLiteral("Logging of HD100 and HD101"), colour(90, 60, 130));
+    page.add(loggingList(QRect(40, 70, 720, 290)));
+    page.add(textRecord(QRect(40, 380, 720, 30), QStringLiteral("Page 4 of %1").arg(kPageCount), 18));
+    addLiveParts(page, 4);
     return page.bytes();
 }
 
@@ -314,7 +370,7 @@ QByteArray keypadFile(const QString &title) {
 bool writeDemo(const QString &folder) {
     ProjectWriter project(folder + QLatin1Char('/'));
     project.model("ZR-307-CT-00").startPage(1).version(8);
-    project.page({1, 1}).page({2, 2}).page({3, 3});
+    project.page({1, 1}).page({2, 2}).page({3, 3}).page({4, 4});
     project.window({1, 1}).window({2, 2});
     bool ok = project.write();
     ok = ok && project.writeRaw(QStringLiteral("image1.pag"), overviewPage());
@@ -322,6 +378,8 @@ bool writeDemo(const QString &folder) {
                                 detailPage(2, QStringLiteral("Filler"), colour(40, 120, 60)));
     ok = ok && project.writeRaw(QStringLiteral("image3.pag"),
                                 detailPage(3, QStringLiteral("Capper"), colour(150, 100, 20)));
+    ok = ok && project.writeRaw(QStringLiteral("image4.pag"), loggingPage());
+    ok = ok && project.writeRaw(QStringLiteral("Logging.dat"), loggingFile());
     ok = ok && project.writeRaw(QStringLiteral("image1.win"),
                                 popupWindow(QStringLiteral("Alarm"), colour(170, 40, 40)));
     ok = ok && project.writeRaw(QStringLiteral("image2.win"),

@@ -80,6 +80,11 @@ bool asciiDecode(const char *wire, std::size_t size, Message &message) {
     return (sum & 0xFF) == 0 && message.ok();
 }
 
+bool asciiIsException(const char *wire, std::size_t size) {
+    // The function code is the second byte, its high digit the third character after ":".
+    return size >= 5 && wire[0] == ':' && hexValue(wire[3]) >= 8;
+}
+
 // The bytes + CRC-16, low byte first.
 std::size_t rtuEncode(const Message &message, char *frame, std::size_t capacity) {
     if (!message.ok() || message.size() + 2 > capacity) return 0;
@@ -105,10 +110,14 @@ bool rtuDecode(const char *wire, std::size_t size, Message &message) {
     return true;
 }
 
+bool rtuIsException(const char *wire, std::size_t size) {
+    return size >= 2 && (static_cast<std::uint8_t>(wire[1]) & kExceptionFlag) != 0;
+}
+
 } // namespace
 
-const Transport kAscii{asciiEncode, asciiWireLength, asciiDecode};
-const Transport kRtu{rtuEncode, rtuWireLength, rtuDecode};
+const Transport kAscii{asciiEncode, asciiWireLength, asciiDecode, asciiIsException};
+const Transport kRtu{rtuEncode, rtuWireLength, rtuDecode, rtuIsException};
 
 namespace {
 
@@ -119,22 +128,34 @@ bool sendRequest(DriverPort *port, const Transport &transport, const Buffers &bu
     return length > 0 && sendFrame(port, buffers.frame, length);
 }
 
+// Reads an answer of replySize message bytes into the wire buffer; the wire bytes received.
+// An exception answer is shorter than any answer asked for here, so the answer is read up to an
+// exception's length first and no further when it is one: it fails at once, not at the time-out.
+std::size_t receiveAnswer(DriverPort *port, const Transport &transport, const Buffers &buffers,
+                          std::size_t replySize) {
+    std::memset(buffers.wire, 0, buffers.wireCapacity);
+    const std::size_t want = transport.wireLength(replySize);
+    const std::size_t head = transport.wireLength(kExceptionReplySize);
+    if (want <= head) return receive(port, buffers.wire, buffers.wireCapacity, want);
+    const std::size_t got = receive(port, buffers.wire, buffers.wireCapacity, head);
+    if (got < head || transport.isException(buffers.wire, got)) return got;
+    return got + receive(port, buffers.wire + got, buffers.wireCapacity - got, want - got);
+}
+
 } // namespace
 
 Outcome transact(DriverPort *port, const Transport &transport, const Buffers &buffers, const Message &request,
                  std::size_t replySize, Message &reply) {
     if (!sendRequest(port, transport, buffers, request)) return Outcome::PortFailed;
-    std::memset(buffers.wire, 0, buffers.wireCapacity);
-    const std::size_t want = transport.wireLength(replySize);
-    if (want > buffers.wireCapacity) return Outcome::Failed;
-    const std::size_t got = receive(port, buffers.wire, buffers.wireCapacity, want);
+    if (transport.wireLength(replySize) > buffers.wireCapacity) return Outcome::Failed;
+    const std::size_t got = receiveAnswer(port, transport, buffers, replySize);
     return transport.decode(buffers.wire, got, reply) ? Outcome::Good : Outcome::Failed;
 }
 
 bool sendAndDrain(DriverPort *port, const Transport &transport, const Buffers &buffers,
                   const Message &request, std::size_t replySize) {
     if (!sendRequest(port, transport, buffers, request)) return false;
-    receive(port, buffers.wire, buffers.wireCapacity, transport.wireLength(replySize));
+    receiveAnswer(port, transport, buffers, replySize);
     return true;
 }
 

@@ -24,6 +24,8 @@ inline constexpr std::uint8_t kExceptionFlag = 0x80;
 inline constexpr std::uint8_t kIllegalDataAddress = 0x02;
 // The answer to every write function here: station, function, address, quantity or value.
 inline constexpr std::size_t kWriteReplySize = 6;
+// An exception answer: station, function with the exception flag, exception code.
+inline constexpr std::size_t kExceptionReplySize = 3;
 
 // Two's complement of the byte sum (the ASCII check code).
 std::uint8_t lrc(const std::uint8_t *data, std::size_t size);
@@ -63,6 +65,8 @@ struct Transport {
     std::size_t (*wireLength)(std::size_t messageSize);
     // Unwraps what came off the wire; false when the framing or the check code is wrong.
     bool (*decode)(const char *wire, std::size_t size, Message &message);
+    // True when the start of an answer (an exception answer's length of it) names an exception.
+    bool (*isException)(const char *wire, std::size_t size);
 };
 extern const Transport kAscii;
 extern const Transport kRtu;

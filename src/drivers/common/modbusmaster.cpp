@@ -72,7 +72,9 @@ const char *Master::read(DriverPort *port, const ReadRequest &request) {
         const std::size_t dataBytes = 2 * static_cast<std::size_t>(words);
         Outcome outcome = transact(port, m_transport, buffers(), query, 3 + dataBytes, reply);
         if (outcome == Outcome::PortFailed) {
+            // The port is gone: the station's error must still say so.
             m_state.clearResult();
+            m_state.setCommError(request.connection, request.station);
             return nullptr;
         }
         if (outcome == Outcome::Good)

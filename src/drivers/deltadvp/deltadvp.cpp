@@ -100,7 +100,11 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     query.put16(static_cast<unsigned>(address)).put16(static_cast<unsigned>(quantity));
     Message reply;
     Outcome outcome = transact(port, kAscii, buffers(), query, 3 + dataBytes, reply);
-    if (outcome == Outcome::PortFailed) return nullptr;
+    if (outcome == Outcome::PortFailed) {
+        // The port is gone: the station's error must still say so.
+        g_state.setCommError(request.connection, request.station);
+        return nullptr;
+    }
     if (outcome == Outcome::Good) outcome = checkReadReply(reply, request.station, function, dataBytes);
     // An exception answer is a failed read like any other: it carries no data.
     if (outcome != Outcome::Good) return failRead(request);

@@ -51,10 +51,17 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
     frame.put(kEtx);
     appendSum(frame);
     if (!frame.ok()) return refuseRead(request);
-    if (!sendFrame(port, frame.data(), frame.size())) return nullptr;
+    if (!sendFrame(port, frame.data(), frame.size())) {
+        // The port is gone: the station's error must still say so.
+        g_state.setCommError(request.connection, request.station);
+        return nullptr;
+    }
 
+    // A NAK is one byte: it fails the read as soon as it comes, not at the time-out.
     const std::size_t want = 4 * words + 4;
-    const std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, want);
+    std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, 1);
+    if (got == 1 && g_state.reply[0] != kNak)
+        got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, want - 1);
     if (got != want || g_state.reply[0] != kStx || g_state.reply[got - 3] != kEtx) return refuseRead(request);
     // A reply whose sum does not match was garbled on the line: its words must not reach the image.
     const int sentSum = hexValue(g_state.reply[got - 2]) * 16 + hexValue(g_state.reply[got - 1]);

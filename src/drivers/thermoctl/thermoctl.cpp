@@ -44,7 +44,9 @@ const char *readRegisters(DriverPort *port, const ReadRequest &request) {
     for (int i = 0; i < request.count; ++i) {
         const std::size_t length = buildRequest(kRead, request.station, request.address + i, 0);
         if (!sendFrame(port, g_state.frame, length)) {
+            // The port is gone: the station's error must still say so.
             g_state.clearResult();
+            g_state.setCommError(request.connection, request.station);
             return nullptr;
         }
         std::memset(g_state.reply, 0, sizeof g_state.reply);

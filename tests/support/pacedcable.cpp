@@ -1,0 +1,159 @@
+#include "support/pacedcable.h"
+
+#include <cerrno>
+#include <chrono>
+#include <deque>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QString pathOf(int slaveFd) {
+    char name[128] = {};
+    if (::ttyname_r(slaveFd, name, sizeof name) != 0) return {};
+    return QString::fromLocal8Bit(name);
+}
+
+bool setNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+// One direction of the cable: the bytes on the wire, each with the moment it arrives.
+struct Lane {
+    int from;
+    int to;
+    std::deque<std::pair<char, Clock::time_point>> wire;
+    Clock::time_point lastDue{};
+};
+
+} // namespace
+
+PacedCable::PacedCable(int baud, int bitsPerChar) : m_baud{baud, baud}, m_bitsPerChar(bitsPerChar) {
+    if (!m_panel.ok() || !m_peer.ok() || ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    if (!setNonBlocking(m_panel.master()) || !setNonBlocking(m_peer.master())) return;
+    m_ok = true;
+    m_thread = std::thread([this] { run(); });
+}
+
+PacedCable::~PacedCable() {
+    m_stop = true;
+    if (m_wake[1] >= 0) {
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &byte, 1);
+    }
+    if (m_thread.joinable()) m_thread.join();
+    for (int fd : m_wake)
+        if (fd >= 0) ::close(fd);
+}
+
+QString PacedCable::panelPath() const {
+    return pathOf(m_panel.slave());
+}
+
+QString PacedCable::peerPath() const {
+    return pathOf(m_peer.slave());
+}
+
+void PacedCable::setBaud(int baud) {
+    m_baud[0] = baud;
+    m_baud[1] = baud;
+}
+
+void PacedCable::setBaud(Direction direction, int baud) {
+    m_baud[direction == Direction::ToPeer ? 0 : 1] = baud;
+}
+
+double PacedCable::charSeconds(int baud, int bitsPerChar) {
+    return baud > 0 ? double(bitsPerChar) / baud : 0.0;
+}
+
+void PacedCable::delayNext(Direction direction, int ms) {
+    m_delayMs[direction == Direction::ToPeer ? 0 : 1] = ms;
+}
+
+void PacedCable::unplug() {
+    m_unplug = true;
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &byte, 1);
+    for (int i = 0; i < 1000 && !m_unplugged; ++i)
+        ::usleep(1000);
+}
+
+void PacedCable::run() {
+    Lane lanes[2] = {{m_panel.master(), m_peer.master(), {}, {}},
+                     {m_peer.master(), m_panel.master(), {}, {}}};
+    while (!m_stop) {
+        if (m_unplug && !m_unplugged) {
+            // The panel's end goes dead; what was on the wire is lost with it.
+            m_panel.closeMaster();
+            lanes[0].wire.clear();
+            lanes[1].wire.clear();
+            m_unplugged = true;
+        }
+        const bool plugged = !m_unplugged;
+        const Clock::time_point now = Clock::now();
+
+        // Deliver what has arrived by now, as one write per direction.
+        for (Lane &lane : lanes) {
+            if (!plugged) break;
+            char out[512];
+            std::size_t count = 0;
+            while (!lane.wire.empty() && lane.wire.front().second <= now && count < sizeof out) {
+                out[count++] = lane.wire.front().first;
+                lane.wire.pop_front();
+            }
+            std::size_t done = 0;
+            while (done < count) {
+                const ssize_t w = ::write(lane.to, out + done, count - done);
+                if (w <= 0) break; // nobody takes it: a cable with no listener loses it
+                done += static_cast<std::size_t>(w);
+            }
+        }
+
+        // Sleep until the next byte is due or something comes in.
+        Clock::duration wait = std::chrono::milliseconds(100);
+        for (const Lane &lane : lanes)
+            if (plugged && !lane.wire.empty()) wait = std::min(wait, lane.wire.front().second - now);
+        if (wait < Clock::duration::zero()) wait = Clock::duration::zero();
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+        const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        pollfd fds[3] = {{plugged ? m_panel.master() : -1, POLLIN, 0},
+                         {m_peer.master(), POLLIN, 0},
+                         {m_wake[0], POLLIN, 0}};
+        if (::ppoll(fds, 3, &timeout, nullptr) <= 0) continue;
+        if (fds[2].revents) {
+            char drain[16];
+            while (::read(m_wake[0], drain, sizeof drain) > 0) {
+            }
+            continue;
+        }
+        for (int i = 0; i < 2; ++i) {
+            const auto charTime = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(charSeconds(m_baud[i], m_bitsPerChar)));
+            if (!(fds[i].revents & POLLIN)) {
+                // Each pair keeps its own slave end open, so a hang-up does not last; a short
+                // pause keeps it from spinning the loop meanwhile.
+                if (fds[i].revents & (POLLHUP | POLLERR)) ::usleep(2000);
+                continue;
+            }
+            char buffer[512];
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n <= 0) continue;
+            Lane &lane = lanes[i];
+            const Clock::time_point arrived = Clock::now();
+            for (ssize_t k = 0; k < n; ++k) {
+                Clock::time_point due = std::max(arrived, lane.lastDue);
+                if (const int delay = m_delayMs[i].exchange(0); delay > 0)
+                    due = std::max(due, arrived + std::chrono::milliseconds(delay));
+                due += charTime;
+                lane.wire.emplace_back(buffer[k], due);
+                lane.lastDue = due;
+            }
+            if (!plugged) lane.wire.clear();
+        }
+    }
+}

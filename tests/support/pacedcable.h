@@ -1,0 +1,52 @@
+#pragma once
+// Two pseudo-terminals joined by a relay that hands bytes on as a serial cable at a given speed
+// would: each character one character time after the one before it. It can also hold one
+// direction back once (an answer after the time-out, a PLC that stalls) and be pulled out.
+#include "support/ptypair.h"
+
+#include <QString>
+#include <atomic>
+#include <thread>
+
+class PacedCable {
+public:
+    enum class Direction { ToPeer, ToPanel };
+
+    // baud 0 passes bytes on at once; bitsPerChar counts start, data, parity and stop bits.
+    explicit PacedCable(int baud = 0, int bitsPerChar = 10);
+    ~PacedCable();
+    PacedCable(const PacedCable &) = delete;
+    PacedCable &operator=(const PacedCable &) = delete;
+
+    bool ok() const { return m_ok; }
+    // The terminal the panel's serial line opens.
+    QString panelPath() const;
+    // The far end, for a peer in this process, and its path, for a peer process.
+    int peerFd() const { return m_peer.slave(); }
+    QString peerPath() const;
+
+    // Bytes sent from now on travel at this speed (0: at once), both ways or one way.
+    void setBaud(int baud);
+    void setBaud(Direction direction, int baud);
+    // Seconds one character takes on the wire at baud.
+    static double charSeconds(int baud, int bitsPerChar = 10);
+    // The next byte sent in this direction, and everything behind it, arrives ms later.
+    void delayNext(Direction direction, int ms);
+    // Pulls the cable out at the panel's end: the panel's port then fails to write and read.
+    void unplug();
+
+private:
+    void run();
+
+    PtyPair m_panel;
+    PtyPair m_peer;
+    int m_wake[2] = {-1, -1};
+    std::atomic<int> m_baud[2];
+    const int m_bitsPerChar;
+    std::atomic<int> m_delayMs[2] = {0, 0};
+    std::atomic<bool> m_unplug{false};
+    std::atomic<bool> m_unplugged{false};
+    std::atomic<bool> m_stop{false};
+    bool m_ok = false;
+    std::thread m_thread;
+};
