@@ -78,11 +78,12 @@ def check(src_dir):
                 continue
             path = os.path.join(root, name)
             relative = os.path.relpath(path, src_dir).replace(os.sep, "/")
+            shown = os.path.relpath(path)
             if "/" not in relative:
                 continue
             source = folder_of(relative)
             if source not in RANKS and source not in PLUGINS and not source.startswith("drivers/"):
-                problems.append(f"{path}:1: folder '{source}' has no layer; add it to {sys.argv[0]}")
+                problems.append(f"{shown}:1: folder '{source}' has no layer; add it to {sys.argv[0]}")
                 continue
             with open(path, encoding="utf-8", errors="replace") as handle:
                 for number, line in enumerate(handle, 1):
@@ -94,7 +95,7 @@ def check(src_dir):
                         continue  # not one of the program's folders
                     target = folder_of(included)
                     if not may_include(source, target):
-                        problems.append(f"{path}:{number}: {source} may not include \"{included}\" ({target} is above it)")
+                        problems.append(f"{shown}:{number}: {source} may not include \"{included}\" ({target} is above it)")
     return problems
 
 

@@ -74,7 +74,7 @@ def main():
             write(root, relative, [included])
             code, output = run(root)
             line = 1 if relative.startswith("newroom/") else 3
-            expected = os.path.join(root, relative) + f":{line}:"
+            expected = os.path.relpath(os.path.join(root, relative)) + f":{line}:"
             if code != 1 or expected not in output:
                 failures.append(f"{relative} including {included}: exit {code}, wanted {expected} in:\n{output}")
     for failure in failures:
