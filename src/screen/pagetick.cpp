@@ -197,7 +197,8 @@ void HMI_UserPage::runTimedBlock(QEvent &refresh, QEvent &tick) {
         timed.startPeriodicMacro();
         timed.startNextMacro();
     }
-    if (!(control & imem::kCtlBuzzer)) {
+    // Read again: a cyclic or background macro of this tick may have set the buzzer bit.
+    if (!(controlByte() & imem::kCtlBuzzer)) {
         buzzerLatched = 0;
     } else if (!buzzerLatched) {
         buzzerLatched = 1;

@@ -17,6 +17,7 @@
 #include "shell/optiondialog.h"
 #include "shell/panelmodels.h"
 #include "shell/projectroad.h"
+#include "shell/shellsettings.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -283,7 +284,8 @@ void MainWindow::switchTextShow() {
     texts(m_helpIndexAct, tr("&Index"), tr("Index"));
     texts(m_aboutAct, tr("&About ZV Vevozeroz2.6..."),
           tr("Display 'ZV Simulator' information,version number"));
-    texts(m_webAct, tr("&Connect to Korvane Web..."), tr("Open the maker's web site"));
+    const QString web = shellsettings::makerWebAddress();
+    texts(m_webAct, tr("&Connect to Korvane Web..."), web.isEmpty() ? tr("Open the maker's web site") : web);
     m_projectToolBar->setWindowTitle(tr("Project"));
     m_simulatorToolBar->setWindowTitle(tr("Simulator"));
     statusBar()->showMessage(tr("Ready"));

@@ -6,6 +6,7 @@
 #include "screen/hmi_messagebox.h"
 #include "support/inputrecords.h"
 #include "support/partdevices.h"
+#include "support/pixelprobe.h"
 #include "support/testenv.h"
 
 #include <QtTest>
@@ -64,6 +65,25 @@ private slots:
                                           << QByteArray("12") << "237" << false;
         QTest::newRow("shift undone") << 0 << 0 << 1 << 0 << 0.0 << 65535.0 << shift14 << 0u << 0x1230
                                       << QByteArray("123") << "4656" << false;
+        // The reverse shift takes the device's size: a 32-bit word keeps its high bits whatever
+        // its data format, a 16-bit word has the bits that enter at its top cleared.
+        const uint shiftRight4 = (2u << 4) | (4u << 8);
+        const uint shiftLeft4 = (1u << 4) | (4u << 8);
+        QTest::newRow("right shift, signed 32-bit")
+            << 0 << 0 << 0 << 2 << -2147483648.0 << 2147483647.0 << shiftRight4 << 0u << 0
+            << QByteArray("123450") << QString::number(0x12345) << false;
+        QTest::newRow("right shift, unsigned 32-bit")
+            << 0 << 0 << 1 << 2 << 0.0 << 4294967295.0 << shiftRight4 << 0u << 0 << QByteArray("80000010")
+            << QString::number(0x08000001) << false;
+        QTest::newRow("right shift, signed 16-bit clears the top")
+            << 0 << 0 << 0 << 0 << -32768.0 << 32767.0 << shiftRight4 << 0u << 0 << QByteArray("FFF0")
+            << QString::number(0x0FFF) << false;
+        QTest::newRow("right shift, unsigned 16-bit")
+            << 0 << 0 << 1 << 0 << 0.0 << 65535.0 << shiftRight4 << 0u << 0 << QByteArray("8010")
+            << QString::number(0x0801) << false;
+        QTest::newRow("left shift, signed 32-bit")
+            << 0 << 0 << 0 << 2 << -2147483648.0 << 2147483647.0 << shiftLeft4 << 0u << 0
+            << QByteArray("1234567") << QString::number(0x12345670) << false;
         QTest::newRow("float bit pattern") << 4 << 2 << 3 << 2 << -999.0 << 999.0 << 0u << 0u << 0
                                            << QByteArray("5.5") << QString::number(0x40B00000) << false;
         QTest::newRow("BCD converted once") << 1 << 0 << 2 << 0 << 0.0 << 9999.0 << 0u << 0u << 0
@@ -111,6 +131,27 @@ private slots:
         // A one-word device reads back as its unsigned 16 bits.
         QCOMPARE(partdev::get(tag), words == 2 ? expected : expected & 0xFFFF);
         QCOMPARE(!globalMessageBox->text().isEmpty(), warned);
+    }
+
+    void borderZeroDrawsOnePixelFrame() {
+        inputrec::NumInput in;
+        in.x = 0;
+        in.y = 0;
+        QByteArray payload = in.payload();
+        payload[67] = 0; // solid line
+        payload[68] = 0; // border width 0
+        QWidget page;
+        makeWhitePage(page, 200, 100);
+        auto *input = new HMI_NumInput(&page, payload.constData());
+        input->move(10, 10);
+        page.show();
+        const QImage image = pageImage(page);
+        const QColor black(Qt::black);
+        // The frame line is one pixel on the input's left and top edges, and nothing inside it.
+        QVERIFY(near(image.pixelColor(10, 30), black, 40));
+        QVERIFY(near(image.pixelColor(70, 10), black, 40));
+        QVERIFY(near(image.pixelColor(12, 30), QColor(Qt::white), 40));
+        QVERIFY(near(image.pixelColor(70, 12), QColor(Qt::white), 40));
     }
 
     void warningTextAndDisplay() {

@@ -396,6 +396,21 @@ private slots:
         QCOMPARE(beeps.size(), 2); // sound off: latched, silent
     }
 
+    void buzzerSetByTheCyclicMacroBeepsInTheSameTick() {
+        TickBench b;
+        QVERIFY(b.start());
+        QStringList order;
+        platform::setBeepHandler([&](int, int) { order << "beep"; });
+        macroengine::setProgramRunner([&](const QByteArray &program) {
+            order << "macro:" + QString::fromLatin1(program);
+            setControlByte(imem::kCtlBuzzer);
+        });
+        soundOn = 1;
+        b.tickAfter(150);
+        QCOMPARE(order, (QStringList{"macro:cyclep1", "beep"}));
+        soundOn = 0;
+    }
+
     void cyclicMacroPeriods_data() {
         QTest::addColumn<int>("seconds");
         QTest::addColumn<QList<int>>("steps");

@@ -234,6 +234,17 @@ private slots:
         if (!file.isNull()) QVERIFY(cwd.write(shellsettings::kSettingsFile, file));
         QCOMPARE(shellsettings::makerWebUrl().toString(), url);
     }
+
+    void webTipNamesTheConfiguredAddress() {
+        ShellFixture shell;
+        QAction *web = actionNamed(shell.window(), "&Connect to Korvane Web...");
+        QVERIFY(web);
+        QCOMPARE(web->statusTip(), QString("Open the maker's web site"));
+        QVERIFY(shell.cwd.write(shellsettings::kSettingsFile, "[Web]\nMakerAddress=www.example.org\n"));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(shell.window(), &change);
+        QCOMPARE(web->statusTip(), QString("www.example.org"));
+    }
 };
 
 QTEST_MAIN(MenusTest)

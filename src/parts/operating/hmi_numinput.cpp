@@ -364,7 +364,7 @@ uint32_t HMI_NumInput::unscale(double value) {
     bool bitsTaken = false;
     if (m_operations.shiftMode() != 0) {
         value = ValueHelpers::applyShift(truncated32(value), m_operations.shiftMode(),
-                                         m_operations.shiftCount(), format);
+                                         m_operations.shiftCount(), is32Bit() ? 1 : 0);
         bitsTaken = true;
     }
     if (m_operations.maskMode() != 0) {
@@ -452,8 +452,8 @@ void HMI_NumInput::paintEvent(QPaintEvent *) {
             p.drawPixmap(area, pixmap);
     }
     partframe::paintRangeFill(p, area, m_look, m_alpha);
-    // Without a border width the input draws no frame line at all.
-    if (framed && m_borderWidth > 0)
+    // A border width of 0 still draws the frame: a zero-width pen is one pixel wide.
+    if (framed)
         partframe::paintFrameLine(p, whole, m_frameColor, m_alpha, m_borderWidth, m_borderStyle, picture);
     p.setPen(partframe::colorWithAlpha(m_look.textColor, m_alpha));
     p.drawText(area, int(alignment()), text());
