@@ -4,7 +4,6 @@
 #include "core/globals.h"
 #include "core/notify.h"
 #include "core/segments.h"
-#include "core/standbytimer.h"
 
 #include <QFile>
 #include <QList>
@@ -201,8 +200,10 @@ bool saveSystemIni() {
     return true;
 }
 
+void (*parameterReadHook)() = nullptr;
+
 bool readSystemParameter() {
-    replaceStandByTimer();
+    if (parameterReadHook) parameterReadHook();
     QFile file(parameterFilePath());
     if (!file.open(QIODevice::ReadOnly)) {
         notify::warning(kAppCaption, QStringLiteral("Cannot read system.ini"));

@@ -119,6 +119,9 @@ QString parameterFilePath();
 bool readSystemIni();
 bool saveSystemIni();
 bool readSystemParameter();
+// Run first by every readSystemParameter: the screen layer renews its stand-by timer here. A
+// plain pointer, constant-initialised, so another file's static initialiser may set it.
+extern void (*parameterReadHook)();
 bool saveSystemParameter();
 void readOffsetFile();
 

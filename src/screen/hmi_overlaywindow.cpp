@@ -3,11 +3,11 @@
 #include "core/clock.h"
 #include "core/pagetables.h"
 #include "core/securitystore.h"
-#include "core/standbytimer.h"
 #include "screen/macroengine.h"
 #include "screen/partevents.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
+#include "screen/standbytimer.h"
 
 #include <QCloseEvent>
 #include <QMdiSubWindow>

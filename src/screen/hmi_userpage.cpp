@@ -4,7 +4,6 @@
 #include "core/pagetables.h"
 #include "core/screengeometry.h"
 #include "core/securitystore.h"
-#include "core/standbytimer.h"
 #include "core/stationscreen.h"
 #include "platform/beep.h"
 #include "screen/hmi_basewindow.h"
@@ -14,6 +13,7 @@
 #include "screen/partevents.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
+#include "screen/standbytimer.h"
 
 #include <QMouseEvent>
 #include <QStackedWidget>

@@ -3,12 +3,12 @@
 #include "core/pagetables.h"
 #include "core/params.h"
 #include "core/screengeometry.h"
-#include "core/standbytimer.h"
 #include "core/stationscreen.h"
 #include "screen/hmi_userpage.h"
 #include "screen/panelscreen.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
+#include "screen/standbytimer.h"
 
 #include <QStackedWidget>
 

@@ -1,7 +1,7 @@
 #include "parts/operating/presscontext.h"
 
-#include "core/standbytimer.h"
 #include "screen/screenstate.h"
+#include "screen/standbytimer.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,6 @@
-#include "core/standbytimer.h"
+#include "screen/standbytimer.h"
+
+#include "core/params.h"
 
 #include <QCoreApplication>
 
@@ -13,6 +15,18 @@ bool StandByTimer::lcdon() {
     m_asleep = false;
     return true;
 }
+
+namespace {
+// Every parameter read renews the timer, as soon as the screen layer is part of the program:
+// the screen library's link options keep this file in every program that links it.
+[[maybe_unused]] const bool renewedOnParameterRead = [] {
+    parameterReadHook = replaceStandByTimer;
+    return true;
+}();
+} // namespace
+
+// Named by the screen library's link options (see src/CMakeLists.txt).
+extern "C" const bool panelsim_standby_timer_linked = true;
 
 StandByTimer *currentStandByTimer() {
     return current.data();
