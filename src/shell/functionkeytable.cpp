@@ -1,12 +1,12 @@
-#include "core/functionkeytable.h"
+#include "shell/functionkeytable.h"
 
 #include "core/clock.h"
+#include "core/screengeometry.h"
 #include "core/securitystore.h"
 #include "core/valuehelpers.h"
 #include "parts/operating/hmi_button.h"
+#include "screen/panelscreen.h"
 #include "screen/screenloader.h"
-#include "shell/panelscreen.h"
-#include "shell/screengeometry.h"
 
 #include <QFile>
 #include <QStackedWidget>

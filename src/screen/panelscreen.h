@@ -35,7 +35,6 @@ PanelScreenLayout panelScreenLayout();
 
 // Builders of the objects that other parts of the system own; each returns its new object.
 QWidget *createNumKeyBoard();
-QWidget *createSystemMenu(QWidget *base);
 // Makes the panel message box on `central` (always) and the confirmation dialog (first time only).
 void createPanelMessageBoxes(QWidget *central, const PanelScreenLayout &layout);
 void deletePanelMessageBox();

@@ -1,4 +1,4 @@
-#include "sysmenu/menuflags.h"
+#include "screen/menuflags.h"
 
 uint8_t menuSettingsChanged = 0;
 uint8_t powerPageBackToUser = 0;

@@ -1,4 +1,4 @@
-#include "screen/drawpartbuilder.h"
+#include "parts/drawpartbuilder.h"
 
 #include "parts/display/hmi_clock.h"
 #include "parts/display/hmi_draw.h"

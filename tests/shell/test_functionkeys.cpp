@@ -2,13 +2,13 @@
 // sides, the two delays on the clock, the security level, the interlock condition, key 0's
 // built-in action, keys over the system menu, and files cut short.
 #include "core/clock.h"
-#include "core/functionkeytable.h"
 #include "core/globals.h"
 #include "core/plcaccess.h"
 #include "core/securitystore.h"
 #include "core/segments.h"
 #include "parts/operating/presscontext.h"
-#include "shell/panelscreen.h"
+#include "screen/panelscreen.h"
+#include "shell/functionkeytable.h"
 #include "support/binwriter.h"
 #include "support/devicerecords.h"
 #include "support/partdevices.h"

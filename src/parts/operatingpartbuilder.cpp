@@ -1,10 +1,10 @@
-#include "screen/operatingpartbuilder.h"
+#include "parts/operatingpartbuilder.h"
 
+#include "parts/drawpartbuilder.h"
 #include "parts/operating/hmi_keypadbutton.h"
 #include "parts/operating/hmi_numinput.h"
 #include "parts/operating/hmi_rangedisplay.h"
 #include "parts/operating/hmi_valuedisplay.h"
-#include "screen/drawpartbuilder.h"
 #include "screen/partfactory.h"
 #include "screen/recordsizes.h"
 

@@ -1,4 +1,4 @@
-#include "core/projectload.h"
+#include "screen/projectload.h"
 
 #include "core/archiveextractor.h"
 #include "core/globals.h"
@@ -9,9 +9,9 @@
 #include "core/sramfile.h"
 #include "core/stationscreen.h"
 #include "screen/hmi_userpage.h"
+#include "screen/panelscreen.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
-#include "shell/panelscreen.h"
 
 #include <QDir>
 #include <QFile>

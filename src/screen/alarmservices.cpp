@@ -1,4 +1,4 @@
-#include "alarms/alarmservices.h"
+#include "screen/alarmservices.h"
 
 namespace alarmservices {
 namespace {

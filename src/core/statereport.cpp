@@ -1,4 +1,4 @@
-#include "screen/statereport.h"
+#include "core/statereport.h"
 
 #include "core/plcaccess.h"
 

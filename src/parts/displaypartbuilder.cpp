@@ -1,10 +1,10 @@
-#include "screen/displaypartbuilder.h"
+#include "parts/displaypartbuilder.h"
 
 #include "parts/display/hmi_lamp.h"
 #include "parts/display/hmi_numdisplay.h"
 #include "parts/display/hmi_statelamp.h"
+#include "parts/drawpartbuilder.h"
 #include "parts/operating/hmi_button.h"
-#include "screen/drawpartbuilder.h"
 #include "screen/partfactory.h"
 #include "screen/recordsizes.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 // Program start-up: instance clean-up, splash, translation, font and the start-up order.
+#include "core/instancefolders.h"
+
 #include <QFileInfo>
 #include <QString>
 #include <functional>
@@ -7,15 +9,6 @@
 
 class QLabel;
 class QTranslator;
-
-// Deletes a file, or a folder with everything below it. Links are removed as links and
-// never followed. Failures are ignored.
-void removeTree(const QFileInfo &info);
-
-// Removes every entry of `projectRoot` whose name is not the id of a live process
-// (non-numeric names included). "AdvanceRecipe" is kept: advance-recipe files outlast
-// the instance. Returns the names removed.
-QStringList cleanStaleInstances(const QString &projectRoot, const std::function<bool(quint64)> &alive = {});
 
 // The translation base name for a LANGUAGE index; empty for 4 and above.
 QString languageFileName(int languageIndex);

@@ -1,4 +1,4 @@
-#include "shell/screengeometry.h"
+#include "core/screengeometry.h"
 
 uint16_t screenWidth = 800;
 uint16_t screenHeight = 480;

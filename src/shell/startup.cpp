@@ -1,11 +1,12 @@
-#include "core/startup.h"
+#include "shell/startup.h"
 
 #include "core/commentstore.h"
 #include "core/globals.h"
+#include "core/instancefolders.h"
 #include "core/params.h"
 #include "core/segments.h"
 #include "core/servicebindings.h"
-#include "platform/process.h"
+#include "screen/desktopalerts.h"
 #include "screen/hmi_messagebox.h"
 #include "shell/mainwindow.h"
 #include "shell/optiondialog.h"
@@ -20,39 +21,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
-
-void removeTree(const QFileInfo &info) {
-    if (info.isSymLink() || !info.isDir()) {
-        QFile::remove(info.absoluteFilePath());
-        return;
-    }
-    // Hidden entries go too: a stale folder is deleted whole.
-    QDir dir(info.absoluteFilePath());
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo &entry : entries)
-        removeTree(entry);
-    info.absoluteDir().rmdir(info.fileName());
-}
-
-QStringList cleanStaleInstances(const QString &projectRoot, const std::function<bool(quint64)> &alive) {
-    QStringList removed;
-    QDir root(projectRoot);
-    if (!root.exists()) return removed;
-    const auto isAlive = alive ? alive : [](quint64 pid) { return platform::processAlive(pid); };
-    const QFileInfoList entries =
-        root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo &entry : entries) {
-        const QString name = entry.fileName();
-        if (name == QLatin1String("AdvanceRecipe")) continue;
-        bool numeric = false;
-        const quint64 pid = name.toULongLong(&numeric);
-        if (numeric && isAlive(pid)) continue;
-        removeTree(entry);
-        removed << name;
-    }
-    return removed;
-}
 
 QString languageFileName(int languageIndex) {
     static const char *const names[] = {"/language_Big_TW", "/language_zh_CN", "/language_En",
@@ -108,6 +76,7 @@ StartupObjects::~StartupObjects() = default;
 
 std::unique_ptr<StartupObjects> runStartup() {
     auto objects = std::make_unique<StartupObjects>();
+    installDesktopAlerts();
     setInstanceIdentity(QCoreApplication::applicationPid());
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         desktopWidth = static_cast<uint16_t>(screen->geometry().width());

@@ -1,4 +1,4 @@
-#include "platform/framelesswindow.h"
+#include "shell/framelesswindow.h"
 
 #include <QWidget>
 #include <QWindow>

@@ -1,13 +1,10 @@
-#include "shell/panelscreen.h"
+#include "screen/panelscreen.h"
 
+#include "core/screengeometry.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"
 #include "screen/hmi_messagebox.h"
 #include "screen/hmi_messageboxdialog.h"
-#include "shell/projectroad.h"
-#include "shell/screengeometry.h"
-#include "sysmenu/menulinks.h"
-#include "sysmenu/menuwindow.h"
 
 #include <QMdiSubWindow>
 #include <QStackedWidget>
@@ -42,20 +39,6 @@ QWidget *createNumKeyBoard() {
     return keyboard;
 }
 
-// The menu creates its setup pages into the system stack, so the stack must exist first; its
-// Run is the auto-run of every later project load.
-QWidget *createSystemMenu(QWidget *base) {
-    MenuLinks &links = menuLinks();
-    links.systemStack = [] { return SystemStack; };
-    links.topStack = [] { return TopStack; };
-    links.screenSize = [] { return QSize(screenWidthInt, screenHeightInt); };
-    auto *menu = new MenuWindow(base);
-    menu->setObjectName(QStringLiteral("MenuWindow"));
-    projectRoadHooks().menuAutorun = [guard = QPointer<MenuWindow>(menu)] {
-        if (guard) guard->autorun();
-    };
-    return menu;
-}
 
 // The running panel's message box replaces whichever box existed (the parentless one of start-up
 // included); the confirmation dialog is made once and kept.

@@ -1,4 +1,4 @@
-#include "parts/operating/bittriggerservice.h"
+#include "screen/bittriggerservice.h"
 
 namespace bittriggerservice {
 namespace {

@@ -1,4 +1,4 @@
-#include "sysmenu/standbytimer.h"
+#include "screen/standbytimer.h"
 
 #include "core/clock.h"
 #include "core/coretables.h"

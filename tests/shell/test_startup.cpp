@@ -2,10 +2,10 @@
 #include "core/commentstore.h"
 #include "core/globals.h"
 #include "core/segments.h"
-#include "core/startup.h"
 #include "screen/hmi_messagebox.h"
 #include "shell/mainwindow.h"
 #include "shell/optiondialog.h"
+#include "shell/startup.h"
 #include "support/paramfile.h"
 #include "support/testenv.h"
 

@@ -22,5 +22,7 @@ namespace loggingservices {
 LoggingTickService &service();
 // Not owned; null puts the engine's own service back.
 void install(LoggingTickService *service);
+// The engine's own service, which the logging subsystem sets as the program starts (not owned).
+void setDefaultService(LoggingTickService *service);
 void reset();
 } // namespace loggingservices
