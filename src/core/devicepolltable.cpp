@@ -85,9 +85,6 @@ bool readSection(const QByteArray &data, std::size_t &pos,
             if (list < 0 || lists[list].size() >= counts[list]) continue;
             if (!entryFits(families[list], request)) {
                 ++refused;
-                qWarning("device.dat: screen %u refuses the entry %.4s %d, count %u: not a device of "
-                         "its channel",
-                         unsigned(number), request.name, int(request.address), unsigned(request.count));
                 continue;
             }
             lists[list].push_back(request);
@@ -148,6 +145,9 @@ bool DevicePollTable::loadFile(const QString &path) {
             data, pos, windows, [](uint16_t n) { return windowFileNumber(n); }, families, refused))
         return false;
     m_refusedEntries = refused;
+    if (refused > 0)
+        qWarning("device.dat: %d entries name no device of their channel's PLC family; they are not polled",
+                 refused);
     m_pages = std::move(pages);
     m_windows = std::move(windows);
     return true;

@@ -41,7 +41,9 @@ struct ScreenWorld {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static ScreenWorld world;
+    // Never destroyed: Qt tears its application down badly after libFuzzer calls exit(), and
+    // the harness needs it until the end anyway.
+    static ScreenWorld &world = *new ScreenWorld;
     QFile file(world.pagePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
     file.write(reinterpret_cast<const char *>(data), qint64(size));
@@ -50,10 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         SilentPage page;
         page.resize(800, 600);
         screenLoader.loadScreen(&page, 1, "user");
-        QImage image(page.size(), QImage::Format_ARGB32_Premultiplied);
+        // The panel shows a page through a screen of the panel's size, whatever size the file
+        // gives the page: that much is painted.
+        QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        page.render(&painter);
+        page.render(&painter, QPoint(), QRegion(0, 0, 800, 600));
     }
     // Parts that asked for their deletion or posted themselves events go now, run by run.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

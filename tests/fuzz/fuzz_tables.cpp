@@ -93,7 +93,9 @@ void readComments(const QByteArray &file) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static TableWorld world;
+    // Never destroyed: Qt tears its application down badly after libFuzzer calls exit(), and
+    // the harness needs it until the end anyway.
+    static TableWorld &world = *new TableWorld;
     if (size < fuzztables::kHeaderSize) return 0;
     resetProjectState(world.pid);
     QDir().mkpath(projectFolder);

@@ -30,22 +30,25 @@ bool replay(const std::filesystem::path &file) {
 
 int main(int argc, char **argv) {
     namespace fs = std::filesystem;
-    std::size_t count = 0;
+    // Every file is found before the first run: a harness may change the current folder.
+    std::vector<fs::path> files;
     for (int a = 1; a < argc; ++a) {
-        const fs::path path(argv[a]);
         std::error_code error;
+        const fs::path path = fs::absolute(argv[a], error);
         if (fs::is_regular_file(path, error)) {
-            count += replay(path) ? 1 : 0;
+            files.push_back(path);
             continue;
         }
         if (!fs::is_directory(path, error)) continue;
-        std::vector<fs::path> files;
+        std::vector<fs::path> inFolder;
         for (const auto &entry : fs::directory_iterator(path, error))
-            if (entry.is_regular_file()) files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-        for (const fs::path &file : files)
-            count += replay(file) ? 1 : 0;
+            if (entry.is_regular_file()) inFolder.push_back(entry.path());
+        std::sort(inFolder.begin(), inFolder.end());
+        files.insert(files.end(), inFolder.begin(), inFolder.end());
     }
+    std::size_t count = 0;
+    for (const fs::path &file : files)
+        count += replay(file) ? 1 : 0;
     std::fprintf(stderr, "%zu inputs replayed\n", count);
-    return count > 0 ? 0 : 1;
+    return count > 0 && count == files.size() ? 0 : 1;
 }
