@@ -573,6 +573,24 @@ private slots:
         QCOMPARE(writeBlock(writeRequest(1, "D", 0, 1, 2, 2, 2), "0001", 1), 0);
     }
 
+    // A kind-3 read only checks that the CPU answers: the frame goes out, no text comes back.
+    void kind3ChecksOnly_data() { variants_data(); }
+    void kind3ChecksOnly() {
+        QFETCH(DlePeer::Variant, variant);
+        open(variant);
+        if (QTest::currentTestFailed()) return;
+        m_line->plc.setFault(DlePeer::Fault::Silent);
+        read(readRequest(1, "D", 100, 2, 3, 2));
+        QCOMPARE(m_driver->communicationString(), "com1 station 2 : Communication error");
+        m_line->plc.setFault(DlePeer::Fault::None);
+        const char *text = read(readRequest(1, "D", 100, 2, 3, 2));
+        QVERIFY(text);
+        QCOMPARE(QByteArray(text), QByteArray());
+        QCOMPARE(m_driver->communicationString(), "");
+        QCOMPARE(m_line->plc.frames().size(), 2);
+        QCOMPARE(int(le(logical(m_line->plc.frames().last()), layoutOf(variant).points, 2)), 2);
+    }
+
     // Two channels on one library share its error text.
     void sharedState() {
         open(DlePeer::Variant::Q01);

@@ -211,6 +211,29 @@ private slots:
         QVERIFY(sumOk);
     }
 
+    // The keywords are a setting: values of the right form from the environment take their
+    // places; values of another length leave our defaults.
+    void keywordSetting() {
+        qputenv("PANELSIM_MELQNA_KEYWORD", "ABCDEF");
+        qputenv("PANELSIM_MELQ_KEYWORD", "TOOSHORT7"); // nine characters: ignored
+        open("MelQnA", DlePeer::Variant::QnA, 9600, 9600);
+        QCOMPARE(read(), QByteArray("1234"));
+        const QList<QByteArray> qna = sequenceBeforeRead();
+        QCOMPARE(qna.size(), 3);
+        QCOMPARE(keywordOf(qna[2], false), QByteArray("ABCDEF"));
+
+        open("MelQ25H", DlePeer::Variant::Q25H, 9600, 9600);
+        QCOMPARE(read(), QByteArray("1234"));
+        const QByteArray defaultForm = keywordOf(sequenceBeforeRead().value(1), true);
+        qputenv("PANELSIM_MELQ_KEYWORD", "KEYWRDxy");
+        open("MelQ25H", DlePeer::Variant::Q25H, 9600, 9600);
+        QCOMPARE(read(), QByteArray("1234"));
+        QCOMPARE(keywordOf(sequenceBeforeRead().value(1), true), QByteArray("KEYWRDy"));
+        QVERIFY(defaultForm != "KEYWRDy");
+        qunsetenv("PANELSIM_MELQNA_KEYWORD");
+        qunsetenv("PANELSIM_MELQ_KEYWORD");
+    }
+
     // Writes never run the sequence; the first read does, once; MelQ01 has none at all.
     void firstReadOnly_data() {
         QTest::addColumn<QString>("library");
