@@ -263,6 +263,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(imageWord(kBitOffset), uint16_t(0x0021), kWaitMs);
         cpu->setWord(kD, 100, 0x0A0B);
         QTRY_COMPARE_WITH_TIMEOUT(imageWord(kWordOffset), uint16_t(0x0A0B), kWaitMs);
+        // A word of DLE bytes travels doubled and lands once.
+        cpu->setWord(kD, 102, 0x1010);
+        QTRY_COMPARE_WITH_TIMEOUT(imageWord(kWordOffset + 4), uint16_t(0x1010), kWaitMs);
+        QCOMPARE(imageWord(kWordOffset + 2), uint16_t(0xBEEF));
 
         const std::pair<const char *, DlePeer::Fault> faults[] = {
             {"silence", DlePeer::Fault::Silent},
