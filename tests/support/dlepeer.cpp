@@ -14,7 +14,7 @@ constexpr char kStx = 0x02;
 constexpr char kEtx = 0x03;
 // Short enough that the peer notices its stop request quickly.
 constexpr int kPollMs = 20;
-constexpr int kDribbleMs = 2;
+constexpr int kDribbleMs = 1;
 
 constexpr std::uint16_t kReadCommand = 0x0401;
 constexpr std::uint16_t kWriteCommand = 0x1401;
