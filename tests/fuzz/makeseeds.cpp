@@ -200,6 +200,12 @@ std::string text(const QByteArray &bytes) {
 
 void driverSeeds() {
     using namespace modbuskit;
+    // The DLE binary families: a silent read, a single write and a block write each.
+    for (const char *harness : {"melqna", "melq", "melq25h", "melq01"}) {
+        seed(harness, "read-d100-silent", encode(readCall("D", 100, 2, 2)));
+        seed(harness, "write-d100", encode(writeCall("D", 100, 2, 2, 2, 0x1234)));
+        seed(harness, "block-d100", encode(blockCall("D", 100, 2, 2), "12345678"));
+    }
     // The DVP map over Modbus ASCII.
     seed("deltadvp", "read-d100", encode(readCall("D", 100, 2, 2), {}, text(ascii("010304ABCD1234"))));
     seed("deltadvp", "read-m1536", encode(readCall("M", 1536, 1, 1), {}, text(ascii("0102023412"))));
