@@ -17,6 +17,7 @@
 #include "core/segments.h"
 #include "core/simmode.h"
 #include "core/sramfile.h"
+#include "alarms/alarmservices.h"
 #include "logging/loggingengine.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"
@@ -190,6 +191,7 @@ void MainWindow::transferProjectEnd() {
 
 void MainWindow::loadUserPage() {
     if (m_flagByte & 0x02) resetParameter();
+    commentStore.setAlarmHistoryLoader(&alarmservices::loadAlarmHistory);
     prepareProjectFolder();
     if (loadProject()) {
         projectStandByTimer = new StandByTimer(nullptr);
@@ -278,6 +280,7 @@ void MainWindow::resetParameter() {
     deleteFunctionKeys();
 
     loggingEngine.clear();
+    alarmservices::clearAlarmHistory();
     resetPageTables();
     detachSegment(SegmentId::WinTable);
     resetProjectInfo();
