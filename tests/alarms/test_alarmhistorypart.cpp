@@ -2,11 +2,14 @@
 // reset, the refresh interval, the daily clear, touches and their actions, the security gate.
 #include "alarms/alarmhistorymanager.h"
 #include "alarms/hmi_alarmhistory.h"
+#include "core/commentstore.h"
 #include "core/securitystore.h"
 #include "core/stationscreen.h"
+#include "screen/hmi_messagebox.h"
 #include "screen/partevents.h"
 #include "screen/partfactory.h"
 #include "support/alarmhistoryrig.h"
+#include "support/projectwriter.h"
 
 #include <QMouseEvent>
 #include <QtTest>
@@ -376,6 +379,76 @@ private slots:
         QCOMPARE(part->size(), QSize(600, 240));
         send(part, 11607);
         QVERIFY(alarmHistoryManager.records(0).empty());
+    }
+
+    void theMessageCommandAndTouchShowTheRecordsText() {
+        AlarmHistoryRig rig;
+        rig.writeHistory(0, records(2));
+        ProjectWriter w(projectFolder);
+        w.writeCommentList(QList<QByteArray>(20, QByteArray(15, '\0')));
+        QList<CommentText> texts;
+        for (int i = 1; i <= 17; ++i)
+            texts.append({i, i == 12 ? "Check the pump" : i == 17 ? "Call service" : ""});
+        w.writeListTexts(texts);
+        commentStore.load();
+        Group g = partGroup();
+        g.optionB |= 1; // touch action 1: message box
+        g.actionOffsetTag = partdev::hd(80);
+        rig.load({g});
+        alarmHistoryManager.records(0)[0]->actionNumber = 12;
+        alarmHistoryManager.records(0)[1]->actionNumber = 12;
+        if (!globalMessageBox) globalMessageBox = new HMI_MessageBox();
+        alarmHistoryScreenHooks().screenScale = [] { return QPointF(2.5, 1.5); };
+        QWidget page;
+        HMI_AlarmHistory *part = makePart(page, g);
+        send(part, 11609); // needs the cursor
+        QVERIFY(globalMessageBox->isHidden());
+        send(part, 11600);
+        send(part, 11609);
+        QVERIFY(!globalMessageBox->isHidden());
+        QCOMPARE(globalMessageBox->text(), QString("Check the pump"));
+        QCOMPARE(globalMessageBox->windowTitle(), QString("12"));
+        globalMessageBox->hide();
+        // With option B bit 14 the device at 4000 is added: 12 + 5 = 17.
+        g.optionB |= 1u << 12 | 1u << 14;
+        partdev::put(partdev::hd(80), 5);
+        QWidget other;
+        touch(makePart(other, g), 45);
+        QVERIFY(!globalMessageBox->isHidden());
+        QCOMPARE(globalMessageBox->text(), QString("Call service"));
+        QCOMPARE(globalMessageBox->windowTitle(), QString("17"));
+        globalMessageBox->hide();
+    }
+
+    void theArchiveCommandsShowAnotherDay() {
+        AlarmHistoryRig rig;
+        rig.writeHistory(0, records(3));
+        rig.cwd.write(rig.historyPath(0) + "_20240105", ahrec::historyBytes(records(1).first()));
+        Group g = partGroup();
+        g.dateWords = partdev::hd(70);
+        rig.load({g});
+        partdev::put(partdev::hd(70), 2024);
+        partdev::put(partdev::hd(71), 1);
+        partdev::put(partdev::hd(72), 5);
+        QWidget page;
+        HMI_AlarmHistory *part = makePart(page, g);
+        send(part, 11612); // not allowed: only rebuilds
+        QCOMPARE(alarmHistoryManager.records(0).size(), std::size_t(3));
+        QVERIFY(!alarmHistoryManager.suspended());
+
+        g.optionA |= 1u << 27;
+        QWidget other;
+        part = makePart(other, g);
+        send(part, 11600);
+        send(part, 11612);
+        QVERIFY(!part->cursorMode());
+        QVERIFY(alarmHistoryManager.suspended());
+        QCOMPARE(alarmHistoryManager.records(0).size(), std::size_t(1));
+        QCOMPARE(part->cellText(2, 0), QString());
+        send(part, 11613);
+        QVERIFY(!alarmHistoryManager.suspended());
+        QCOMPARE(alarmHistoryManager.records(0).size(), std::size_t(3));
+        QCOMPARE(part->cellText(3, 0), QString("08:03"));
     }
 
     void recordsBlinkByTheirCommentsCode() {
