@@ -263,7 +263,7 @@ bool HMI_AlarmHistory::command(int type) {
     case 11603:
         if (!m_cursorMode) return false;
         if (m_cursorRow < n - 1) ++m_cursorRow;
-        if (m_cursorRow == rows) {
+        if (m_cursorRow == rows && rows > 0) {
             if (m_top + m_cursorRow < n) ++m_top;
             --m_cursorRow;
         }
