@@ -1,5 +1,6 @@
 // The shell's project road: choosing a package, the unpacking thread's end, the checks of the
 // unpacked project, the load in its fixed order and the reset of the previous project.
+#include "alarms/alarmservices.h"
 #include "core/commentstore.h"
 #include "core/coretables.h"
 #include "core/driverbinding.h"
@@ -17,7 +18,6 @@
 #include "core/segments.h"
 #include "core/simmode.h"
 #include "core/sramfile.h"
-#include "alarms/alarmservices.h"
 #include "logging/loggingengine.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"
