@@ -1,5 +1,11 @@
 #include "screen/alarmservices.h"
 
+#include "alarms/alarmhistorymanager.h"
+
+void AlarmTickService::monitorAlarmHistory() {
+    alarmHistoryManager.monitor();
+}
+
 namespace alarmservices {
 namespace {
 AlarmTickService idle;
@@ -16,5 +22,14 @@ void install(AlarmTickService *s) {
 
 void reset() {
     installed = nullptr;
+}
+
+void loadAlarmHistory() {
+    alarmHistoryManager.loadGroups();
+    alarmHistoryManager.loadHistoryFiles();
+}
+
+void clearAlarmHistory() {
+    alarmHistoryManager.clear();
 }
 } // namespace alarmservices

@@ -89,7 +89,7 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 26: // HMI_AlarmList
         return Outcome::NotCreatedYet;
     case 27: // HMI_AlarmHistory
-        return Outcome::NotCreatedYet;
+        return buildInstalled(record, layer);
     case 28: // HMI_LineChart
         return Outcome::NotCreatedYet;
     case 29: // HMI_TrendChart

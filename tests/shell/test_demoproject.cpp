@@ -1,6 +1,9 @@
 // The demo package the build writes, opened through the real project road and driven as a
 // newcomer would: page buttons, bit buttons with their lamps, and a value typed into the numeric
-// input on the number keypad that the numeric display then shows and the logging list samples.
+// input on the number keypad that the numeric display then shows and the logging list samples,
+// and the alarm history of the two bits with its cursor, reset and check buttons.
+#include "alarms/alarmhistorymanager.h"
+#include "alarms/hmi_alarmhistory.h"
 #include "logging/hmi_loggingdatalist.h"
 #include "parts/display/hmi_lamp.h"
 #include "parts/display/hmi_numdisplay.h"
@@ -54,6 +57,8 @@ const QPoint kRunOn(60, 380), kRunOff(180, 380), kJog(300, 380);
 const QPoint kRunLamp(545, 385), kJogLamp(685, 385);
 const QPoint kInput(100, 200), kDisplay(100, 310), kPage3Display(100, 200);
 const QPoint kSecondsDisplay(480, 150), kResetCount(480, 270);
+const QPoint kAlarmsButton(456, 446);
+const QPoint kCursor(40, 350), kDown(280, 350), kCheck(400, 350), kReset(520, 350);
 
 } // namespace
 
@@ -155,9 +160,38 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(list->item(0, 3)->text(), QStringLiteral("427"), kWaitMs);
         QCOMPARE(list->item(0, 4)->text(), QStringLiteral("0"));
 
+        // Page 5: every ON period of HM10 and HM11 so far is a row, oldest first; the last Run
+        // is still on. The cursor goes to it, Reset turns the bit off and stamps the restore,
+        // Check stamps the check time.
+        click(partAt<HMI_Button>(currentPage, kAlarmsButton));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(5), kWaitMs);
+        const QList<HMI_AlarmHistory *> histories = partsOf<HMI_AlarmHistory>(currentPage);
+        QCOMPARE(histories.size(), 1);
+        HMI_AlarmHistory *history = histories.first();
+        QCOMPARE(history->pos(), QPoint(40, 70));
+        QCOMPARE(alarmHistoryManager.records(0).size(), std::size_t(3));
+        QTRY_COMPARE_WITH_TIMEOUT(history->cellText(1, 1), QStringLiteral("Run is ON "), kWaitMs);
+        QCOMPARE(history->cellText(2, 1), QStringLiteral("Jog is held "));
+        QCOMPARE(history->cellText(3, 1), QStringLiteral("Run is ON "));
+        QVERIFY(!history->cellText(1, 2).isEmpty());
+        QVERIFY(history->cellText(3, 2).isEmpty());
+        click(partAt<HMI_Button>(currentPage, kCursor));
+        QVERIFY(history->cursorMode());
+        click(partAt<HMI_Button>(currentPage, kDown));
+        click(partAt<HMI_Button>(currentPage, kDown));
+        QCOMPARE(history->cursorRow(), 2);
+        click(partAt<HMI_Button>(currentPage, kReset));
+        click(partAt<HMI_Button>(currentPage, kCheck));
+        QVERIFY(!history->cellText(3, 2).isEmpty());
+        QVERIFY(!history->cellText(3, 3).isEmpty());
+        QCOMPARE(history->cellText(3, 4), QStringLiteral("1"));
+        QVERIFY(alarmHistoryManager.records(0)[2]->checkTime != 0);
+
         click(partAt<HMI_Button>(currentPage, kPageButton[0]));
         QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(1), kWaitMs);
         QCOMPARE(currentPage, page1);
+        // The reset turned Run off.
+        QTRY_COMPARE_WITH_TIMEOUT(int(runLamp->state()), 0, kWaitMs);
     }
 };
 

@@ -4,9 +4,11 @@
 // and hold internal bits, lamps on those bits, a numeric input typed through the number keypad
 // and a numeric display of the word it writes, a logging block that samples two internal words
 // periodically and a page listing its samples; a background macro counting seconds into an
-// internal word with a button macro that resets it; and the default keypads a project needs.
+// internal word with a button macro that resets it; an alarm history group on the two bits with a
+// page showing it and buttons for its cursor, check and reset; and the default keypads a project needs.
 //
 // Usage: demoproject <output.emu0>
+#include "support/alarmhistoryrecords.h"
 #include "support/buttonrecord.h"
 #include "support/inputrecords.h"
 #include "support/loggingrecords.h"
@@ -52,6 +54,7 @@ constexpr int kPageCount = 4;
 const devrec::Tag kSeconds = partdev::hd(200);
 constexpr int kCountMacro = 1;
 constexpr int kResetMacro = 2;
+constexpr uint16_t kAlarmPage = 5;
 
 QByteArray png(const QImage &image) {
     QByteArray bytes;
@@ -262,6 +265,8 @@ void addLiveParts(ScreenFileWriter &page, int pageNumber) {
         page.add(textRecord(QRect(x + 140, y, 90, 30), QStringLiteral("Jog HM11"), 16));
         page.add(lamp(QRect(x + 235, y, 30, 30), kJogBit));
     };
+    // The alarm page is reached from the logging page and links back to the four others.
+    if (pageNumber >= 4) page.add(pageButton(QRect(16 + 4 * 110, 446, 100, 30), kAlarmPage));
     if (pageNumber == 1) {
         page.add(bitButton(QRect(60, 380, 110, 40), kRunBit, 0, QStringLiteral("Run ON")));
         page.add(bitButton(QRect(180, 380, 110, 40), kRunBit, 1, QStringLiteral("Run OFF")));
@@ -361,6 +366,70 @@ QByteArray loggingPage() {
     return page.bytes();
 }
 
+// Alarm history group 0: HM10 (Run) and HM11 (Jog) are in alarm while ON, each restore is
+// stamped; shown oldest first with occur, message, restore, check and count columns.
+ahrec::Group alarmGroup() {
+    ahrec::Group g;
+    g.optionB = 1u << 6; // bit alarms
+    for (uint16_t i = 0; i < 2; ++i) {
+        ahrec::Device d;
+        d.tag = i == 0 ? kRunBit : kJogBit;
+        d.comment = uint16_t(i + 1);
+        g.devices.append(d);
+    }
+    g.x = 40;
+    g.y = 70;
+    g.width = 720;
+    g.height = 9 * 28;
+    g.rows = 8;
+    g.rowHeight = 28;
+    g.fontSize = 17;
+    g.frameColour = 0xFF8C8278;
+    g.headerColour = colour(30, 30, 90);
+    const char *titles[] = {"Occurred", "Message", "Restored", "Checked", "Total", "Count"};
+    const uint16_t widths[] = {130, 250, 130, 130, 0, 80};
+    for (int k = 0; k < 6; ++k) {
+        ahrec::Column &c = g.columns[std::size_t(k)];
+        c.title = QString::fromLatin1(titles[k]);
+        c.width = widths[k];
+        c.format = "hh:mm:ss";
+        c.colour = colour(20, 20, 20);
+        c.shown = k != 4;
+    }
+    return g;
+}
+
+// A button sending list command 11600 + code to the alarm history part.
+QByteArray listButton(QRect r, uint16_t code, const QString &caption) {
+    buttonrec::Button b = buttonAt(r);
+    b.group = 1;
+    b.subcode = code;
+    return b.record(facePicture(r.size(), caption, colour(240, 220, 200), true),
+                    facePicture(r.size(), caption, colour(240, 220, 200), false));
+}
+
+QByteArray alarmPage() {
+    ScreenFileWriter page = pageFrame(QStringLiteral("Alarm history of HM10 and HM11"), colour(170, 40, 40));
+    page.add(ahrec::partRecord(alarmGroup()));
+    const struct {
+        uint16_t code;
+        const char *caption;
+    } buttons[] = {{0, "Cursor"}, {2, "Up"}, {3, "Down"}, {8, "Check"}, {11, "Reset"}, {1, "Done"}};
+    for (int i = 0; i < 6; ++i)
+        page.add(listButton(QRect(40 + i * 120, 350, 110, 40), buttons[i].code,
+                            QString::fromLatin1(buttons[i].caption)));
+    addLiveParts(page, kAlarmPage);
+    return page.bytes();
+}
+
+// The comment list: the alarm messages of HM10 and HM11, in red.
+bool writeAlarmComments(const ProjectWriter &project) {
+    QByteArray entry(15, '\0');
+    entry[2] = char(200);
+    return project.writeCommentList({entry, entry}) &&
+           project.writeListTexts({{1, QStringLiteral("Run is ON")}, {2, QStringLiteral("Jog is held")}});
+}
+
 QByteArray popupWindow(const QString &text, uint32_t band) {
     ScreenFileWriter window;
     window.size(320, 180).colour(255, 255, 255);
@@ -424,7 +493,7 @@ QByteArray keypadFile(const QString &title) {
 bool writeDemo(const QString &folder) {
     ProjectWriter project(folder + QLatin1Char('/'));
     project.model("ZR-307-CT-00").startPage(1).version(8);
-    project.page({1, 1}).page({2, 2}).page({3, 3}).page({4, 4});
+    project.page({1, 1}).page({2, 2}).page({3, 3}).page({4, 4}).page({5, 5});
     project.window({1, 1}).window({2, 2});
     bool ok = project.write();
     ok = ok && project.writeRaw(QStringLiteral("image1.pag"), overviewPage());
@@ -434,6 +503,9 @@ bool writeDemo(const QString &folder) {
                                 detailPage(3, QStringLiteral("Capper"), colour(150, 100, 20)));
     ok = ok && project.writeRaw(QStringLiteral("image4.pag"), loggingPage());
     ok = ok && project.writeRaw(QStringLiteral("Logging.dat"), loggingFile());
+    ok = ok && project.writeRaw(QStringLiteral("image5.pag"), alarmPage());
+    ok = ok && project.writeRaw(QStringLiteral("BgMonitor.dat"), ahrec::bgMonitorDat({alarmGroup()}));
+    ok = ok && writeAlarmComments(project);
     ok = ok && project.writeRaw(QStringLiteral("image1.win"),
                                 popupWindow(QStringLiteral("Alarm"), colour(170, 40, 40)));
     ok = ok && project.writeRaw(QStringLiteral("image2.win"),
