@@ -1,7 +1,7 @@
 #include "alarms/alarmhistorybuilder.h"
 
 #include "alarms/hmi_alarmhistory.h"
-#include "screen/drawpartbuilder.h"
+#include "parts/drawpartbuilder.h"
 #include "screen/partfactory.h"
 
 #include <cstring>

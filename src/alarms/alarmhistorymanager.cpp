@@ -5,6 +5,7 @@
 #include "core/commentstore.h"
 #include "core/plcaccess.h"
 #include "core/valuehelpers.h"
+#include "screen/alarmservices.h"
 #include "screen/partfactory.h"
 #include "screen/screenloader.h"
 
@@ -17,12 +18,22 @@
 
 AlarmHistoryManager alarmHistoryManager;
 
+// Named by the rooms library's link options (see src/CMakeLists.txt).
+extern "C" const bool panelsim_alarm_history_linked = true;
+
 namespace {
 
 // The part factory makes alarm history parts as soon as the manager is part of the program:
 // the page tick reaches the manager, and with it this.
+class HistoryMonitorService : public AlarmTickService {
+public:
+    void monitorAlarmHistory() override { alarmHistoryManager.monitor(); }
+};
+HistoryMonitorService historyMonitorService;
+
 [[maybe_unused]] const bool historyBuilderInstalled = [] {
     PartFactory::setTypeBuilder(27, &alarmbuild::buildAlarmHistory);
+    alarmservices::setDefaultService(&historyMonitorService);
     return true;
 }();
 
@@ -542,3 +553,14 @@ void AlarmHistoryManager::showCurrent(uint16_t g) {
         clearGroup(g);
     readAll(g, current);
 }
+
+namespace alarmservices {
+void loadAlarmHistory() {
+    alarmHistoryManager.loadGroups();
+    alarmHistoryManager.loadHistoryFiles();
+}
+
+void clearAlarmHistory() {
+    alarmHistoryManager.clear();
+}
+} // namespace alarmservices

@@ -91,3 +91,10 @@ private:
 };
 
 extern AlarmHistoryManager alarmHistoryManager;
+
+namespace alarmservices {
+// The project road's two steps: the groups and history files after the comment lists, and
+// the manager emptied before another project.
+void loadAlarmHistory();
+void clearAlarmHistory();
+} // namespace alarmservices

@@ -1,19 +1,21 @@
 #include "screen/alarmservices.h"
 
-#include "alarms/alarmhistorymanager.h"
-
-void AlarmTickService::monitorAlarmHistory() {
-    alarmHistoryManager.monitor();
-}
-
 namespace alarmservices {
 namespace {
 AlarmTickService idle;
+// The alarms room's, set as the program starts; constant-initialised, so it is safe to set
+// from another file's static initialiser.
+AlarmTickService *defaultService = nullptr;
 AlarmTickService *installed = nullptr;
 } // namespace
 
 AlarmTickService &service() {
-    return installed ? *installed : idle;
+    if (installed) return *installed;
+    return defaultService ? *defaultService : idle;
+}
+
+void setDefaultService(AlarmTickService *s) {
+    defaultService = s;
 }
 
 void install(AlarmTickService *s) {
@@ -22,14 +24,5 @@ void install(AlarmTickService *s) {
 
 void reset() {
     installed = nullptr;
-}
-
-void loadAlarmHistory() {
-    alarmHistoryManager.loadGroups();
-    alarmHistoryManager.loadHistoryFiles();
-}
-
-void clearAlarmHistory() {
-    alarmHistoryManager.clear();
 }
 } // namespace alarmservices

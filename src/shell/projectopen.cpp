@@ -1,6 +1,6 @@
 // The shell's project road: choosing a package, the unpacking thread's end, the checks of the
 // unpacked project, the load in its fixed order and the reset of the previous project.
-#include "alarms/alarmservices.h"
+#include "alarms/alarmhistorymanager.h"
 #include "core/commentstore.h"
 #include "core/coretables.h"
 #include "core/driverbinding.h"
