@@ -8,6 +8,7 @@
 #include "shell/screengeometry.h"
 #include "sysmenu/menulinks.h"
 #include "sysmenu/menuwindow.h"
+#include "sysmenu/numkeyboard.h"
 
 #include <QMdiSubWindow>
 #include <QStackedWidget>
@@ -35,11 +36,9 @@ PanelScreenLayout panelScreenLayout() {
     return layout;
 }
 
-// Stand-in until the numeric keyboard window exists: an empty top-level widget of its size.
+// The system menu's keypad, a top-level window sized for the panel screen.
 QWidget *createNumKeyBoard() {
-    auto *keyboard = new QWidget(nullptr);
-    keyboard->setObjectName(QStringLiteral("NumKeyBoard"));
-    return keyboard;
+    return new NumKeyBoard(screenWidthInt);
 }
 
 // The menu creates its setup pages into the system stack, so the stack must exist first; its
