@@ -68,11 +68,11 @@ private slots:
         QVERIFY(shell.window()->projectLoaded());
         QVERIFY(shell.recorder.boxes.empty());
 
-        // Page 1: four page buttons, three bit buttons, two lamps, all off.
+        // Page 1: five page buttons, three bit buttons, two lamps, all off.
         QVERIFY(currentPage);
         QCOMPARE(currentPage->pageNumber(), uint16_t(1));
         HMI_UserPage *page1 = currentPage;
-        QCOMPARE(partsOf<HMI_Button>(page1).size(), 7);
+        QCOMPARE(partsOf<HMI_Button>(page1).size(), 8);
         QCOMPARE(partsOf<HMI_Lamp>(page1).size(), 2);
         HMI_Lamp *runLamp = partAt<HMI_Lamp>(page1, kRunLamp);
         HMI_Lamp *jogLamp = partAt<HMI_Lamp>(page1, kJogLamp);
