@@ -32,7 +32,8 @@ void type(NumKeyBoard &keyboard, const QString &keys) {
 
 struct Answers {
     explicit Answers(NumKeyBoard &keyboard) {
-        QObject::connect(&keyboard, &NumKeyBoard::enterPress, &keyboard, [this](const QString &s) { texts << s; });
+        QObject::connect(&keyboard, &NumKeyBoard::enterPress, &keyboard,
+                         [this](const QString &s) { texts << s; });
     }
     QStringList texts;
 };
@@ -52,17 +53,26 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("typed");
-        QTest::newRow("fourth digit beyond 999") << QList<int>{0, 999, 0} << "1234" << "123" << 1;
-        QTest::newRow("3 below 5 refused, typed") << QList<int>{5, 20, 0} << "3" << "0" << 1;
-        QTest::newRow("then 01 refused") << QList<int>{5, 20, 0} << "31" << "0" << 1;
-        QTest::newRow("then 05") << QList<int>{5, 20, 0} << "315" << "05" << 1;
-        QTest::newRow("15 digits of password") << QList<int>{0, 15, 1} << "9876543210987654" << "987654321098765"
-                                               << 1;
-        QTest::newRow("0 then 5") << QList<int>{0, 999, 0} << "05" << "05" << 1;
-        QTest::newRow("BackSpace on one character") << QList<int>{0, 999, 0} << "7<" << "0" << 0;
-        QTest::newRow("BackSpace on 05") << QList<int>{0, 999, 0} << "05<" << "0" << 1;
-        QTest::newRow("BackSpace on 12") << QList<int>{0, 999, 0} << "12<" << "1" << 1;
-        QTest::newRow("CLEAR") << QList<int>{0, 999, 0} << "12C" << "0" << 0;
+        QTest::newRow("fourth digit beyond 999") << QList<int>{0, 999, 0} << "1234"
+                                                 << "123" << 1;
+        QTest::newRow("3 below 5 refused, typed") << QList<int>{5, 20, 0} << "3"
+                                                  << "0" << 1;
+        QTest::newRow("then 01 refused") << QList<int>{5, 20, 0} << "31"
+                                         << "0" << 1;
+        QTest::newRow("then 05") << QList<int>{5, 20, 0} << "315"
+                                 << "05" << 1;
+        QTest::newRow("15 digits of password") << QList<int>{0, 15, 1} << "9876543210987654"
+                                               << "987654321098765" << 1;
+        QTest::newRow("0 then 5") << QList<int>{0, 999, 0} << "05"
+                                  << "05" << 1;
+        QTest::newRow("BackSpace on one character") << QList<int>{0, 999, 0} << "7<"
+                                                    << "0" << 0;
+        QTest::newRow("BackSpace on 05") << QList<int>{0, 999, 0} << "05<"
+                                         << "0" << 1;
+        QTest::newRow("BackSpace on 12") << QList<int>{0, 999, 0} << "12<"
+                                         << "1" << 1;
+        QTest::newRow("CLEAR") << QList<int>{0, 999, 0} << "12C"
+                               << "0" << 0;
     }
     void limitsAndTypedFlag() {
         QFETCH(QList<int>, limits);
@@ -82,7 +92,9 @@ private slots:
         Answers answers(keyboard);
         QList<QPair<int, int>> reports; // (slot, number); slot 0 is the screen
         screenControlLink().changeScreen = [&](uint16_t page) { reports << qMakePair(0, int(page)); };
-        screenControlLink().changeOverlapWin = [&](int slot, uint16_t w) { reports << qMakePair(slot, int(w)); };
+        screenControlLink().changeOverlapWin = [&](int slot, uint16_t w) {
+            reports << qMakePair(slot, int(w));
+        };
         currentPageNumber = 3;
         popupSlotNumber = {7, 9};
 
@@ -101,7 +113,8 @@ private slots:
         QTest::mouseClick(keyboard.key(NumKeyBoard::kExit), Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(answers.texts.last(), QString());
         QCOMPARE(reports, (QList<QPair<int, int>>{{0, 3}, {1, 7}, {2, 9}}));
-        QCOMPARE(int(securityRefusalFlags.page) + securityRefusalFlags.popup1 + securityRefusalFlags.popup2, 0);
+        QCOMPARE(int(securityRefusalFlags.page) + securityRefusalFlags.popup1 + securityRefusalFlags.popup2,
+                 0);
         QCOMPARE(keyboard.display()->text(), QStringLiteral("0"));
         popupSlotNumber = {0, 0};
         currentPageNumber = 0;
@@ -142,7 +155,8 @@ private slots:
         QCOMPARE(small.key(NumKeyBoard::kClear)->geometry(), QRect(175, 55, 85, 61));
         QCOMPARE(small.key(NumKeyBoard::kExit)->geometry(), QRect(175, 122, 85, 61));
         QCOMPARE(small.key(NumKeyBoard::kEnter)->geometry(), QRect(175, 189, 85, 61));
-        const char *labels[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "BackSpace", "CLEAR", "EXIT", "ENTER"};
+        const char *labels[] = {"1", "2", "3", "4",         "5",     "6",    "7",
+                                "8", "9", "0", "BackSpace", "CLEAR", "EXIT", "ENTER"};
         for (int id = 0; id < NumKeyBoard::kKeyCount; ++id)
             QCOMPARE(small.key(id)->text(), QString::fromLatin1(labels[id]));
         QVERIFY(small.display()->isReadOnly());

@@ -30,9 +30,10 @@ struct PasswordRig {
         resetCoreGlobals();
         securityStore.resetAll();
         QDir().mkpath(projectFolder);
-        original = ProjectWriter::passwordFile({{2, "77"}, {3, "1234"}}, "handler", internalWordTag("HD", 5, 0))
-                       .data() +
-                   kTail;
+        original =
+            ProjectWriter::passwordFile({{2, "77"}, {3, "1234"}}, "handler", internalWordTag("HD", 5, 0))
+                .data() +
+            kTail;
         ProjectWriter(projectFolder).writeRaw(QStringLiteral("himitz.jap"), original);
         securityStore.load();
         soundOn = 0;
@@ -45,11 +46,11 @@ struct PasswordRig {
     void enter(int id, const QString &digits) {
         page.button(id)->click();
         QVERIFY(keyboard.isVisible());
-        QCOMPARE(keyboard.display()->echoMode(), id == PasswordPage::LevelValue ? QLineEdit::Normal
-                                                                                : QLineEdit::Password);
+        QCOMPARE(keyboard.display()->echoMode(),
+                 id == PasswordPage::LevelValue ? QLineEdit::Normal : QLineEdit::Password);
         for (QChar c : digits)
-            QTest::mouseClick(keyboard.key(c == QLatin1Char('0') ? 9 : c.digitValue() - 1), Qt::LeftButton, {},
-                              QPoint(5, 5));
+            QTest::mouseClick(keyboard.key(c == QLatin1Char('0') ? 9 : c.digitValue() - 1), Qt::LeftButton,
+                              {}, QPoint(5, 5));
         QTest::mouseClick(keyboard.key(NumKeyBoard::kEnter), Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(!keyboard.isVisible());
         QCOMPARE(keyboard.display()->echoMode(), QLineEdit::Normal);

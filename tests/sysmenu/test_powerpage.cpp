@@ -70,8 +70,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("right password") << 2 << "1234E" << 0 << 3 << 3 << "Security LEVEL 3,Security Right";
         QTest::newRow("ENTER alone sends 0") << 2 << "E" << 0 << 2 << 2 << "Security LEVEL 2,Security Right";
-        QTest::newRow("wrong password keeps the level") << 2 << "999E" << 1 << 3 << 1
-                                                        << "Security LEVEL 1,Security Error";
+        QTest::newRow("wrong password keeps the level")
+            << 2 << "999E" << 1 << 3 << 1 << "Security LEVEL 1,Security Error";
         QTest::newRow("gesture: no verdict") << 1 << "1234E" << 0 << 15 << 3 << "Security LEVEL 3";
     }
     void loginPromptVerdicts() {
