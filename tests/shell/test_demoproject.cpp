@@ -57,7 +57,7 @@ const QPoint kRunOn(60, 380), kRunOff(180, 380), kJog(300, 380);
 const QPoint kRunLamp(545, 385), kJogLamp(685, 385);
 const QPoint kInput(100, 200), kDisplay(100, 310), kPage3Display(100, 200);
 const QPoint kSecondsDisplay(480, 150), kResetCount(480, 270);
-const QPoint kAlarmsButton(456, 446);
+const QPoint kAlarmsButton(566, 446);
 const QPoint kCursor(40, 350), kDown(280, 350), kCheck(400, 350), kReset(520, 350);
 
 } // namespace
@@ -73,11 +73,11 @@ private slots:
         QVERIFY(shell.window()->projectLoaded());
         QVERIFY(shell.recorder.boxes.empty());
 
-        // Page 1: four page buttons, three bit buttons, two lamps, all off.
+        // Page 1: five page buttons, three bit buttons, two lamps, all off.
         QVERIFY(currentPage);
         QCOMPARE(currentPage->pageNumber(), uint16_t(1));
         HMI_UserPage *page1 = currentPage;
-        QCOMPARE(partsOf<HMI_Button>(page1).size(), 7);
+        QCOMPARE(partsOf<HMI_Button>(page1).size(), 8);
         QCOMPARE(partsOf<HMI_Lamp>(page1).size(), 2);
         HMI_Lamp *runLamp = partAt<HMI_Lamp>(page1, kRunLamp);
         HMI_Lamp *jogLamp = partAt<HMI_Lamp>(page1, kJogLamp);

@@ -1,11 +1,12 @@
 // Writes a small demo project package (".emu0") for the simulator's default panel model
-// (ZR-307-CT-00, 800 x 480): four pages and two pop-up windows made of shapes, lines, texts and
+// (ZR-307-CT-00, 800 x 480): five pages and two pop-up windows made of shapes, lines, texts and
 // a clock, with parts a newcomer can drive off-line: buttons that change pages and set, reset
 // and hold internal bits, lamps on those bits, a numeric input typed through the number keypad
 // and a numeric display of the word it writes, a logging block that samples two internal words
 // periodically and a page listing its samples; a background macro counting seconds into an
 // internal word with a button macro that resets it; an alarm history group on the two bits with a
-// page showing it and buttons for its cursor, check and reset; and the default keypads a project needs.
+// page showing it and buttons for its cursor, check and reset; a page that needs security level 1
+// with the password table that gives it ("1111"); and the default keypads a project needs.
 //
 // Usage: demoproject <output.emu0>
 #include "support/alarmhistoryrecords.h"
@@ -49,12 +50,16 @@ ScreenFileWriter pageFrame(const QString &title, uint32_t band) {
 const devrec::Tag kRunBit = partdev::hm(10);
 const devrec::Tag kJogBit = partdev::hm(11);
 const devrec::Tag kSetpoint = partdev::hd(100);
-constexpr int kPageCount = 4;
+constexpr int kPageCount = 5;
+// Page 5 opens only for a user logged in at this level, with this password.
+constexpr uint8_t kGuardedPage = 5;
+constexpr uint8_t kGuardedLevel = 1;
+const QByteArray kLevelOnePassword = "1111";
 // The word the background macro counts up once a second.
 const devrec::Tag kSeconds = partdev::hd(200);
 constexpr int kCountMacro = 1;
 constexpr int kResetMacro = 2;
-constexpr uint16_t kAlarmPage = 5;
+constexpr uint16_t kAlarmPage = 6;
 
 QByteArray png(const QImage &image) {
     QByteArray bytes;
@@ -255,7 +260,8 @@ bool writeMacros(ProjectWriter &project) {
 
 // The parts a newcomer drives: page buttons on every page; on page 1 a set, a reset and a
 // momentary button with their lamps; on page 2 the numeric input and the display of its word;
-// on page 3 the display again and the lamps; page 4 holds only its logging data list.
+// on page 3 the display again and the lamps; page 4 holds only its logging data list; page 5
+// needs security level 1 and shows the display.
 void addLiveParts(ScreenFileWriter &page, int pageNumber) {
     for (uint16_t target = 1; target <= kPageCount; ++target)
         page.add(pageButton(QRect(16 + (target - 1) * 110, 446, 100, 30), target));
@@ -266,7 +272,7 @@ void addLiveParts(ScreenFileWriter &page, int pageNumber) {
         page.add(lamp(QRect(x + 235, y, 30, 30), kJogBit));
     };
     // The alarm page is reached from the logging page and links back to the four others.
-    if (pageNumber >= 4) page.add(pageButton(QRect(16 + 4 * 110, 446, 100, 30), kAlarmPage));
+    if (pageNumber >= 4) page.add(pageButton(QRect(16 + 5 * 110, 446, 100, 30), kAlarmPage));
     if (pageNumber == 1) {
         page.add(bitButton(QRect(60, 380, 110, 40), kRunBit, 0, QStringLiteral("Run ON")));
         page.add(bitButton(QRect(180, 380, 110, 40), kRunBit, 1, QStringLiteral("Run OFF")));
@@ -430,6 +436,18 @@ bool writeAlarmComments(const ProjectWriter &project) {
            project.writeListTexts({{1, QStringLiteral("Run is ON")}, {2, QStringLiteral("Jog is held")}});
 }
 
+// The guarded page: only a user at security level 1 or above sees it.
+QByteArray guardedPage() {
+    ScreenFileWriter page = pageFrame(QStringLiteral("Maintenance (security level 1)"), colour(160, 40, 40));
+    page.securityLevel(kGuardedLevel);
+    page.add(textRecord(QRect(40, 90, 720, 36), QStringLiteral("Logged in at security level 1 or above"), 22));
+    page.add(textRecord(QRect(60, 160, 300, 30), QStringLiteral("Setpoint HD100"), 16));
+    page.add(numericDisplay(QRect(100, 200, 200, 44)));
+    page.add(textRecord(QRect(40, 380, 720, 30), QStringLiteral("Page 5 of %1").arg(kPageCount), 18));
+    addLiveParts(page, kGuardedPage);
+    return page.bytes();
+}
+
 QByteArray popupWindow(const QString &text, uint32_t band) {
     ScreenFileWriter window;
     window.size(320, 180).colour(255, 255, 255);
@@ -493,7 +511,7 @@ QByteArray keypadFile(const QString &title) {
 bool writeDemo(const QString &folder) {
     ProjectWriter project(folder + QLatin1Char('/'));
     project.model("ZR-307-CT-00").startPage(1).version(8);
-    project.page({1, 1}).page({2, 2}).page({3, 3}).page({4, 4}).page({5, 5});
+    project.page({1, 1}).page({2, 2}).page({3, 3}).page({4, 4}).page({kGuardedPage, kGuardedPage}).page({kAlarmPage, kAlarmPage});
     project.window({1, 1}).window({2, 2});
     bool ok = project.write();
     ok = ok && project.writeRaw(QStringLiteral("image1.pag"), overviewPage());
@@ -502,8 +520,10 @@ bool writeDemo(const QString &folder) {
     ok = ok && project.writeRaw(QStringLiteral("image3.pag"),
                                 detailPage(3, QStringLiteral("Capper"), colour(150, 100, 20)));
     ok = ok && project.writeRaw(QStringLiteral("image4.pag"), loggingPage());
+    ok = ok && project.writeRaw(QStringLiteral("image5.pag"), guardedPage());
+    ok = ok && project.writePasswords({{kGuardedLevel, kLevelOnePassword}});
     ok = ok && project.writeRaw(QStringLiteral("Logging.dat"), loggingFile());
-    ok = ok && project.writeRaw(QStringLiteral("image5.pag"), alarmPage());
+    ok = ok && project.writeRaw(QStringLiteral("image6.pag"), alarmPage());
     ok = ok && project.writeRaw(QStringLiteral("BgMonitor.dat"), ahrec::bgMonitorDat({alarmGroup()}));
     ok = ok && writeAlarmComments(project);
     ok = ok && project.writeRaw(QStringLiteral("image1.win"),
