@@ -85,7 +85,7 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 24: // HMI_DataList
         return Outcome::NotCreatedYet;
     case 25: // HMI_WordComment
-        return Outcome::NotCreatedYet;
+        return displaybuild::buildWordComment(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 26: // HMI_AlarmList
         return Outcome::NotCreatedYet;
     case 27: // HMI_AlarmHistory
@@ -121,13 +121,13 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 49: // HMI_HistoryTrendChart
         return Outcome::NotCreatedYet;
     case 50: // HMI_LocalFloating
-        return Outcome::NotCreatedYet;
+        return displaybuild::buildLocalFloating(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 52: // HMI_AdvanceAlarmTable
         return Outcome::NotCreatedYet;
     case kPartDataTableType:
         return fileDataTable(record, layer);
     case 54: // HMI_BitComment
-        return Outcome::NotCreatedYet;
+        return displaybuild::buildBitComment(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 55: // HMI_StateLamp
         return displaybuild::buildStateLamp(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 56: // HMI_StateButton
