@@ -38,7 +38,9 @@ QByteArray BitComment::record() const {
 
 QByteArray WordItem::bytes() const {
     BinWriter w(1098);
-    w.u16(0, range.modes).bytes(2, devrec::tagBytes(range.lowerTag)).bytes(23, devrec::tagBytes(range.upperTag));
+    w.u16(0, range.modes)
+        .bytes(2, devrec::tagBytes(range.lowerTag))
+        .bytes(23, devrec::tagBytes(range.upperTag));
     w.u8(44, range.lowerCode).u8(45, range.upperCode);
     f64(w, 46, range.lower);
     f64(w, 54, range.upper);

@@ -68,7 +68,8 @@ CommentText lookup(bool groupMode, uint16_t group, uint16_t number, const QStrin
 }
 
 Look lookupLook(bool groupMode, uint16_t group, uint16_t number) {
-    const CommentEntry *entry = groupMode ? commentStore.groupEntryAt(group, number) : commentStore.entryAt(number);
+    const CommentEntry *entry =
+        groupMode ? commentStore.groupEntryAt(group, number) : commentStore.entryAt(number);
     return entryLook(entry ? entry->data() : nullptr);
 }
 

@@ -90,7 +90,8 @@ void HMI_WordComment::refresh() {
     const bool wide = width == kWidthDword;
     if (width == kWidthWord) raw &= 0xFFFF;
     // Formula operands take the value as an unsigned number whatever the device holds.
-    const uint32_t processed = uint32_t(partframe::runValuePipeline(m_operations, raw, kFormatUnsigned, wide));
+    const uint32_t processed =
+        uint32_t(partframe::runValuePipeline(m_operations, raw, kFormatUnsigned, wide));
 
     // A 16-bit device is compared as a 16-bit number, whatever the value operations made of it.
     const uint8_t format = m_wordTag.format();
@@ -141,8 +142,9 @@ void HMI_WordComment::refresh() {
                 m_dirty = true;
             }
         }
-        const commentlook::Look look = state->ownLook() ? commentlook::Look{state->color(), state->blinkMode()}
-                                                        : commentlook::lookupLook(groupMode, group, number);
+        const commentlook::Look look = state->ownLook()
+                                           ? commentlook::Look{state->color(), state->blinkMode()}
+                                           : commentlook::lookupLook(groupMode, group, number);
         m_textColor = look.color;
         m_blink.mode = look.blinkMode;
         const QString parentName = parentWidget() ? parentWidget()->objectName() : QString();
