@@ -1,9 +1,13 @@
 // The demo package the build writes, opened through the real project road and driven as a
 // newcomer would: page buttons, bit buttons with their lamps, and a value typed into the numeric
-// input on the number keypad that the numeric display then shows and the logging list samples.
+// input on the number keypad that the numeric display then shows and the logging list samples;
+// comments of the Run bit and of that value and a banner that runs with the bits, in two text sets.
 #include "logging/hmi_loggingdatalist.h"
+#include "parts/display/hmi_bitcomment.h"
 #include "parts/display/hmi_lamp.h"
+#include "parts/display/hmi_localfloating.h"
 #include "parts/display/hmi_numdisplay.h"
+#include "parts/display/hmi_wordcomment.h"
 #include "parts/operating/hmi_button.h"
 #include "parts/operating/hmi_keypad.h"
 #include "parts/operating/hmi_keypadbutton.h"
@@ -53,6 +57,8 @@ const QPoint kPageButton[] = {{16, 446}, {126, 446}, {236, 446}, {346, 446}};
 const QPoint kRunOn(60, 380), kRunOff(180, 380), kJog(300, 380);
 const QPoint kRunLamp(545, 385), kJogLamp(685, 385);
 const QPoint kInput(100, 200), kDisplay(100, 310), kPage3Display(100, 200);
+const QPoint kRunComment(70, 280), kSetpointComment(310, 280), kBanner(0, 57);
+const QPoint kEnglish(470, 446), kGerman(630, 446);
 
 } // namespace
 
@@ -71,18 +77,32 @@ private slots:
         QVERIFY(currentPage);
         QCOMPARE(currentPage->pageNumber(), uint16_t(1));
         HMI_UserPage *page1 = currentPage;
-        QCOMPARE(partsOf<HMI_Button>(page1).size(), 7);
+        QCOMPARE(partsOf<HMI_Button>(page1).size(), 9);
         QCOMPARE(partsOf<HMI_Lamp>(page1).size(), 2);
         HMI_Lamp *runLamp = partAt<HMI_Lamp>(page1, kRunLamp);
         HMI_Lamp *jogLamp = partAt<HMI_Lamp>(page1, kJogLamp);
         QVERIFY(runLamp && jogLamp);
         QTRY_COMPARE_WITH_TIMEOUT(int(runLamp->state()), 0, kWaitMs);
 
-        // Set, reset and hold the bits: the lamps follow on the page's own refresh.
+        // The comments of the Run bit and the setpoint, in text set 1; no bit raises the banner.
+        HMI_BitComment *runText = partAt<HMI_BitComment>(page1, kRunComment);
+        HMI_WordComment *setpointText = partAt<HMI_WordComment>(page1, kSetpointComment);
+        HMI_LocalFloating *banner = partAt<HMI_LocalFloating>(page1, kBanner);
+        QVERIFY(runText && setpointText && banner);
+        QTRY_COMPARE_WITH_TIMEOUT(runText->text(), QStringLiteral("Filler stopped"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(setpointText->text(), QStringLiteral("Setpoint zero"), kWaitMs);
+        QVERIFY(banner->isHidden());
+
+        // Set, reset and hold the bits: the lamps follow on the page's own refresh, the Run
+        // comment with them, and the banner runs while a bit is on.
         click(partAt<HMI_Button>(page1, kRunOn));
         QTRY_COMPARE_WITH_TIMEOUT(int(runLamp->state()), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(runText->text(), QStringLiteral("Filler running"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), kWaitMs);
+        QCOMPARE(banner->messages(), QStringList{QStringLiteral("Line running        ")});
         click(partAt<HMI_Button>(page1, kRunOff));
         QTRY_COMPARE_WITH_TIMEOUT(int(runLamp->state()), 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(banner->isHidden(), kWaitMs);
         HMI_Button *jog = partAt<HMI_Button>(page1, kJog);
         QVERIFY(jog);
         QTest::mousePress(jog, Qt::LeftButton, {}, QPoint(10, 10));
@@ -90,6 +110,13 @@ private slots:
         QTest::mouseRelease(jog, Qt::LeftButton, {}, QPoint(10, 10));
         QTRY_COMPARE_WITH_TIMEOUT(int(jogLamp->state()), 0, kWaitMs);
         click(partAt<HMI_Button>(page1, kRunOn));
+
+        // The text-set button turns every comment German at the next tick.
+        click(partAt<HMI_Button>(page1, kGerman));
+        QTRY_COMPARE_WITH_TIMEOUT(runText->text(), QStringLiteral("Fueller laeuft"), kWaitMs);
+        QCOMPARE(setpointText->text(), QStringLiteral("Sollwert null"));
+        QTRY_COMPARE_WITH_TIMEOUT(banner->messages(), QStringList{QStringLiteral("Linie laeuft        ")},
+                                  kWaitMs);
 
         // Page 2 holds the numeric input and the display of its word.
         click(partAt<HMI_Button>(page1, kPageButton[1]));
@@ -149,6 +176,10 @@ private slots:
         click(partAt<HMI_Button>(currentPage, kPageButton[0]));
         QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(1), kWaitMs);
         QCOMPARE(currentPage, page1);
+        QTRY_COMPARE_WITH_TIMEOUT(setpointText->text(), QStringLiteral("Sollwert niedrig"), kWaitMs);
+        click(partAt<HMI_Button>(page1, kEnglish));
+        QTRY_COMPARE_WITH_TIMEOUT(setpointText->text(), QStringLiteral("Setpoint low"), kWaitMs);
+        QCOMPARE(runText->text(), QStringLiteral("Filler running"));
     }
 };
 
