@@ -33,10 +33,13 @@ const Entry kBuilders[] = {
     {19, displaybuild::buildLamp},
     {20, operatingbuild::buildNumInput},
     {22, displaybuild::buildNumDisplay},
+    {25, displaybuild::buildWordComment},
     {36, drawbuild::buildClock},
     {39, operatingbuild::buildKeypadButton},
     {40, operatingbuild::buildValueDisplay},
     {41, operatingbuild::buildRangeDisplay},
+    {50, displaybuild::buildLocalFloating},
+    {54, displaybuild::buildBitComment},
     {55, displaybuild::buildStateLamp},
 };
 

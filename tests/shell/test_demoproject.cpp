@@ -1,12 +1,16 @@
 // The demo package the build writes, opened through the real project road and driven as a
 // newcomer would: page buttons, bit buttons with their lamps, and a value typed into the numeric
-// input on the number keypad that the numeric display then shows and the logging list samples,
+// input on the number keypad that the numeric display then shows and the logging list samples;
+// comments of the Run bit and of that value and a banner that runs with the bits, in two text sets;
 // and the alarm history of the two bits with its cursor, reset and check buttons.
 #include "alarms/alarmhistorymanager.h"
 #include "alarms/hmi_alarmhistory.h"
 #include "logging/hmi_loggingdatalist.h"
+#include "parts/display/hmi_bitcomment.h"
 #include "parts/display/hmi_lamp.h"
+#include "parts/display/hmi_localfloating.h"
 #include "parts/display/hmi_numdisplay.h"
+#include "parts/display/hmi_wordcomment.h"
 #include "parts/operating/hmi_button.h"
 #include "parts/operating/hmi_keypad.h"
 #include "parts/operating/hmi_keypadbutton.h"
@@ -59,6 +63,8 @@ const QPoint kInput(100, 200), kDisplay(100, 310), kPage3Display(100, 200);
 const QPoint kSecondsDisplay(480, 150), kResetCount(480, 270);
 const QPoint kAlarmsButton(566, 446);
 const QPoint kCursor(40, 350), kDown(280, 350), kCheck(400, 350), kReset(520, 350);
+const QPoint kRunComment(70, 280), kSetpointComment(310, 280), kBanner(0, 57);
+const QPoint kEnglish(566, 446), kGerman(676, 446);
 
 } // namespace
 
@@ -77,18 +83,32 @@ private slots:
         QVERIFY(currentPage);
         QCOMPARE(currentPage->pageNumber(), uint16_t(1));
         HMI_UserPage *page1 = currentPage;
-        QCOMPARE(partsOf<HMI_Button>(page1).size(), 8);
+        QCOMPARE(partsOf<HMI_Button>(page1).size(), 10);
         QCOMPARE(partsOf<HMI_Lamp>(page1).size(), 2);
         HMI_Lamp *runLamp = partAt<HMI_Lamp>(page1, kRunLamp);
         HMI_Lamp *jogLamp = partAt<HMI_Lamp>(page1, kJogLamp);
         QVERIFY(runLamp && jogLamp);
         QTRY_COMPARE_WITH_TIMEOUT(int(runLamp->state()), 0, kWaitMs);
 
-        // Set, reset and hold the bits: the lamps follow on the page's own refresh.
+        // The comments of the Run bit and the setpoint, in text set 1; no bit raises the banner.
+        HMI_BitComment *runText = partAt<HMI_BitComment>(page1, kRunComment);
+        HMI_WordComment *setpointText = partAt<HMI_WordComment>(page1, kSetpointComment);
+        HMI_LocalFloating *banner = partAt<HMI_LocalFloating>(page1, kBanner);
+        QVERIFY(runText && setpointText && banner);
+        QTRY_COMPARE_WITH_TIMEOUT(runText->text(), QStringLiteral("Filler stopped"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(setpointText->text(), QStringLiteral("Setpoint zero"), kWaitMs);
+        QVERIFY(banner->isHidden());
+
+        // Set, reset and hold the bits: the lamps follow on the page's own refresh, the Run
+        // comment with them, and the banner runs while a bit is on.
         click(partAt<HMI_Button>(page1, kRunOn));
         QTRY_COMPARE_WITH_TIMEOUT(int(runLamp->state()), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(runText->text(), QStringLiteral("Filler running"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), kWaitMs);
+        QCOMPARE(banner->messages(), QStringList{QStringLiteral("Line running        ")});
         click(partAt<HMI_Button>(page1, kRunOff));
         QTRY_COMPARE_WITH_TIMEOUT(int(runLamp->state()), 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(banner->isHidden(), kWaitMs);
         HMI_Button *jog = partAt<HMI_Button>(page1, kJog);
         QVERIFY(jog);
         QTest::mousePress(jog, Qt::LeftButton, {}, QPoint(10, 10));
@@ -96,6 +116,13 @@ private slots:
         QTest::mouseRelease(jog, Qt::LeftButton, {}, QPoint(10, 10));
         QTRY_COMPARE_WITH_TIMEOUT(int(jogLamp->state()), 0, kWaitMs);
         click(partAt<HMI_Button>(page1, kRunOn));
+
+        // The text-set button turns every comment German at the next tick.
+        click(partAt<HMI_Button>(page1, kGerman));
+        QTRY_COMPARE_WITH_TIMEOUT(runText->text(), QStringLiteral("Fueller laeuft"), kWaitMs);
+        QCOMPARE(setpointText->text(), QStringLiteral("Sollwert null"));
+        QTRY_COMPARE_WITH_TIMEOUT(banner->messages(), QStringList{QStringLiteral("Linie laeuft        ")},
+                                  kWaitMs);
 
         // Page 2 holds the numeric input and the display of its word.
         click(partAt<HMI_Button>(page1, kPageButton[1]));
@@ -160,11 +187,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(list->item(0, 3)->text(), QStringLiteral("427"), kWaitMs);
         QCOMPARE(list->item(0, 4)->text(), QStringLiteral("0"));
 
-        // Page 5: every ON period of HM10 and HM11 so far is a row, oldest first; the last Run
+        // Page 6: every ON period of HM10 and HM11 so far is a row, oldest first; the last Run
         // is still on. The cursor goes to it, Reset turns the bit off and stamps the restore,
         // Check stamps the check time.
         click(partAt<HMI_Button>(currentPage, kAlarmsButton));
-        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(5), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(6), kWaitMs);
         const QList<HMI_AlarmHistory *> histories = partsOf<HMI_AlarmHistory>(currentPage);
         QCOMPARE(histories.size(), 1);
         HMI_AlarmHistory *history = histories.first();
@@ -192,6 +219,10 @@ private slots:
         QCOMPARE(currentPage, page1);
         // The reset turned Run off.
         QTRY_COMPARE_WITH_TIMEOUT(int(runLamp->state()), 0, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(setpointText->text(), QStringLiteral("Sollwert niedrig"), kWaitMs);
+        click(partAt<HMI_Button>(page1, kEnglish));
+        QTRY_COMPARE_WITH_TIMEOUT(setpointText->text(), QStringLiteral("Setpoint low"), kWaitMs);
+        QCOMPARE(runText->text(), QStringLiteral("Filler stopped"));
     }
 };
 

@@ -6,11 +6,14 @@
 // periodically and a page listing its samples; a background macro counting seconds into an
 // internal word with a button macro that resets it; an alarm history group on the two bits with a
 // page showing it and buttons for its cursor, check and reset; a page that needs security level 1
-// with the password table that gives it ("1111"); and the default keypads a project needs.
+// with the password table that gives it ("1111"); comments in two text sets shown by a bit comment,
+// a word comment and a moving message on the overview page, with buttons that switch the set;
+// and the default keypads a project needs.
 //
 // Usage: demoproject <output.emu0>
 #include "support/alarmhistoryrecords.h"
 #include "support/buttonrecord.h"
+#include "support/commentrecords.h"
 #include "support/inputrecords.h"
 #include "support/loggingrecords.h"
 #include "support/macrowriter.h"
@@ -290,6 +293,114 @@ void addLiveParts(ScreenFileWriter &page, int pageNumber) {
     }
 }
 
+// Comment group 1, in text set 1 (English) and 2 (German), with each row's colour.
+struct DemoComment {
+    const char *english;
+    const char *german;
+    uint32_t colour;
+};
+const DemoComment kComments[] = {
+    {"Filler stopped", "Fueller steht", colour(160, 40, 40)},
+    {"Filler running", "Fueller laeuft", colour(20, 120, 20)},
+    {"Setpoint zero", "Sollwert null", colour(90, 90, 90)},
+    {"Setpoint low", "Sollwert niedrig", colour(30, 80, 160)},
+    {"Setpoint high", "Sollwert hoch", colour(200, 90, 0)},
+    {"Line running", "Linie laeuft", colour(20, 120, 20)},
+    {"Jog active", "Tippbetrieb aktiv", colour(200, 90, 0)},
+};
+constexpr uint16_t kCommentGroup = 1;
+
+commentrec::StateBlock groupComment(uint16_t row) {
+    commentrec::StateBlock b;
+    b.source = 2;
+    b.number = row;
+    return b;
+}
+
+// The Run bit's state as a comment of group 1.
+QByteArray runComment(QRect r) {
+    commentrec::BitComment c;
+    c.x = int16_t(r.x());
+    c.y = int16_t(r.y());
+    c.width = uint16_t(r.width());
+    c.height = uint16_t(r.height());
+    c.fontSize = 18;
+    c.options = 0x01; // group mode, fixed group
+    c.fixedGroup = kCommentGroup;
+    c.bit = kRunBit;
+    c.off = groupComment(1);
+    c.on = groupComment(2);
+    return c.record();
+}
+
+// The setpoint word as zero, low (1-999) or high (1000 and above).
+QByteArray setpointComment(QRect r) {
+    commentrec::WordComment c;
+    c.x = int16_t(r.x());
+    c.y = int16_t(r.y());
+    c.width = uint16_t(r.width());
+    c.height = uint16_t(r.height());
+    c.fontSize = 18;
+    c.options = 0x01 | 2 << 4; // group mode; no match shows the default comment
+    c.fixedGroup = kCommentGroup;
+    c.defaultNumber = 5;
+    c.word = kSetpoint;
+    commentrec::WordItem zero, low;
+    zero.state = groupComment(3);
+    low.range.lower = 1;
+    low.range.upper = 999;
+    low.state = groupComment(4);
+    c.items = {zero, low};
+    return c.record();
+}
+
+// A banner that runs while Run or Jog is on.
+QByteArray lineBanner(QRect r) {
+    commentrec::Floating f;
+    f.x = int16_t(r.x());
+    f.y = int16_t(r.y());
+    f.width = uint16_t(r.width());
+    f.height = uint16_t(r.height());
+    f.background = colour(255, 250, 220);
+    f.fontSize = 18;
+    f.vertical = 3;
+    f.options = 1u << 4 | 1u << 8 | 1u << 10; // bit mode, 20 pixels a step, group texts; shown while raised
+    f.group = kCommentGroup;
+    f.spaces = 8;
+    f.pause = 1;
+    commentrec::FloatingEntry run, jog;
+    run.watched = kRunBit;
+    run.row = 6;
+    jog.watched = kJogBit;
+    jog.row = 7;
+    f.entries = {run, jog};
+    return f.record();
+}
+
+// Switches every page and window to text set `set`.
+QByteArray textSetButton(QRect r, uint16_t set, const QString &caption) {
+    buttonrec::Button b = buttonAt(r);
+    b.group = 0;
+    b.subcode = 5;
+    b.slotMode = 1;
+    b.target = set;
+    return b.record(facePicture(r.size(), caption, colour(230, 225, 245), true),
+                    facePicture(r.size(), caption, colour(230, 225, 245), false));
+}
+
+bool writeComments(const ProjectWriter &project) {
+    QList<QByteArray> rows;
+    QMap<int, QList<CommentText>> texts;
+    int row = 1;
+    for (const DemoComment &c : kComments) {
+        BinWriter entry(15);
+        entry.u32(2, c.colour);
+        rows << entry.data();
+        texts[row++] = {{1, QString::fromLatin1(c.english)}, {2, QString::fromLatin1(c.german)}};
+    }
+    return project.writeCommentGroup(kCommentGroup, rows) && project.writeGroupTexts(kCommentGroup, texts);
+}
+
 QByteArray overviewPage() {
     ScreenFileWriter page = pageFrame(QStringLiteral("Demo line - overview"), colour(30, 80, 140));
     page.add(textRecord(QRect(40, 80, 720, 36), QStringLiteral("Three stations of a bottling line"), 22));
@@ -304,6 +415,11 @@ QByteArray overviewPage() {
                                colour(60, 60, 60), 4));
     }
     page.add(textRecord(QRect(40, 350, 720, 30), QStringLiteral("Page 1 of %1").arg(kPageCount), 18));
+    page.add(runComment(QRect(70, 280, 180, 30)));
+    page.add(setpointComment(QRect(310, 280, 180, 30)));
+    page.add(lineBanner(QRect(0, 57, kWidth, 22)));
+    page.add(textSetButton(QRect(566, 446, 100, 30), 1, QStringLiteral("English")));
+    page.add(textSetButton(QRect(676, 446, 100, 30), 2, QStringLiteral("Deutsch")));
     addLiveParts(page, 1);
     return page.bytes();
 }
@@ -510,10 +626,10 @@ QByteArray keypadFile(const QString &title) {
 
 bool writeDemo(const QString &folder) {
     ProjectWriter project(folder + QLatin1Char('/'));
-    project.model("ZR-307-CT-00").startPage(1).version(8);
+    project.model("ZR-307-CT-00").startPage(1).version(8).commentGroups(1);
     project.page({1, 1}).page({2, 2}).page({3, 3}).page({4, 4}).page({kGuardedPage, kGuardedPage}).page({kAlarmPage, kAlarmPage});
     project.window({1, 1}).window({2, 2});
-    bool ok = project.write();
+    bool ok = project.write() && writeComments(project);
     ok = ok && project.writeRaw(QStringLiteral("image1.pag"), overviewPage());
     ok = ok && project.writeRaw(QStringLiteral("image2.pag"),
                                 detailPage(2, QStringLiteral("Filler"), colour(40, 120, 60)));
