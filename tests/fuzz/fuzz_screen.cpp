@@ -38,12 +38,22 @@ struct ScreenWorld {
     QString pagePath;
 };
 
+ScreenWorld *worldMade = nullptr;
+
 } // namespace
 
+// The replay program ends the world before main() returns, so the application's font database
+// is torn down in order (fontconfig keeps its own data behind offsets the leak check cannot follow).
+extern "C" void panelsimReplayDone() {
+    delete worldMade;
+    worldMade = nullptr;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    // Never destroyed: Qt tears its application down badly after libFuzzer calls exit(), and
-    // the harness needs it until the end anyway.
-    static ScreenWorld &world = *new ScreenWorld;
+    // Never destroyed under libFuzzer: Qt tears its application down badly after libFuzzer
+    // calls exit(), and the harness needs it until the end anyway.
+    if (!worldMade) worldMade = new ScreenWorld;
+    ScreenWorld &world = *worldMade;
     QFile file(world.pagePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
     file.write(reinterpret_cast<const char *>(data), qint64(size));

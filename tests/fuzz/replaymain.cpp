@@ -11,6 +11,9 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size);
+// A harness that keeps a world between runs (an application, say) may end it here, while main()
+// still runs: libFuzzer ends with exit() and never calls it.
+extern "C" void panelsimReplayDone() __attribute__((weak));
 
 namespace {
 
@@ -50,5 +53,6 @@ int main(int argc, char **argv) {
     for (const fs::path &file : files)
         count += replay(file) ? 1 : 0;
     std::fprintf(stderr, "%zu inputs replayed\n", count);
+    if (panelsimReplayDone) panelsimReplayDone();
     return count > 0 && count == files.size() ? 0 : 1;
 }
