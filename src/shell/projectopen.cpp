@@ -1,5 +1,6 @@
 // The shell's project road: choosing a package, the unpacking thread's end, the checks of the
 // unpacked project, the load in its fixed order and the reset of the previous project.
+#include "charts/chartbuilders.h"
 #include "core/commentstore.h"
 #include "core/coretables.h"
 #include "core/driverbinding.h"
@@ -207,6 +208,7 @@ void MainWindow::loadUserPage() {
         loadTimeActions();
         loadSoundSetup();
         loggingEngine.load();
+        charts::installPartBuilders();
         securityStore.load();
         m_projectLoaded = 1;
         m_deviceMonitorAct->setEnabled(true);
