@@ -1,6 +1,8 @@
 // The demo package the build writes, opened through the real project road and driven as a
 // newcomer would: page buttons, bit buttons with their lamps, and a value typed into the numeric
 // input on the number keypad that the numeric display then shows and the logging list samples.
+#include "charts/hmi_barchart.h"
+#include "charts/hmi_trendchart.h"
 #include "logging/hmi_loggingdatalist.h"
 #include "parts/display/hmi_lamp.h"
 #include "parts/display/hmi_numdisplay.h"
@@ -158,6 +160,29 @@ private slots:
         click(partAt<HMI_Button>(currentPage, kPageButton[0]));
         QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(1), kWaitMs);
         QCOMPARE(currentPage, page1);
+    }
+
+    // The logging page leads to the charts page: three bars and a trend of the seconds counter
+    // that gains a sample every second.
+    void chartsPageFollowsTheCounter() {
+        const QString package = qEnvironmentVariable("PANELSIM_RUN_DIR") + QStringLiteral("/demo.emu0");
+        ShellFixture shell;
+        QVERIFY(shell.open(package));
+        QVERIFY(currentPage);
+        click(partAt<HMI_Button>(currentPage, kPageButton[3]));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(4), kWaitMs);
+        click(partAt<HMI_Button>(currentPage, QPoint(456, 446)));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(5), kWaitMs);
+        const QList<HMI_BarChart *> bars = partsOf<HMI_BarChart>(currentPage);
+        const QList<HMI_TrendChart *> trends = partsOf<HMI_TrendChart>(currentPage);
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(trends.size(), 1);
+        QCOMPARE(bars.first()->channelCount(), 3);
+        QCOMPARE(trends.first()->penCount(), 2);
+        QCOMPARE(trends.first()->pos(), QPoint(410, 70));
+        QTRY_VERIFY_WITH_TIMEOUT(trends.first()->sampleCount() >= 1, kWaitMs);
+        const int before = trends.first()->sampleCount();
+        QTRY_VERIFY_WITH_TIMEOUT(trends.first()->sampleCount() > before, kWaitMs);
     }
 };
 

@@ -3,11 +3,13 @@
 // a clock, with parts a newcomer can drive off-line: buttons that change pages and set, reset
 // and hold internal bits, lamps on those bits, a numeric input typed through the number keypad
 // and a numeric display of the word it writes, a logging block that samples two internal words
-// periodically and a page listing its samples; a background macro counting seconds into an
+// periodically and a page listing its samples; a charts page with a bar chart of three words and
+// a trend chart of the seconds counter and the setpoint; a background macro counting seconds into an
 // internal word with a button macro that resets it; and the default keypads a project needs.
 //
 // Usage: demoproject <output.emu0>
 #include "support/buttonrecord.h"
+#include "support/chartrecords.h"
 #include "support/inputrecords.h"
 #include "support/loggingrecords.h"
 #include "support/macrowriter.h"
@@ -48,6 +50,8 @@ const devrec::Tag kRunBit = partdev::hm(10);
 const devrec::Tag kJogBit = partdev::hm(11);
 const devrec::Tag kSetpoint = partdev::hd(100);
 constexpr int kPageCount = 4;
+// The charts page, reached from the logging page.
+constexpr uint16_t kChartsPage = 5;
 // The word the background macro counts up once a second.
 const devrec::Tag kSeconds = partdev::hd(200);
 constexpr int kCountMacro = 1;
@@ -358,6 +362,65 @@ QByteArray loggingPage() {
     page.add(loggingList(QRect(40, 70, 720, 290)));
     page.add(textRecord(QRect(40, 380, 720, 30), QStringLiteral("Page 4 of %1").arg(kPageCount), 18));
     addLiveParts(page, 4);
+    page.add(pageButton(QRect(16 + kPageCount * 110, 446, 100, 30), kChartsPage));
+    return page.bytes();
+}
+
+// Bars of HD100, HD101 and HD200 from 0 upwards on a 0 to 500 range, with a scale.
+QByteArray demoBarChart() {
+    chartrecords::Bar b;
+    b.part = QRect(30, 70, 360, 330);
+    b.plot = QRect(90, 90, 280, 280);
+    b.fill = colour(250, 250, 250);
+    b.frame = colour(60, 60, 60);
+    b.options = 0x100 | 0x200 | 0x10 | 0x1; // vertical, filled, scale, unsigned words
+    b.ticks = 6;
+    b.labels = 6;
+    b.labelFirst = 0;
+    b.labelLast = 500;
+    b.fontSize = 12;
+    b.scaleColour = colour(60, 60, 60);
+    b.range.minimum = 0;
+    b.range.maximum = 500;
+    b.firstOffset = 30;
+    b.thickness = 50;
+    b.gap = 40;
+    const devrec::Tag words[] = {kSetpoint, partdev::hd(101), kSeconds};
+    const uint32_t fills[] = {colour(90, 140, 210), colour(230, 180, 60), colour(90, 170, 90)};
+    for (int i = 0; i < 3; ++i)
+        b.channels.append({1, fills[i], fills[i], colour(40, 40, 40), words[i]});
+    return chartrecords::barChartRecord(b);
+}
+
+// The seconds counter and the setpoint, one sample a second, 30 samples wide.
+QByteArray demoTrendChart() {
+    chartrecords::Trend t;
+    t.part = QRect(410, 70, 360, 330);
+    t.plot = QRect(470, 90, 280, 280);
+    t.fill = colour(255, 255, 255);
+    t.frame = colour(60, 60, 60);
+    t.options = 0x200 | 0x10 | 0x1; // filled, scale, unsigned words, newest on the right
+    t.yTicks = 6;
+    t.yLabels = 6;
+    t.yBottom = 0;
+    t.yTop = 500;
+    t.xTicks = 4;
+    t.fontSize = 12;
+    t.scaleColour = colour(60, 60, 60);
+    t.range.minimum = 0;
+    t.range.maximum = 500;
+    t.samples = 30;
+    t.pens = {{colour(200, 40, 40), 0, 2, kSeconds}, {colour(40, 80, 200), 0, 2, kSetpoint}};
+    return chartrecords::trendChartRecord(t);
+}
+
+QByteArray chartsPage() {
+    ScreenFileWriter page =
+        pageFrame(QStringLiteral("Charts of HD100, HD101 and HD200"), colour(40, 110, 120));
+    page.add(demoBarChart());
+    page.add(demoTrendChart());
+    for (uint16_t target = 1; target <= kChartsPage; ++target)
+        page.add(pageButton(QRect(16 + (target - 1) * 110, 446, 100, 30), target));
     return page.bytes();
 }
 
@@ -424,7 +487,7 @@ QByteArray keypadFile(const QString &title) {
 bool writeDemo(const QString &folder) {
     ProjectWriter project(folder + QLatin1Char('/'));
     project.model("ZR-307-CT-00").startPage(1).version(8);
-    project.page({1, 1}).page({2, 2}).page({3, 3}).page({4, 4});
+    project.page({1, 1}).page({2, 2}).page({3, 3}).page({4, 4}).page({kChartsPage, kChartsPage});
     project.window({1, 1}).window({2, 2});
     bool ok = project.write();
     ok = ok && project.writeRaw(QStringLiteral("image1.pag"), overviewPage());
@@ -433,6 +496,7 @@ bool writeDemo(const QString &folder) {
     ok = ok && project.writeRaw(QStringLiteral("image3.pag"),
                                 detailPage(3, QStringLiteral("Capper"), colour(150, 100, 20)));
     ok = ok && project.writeRaw(QStringLiteral("image4.pag"), loggingPage());
+    ok = ok && project.writeRaw(QStringLiteral("image5.pag"), chartsPage());
     ok = ok && project.writeRaw(QStringLiteral("Logging.dat"), loggingFile());
     ok = ok && project.writeRaw(QStringLiteral("image1.win"),
                                 popupWindow(QStringLiteral("Alarm"), colour(170, 40, 40)));
