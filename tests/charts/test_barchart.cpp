@@ -187,6 +187,24 @@ private slots:
         QVERIFY(near(image.pixelColor(70, 105), kWhite));
     }
 
+    void horizontalBarsGrowToTheRight() {
+        QWidget page;
+        makeWhitePage(page, 220, 160);
+        Bar b = verticalChart(2);
+        b.options = 0; // horizontal: values 0..100 land on x = 20 + 160 - trunc((100 - v) * 1.6)
+        b.firstOffset = 10;
+        auto *chart = chartrig::build<HMI_BarChart>(page, chartrecords::barChartRecord(b));
+        QVERIFY(chart);
+        put(partdev::hd(10), 50);  // x 20 .. 100, rows y 20 .. 40
+        put(partdev::hd(11), 150); // clamped to x 179, rows y 50 .. 70
+        chartrig::refresh(chart);
+        const QImage image = pageImage(page);
+        QVERIFY(near(image.pixelColor(90, 30), chartrig::rgb(kRed)));
+        QVERIFY(near(image.pixelColor(110, 30), kWhite));
+        QVERIFY(near(image.pixelColor(170, 60), chartrig::rgb(kGreen)));
+        QCOMPARE(countColour(image, QRect(181, 50, 30, 20), chartrig::rgb(kGreen)), 0);
+    }
+
     void dynamicMinimumMovesEveryBar() {
         QWidget page;
         makeWhitePage(page, 220, 160);
