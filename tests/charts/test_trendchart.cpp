@@ -117,6 +117,29 @@ private slots:
         QCOMPARE(chart->sampleCount(), 2);
     }
 
+    void risingConditionReadsOnlyAtItsEdges() {
+        clk::ManualClock clock(at(20, 0));
+        QWidget page;
+        Trend t = trend();
+        t.sampleMode = 1;
+        t.sampleTag = partdev::hm(7);
+        auto *chart = chartrig::build<HMI_TrendChart>(page, chartrecords::trendChartRecord(t));
+        QVERIFY(chart);
+        QCOMPARE(chart->sampleIntervalMs(), 1000u);
+        step(clock, page, chart, 0); // a tick, but nothing read: nothing appended
+        QCOMPARE(chart->sampleCount(), -1);
+        put(partdev::hm(7), 1 << 7);
+        step(clock, page, chart, 1000);
+        QCOMPARE(chart->sampleCount(), 0);
+        step(clock, page, chart, 1000); // still on: no edge
+        QCOMPARE(chart->sampleCount(), 0);
+        put(partdev::hm(7), 0);
+        step(clock, page, chart, 1000);
+        put(partdev::hm(7), 1 << 7);
+        step(clock, page, chart, 1000);
+        QCOMPARE(chart->sampleCount(), 1);
+    }
+
     void hourWrapGivesOneEarlyTick() {
         clk::ManualClock clock(at(59, 59, 500));
         QWidget page;
