@@ -93,9 +93,8 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 28: // HMI_LineChart
         return Outcome::NotCreatedYet;
     case 29: // HMI_TrendChart
-        return Outcome::NotCreatedYet;
     case 30: // HMI_BarChart
-        return Outcome::NotCreatedYet;
+        return buildInstalled(record, layer);
     case 31: // HMI_XYPlaneChart
         return Outcome::NotCreatedYet;
     case 32: // HMI_StatisticsPieChart

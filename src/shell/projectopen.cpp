@@ -1,6 +1,7 @@
 // The shell's project road: choosing a package, the unpacking thread's end, the checks of the
 // unpacked project, the load in its fixed order and the reset of the previous project.
 #include "alarms/alarmhistorymanager.h"
+#include "charts/chartbuilders.h"
 #include "core/commentstore.h"
 #include "core/coretables.h"
 #include "core/driverbinding.h"
@@ -209,6 +210,7 @@ void MainWindow::loadUserPage() {
         loadTimeActions();
         loadSoundSetup();
         loggingEngine.load();
+        charts::installPartBuilders();
         securityStore.load();
         m_projectLoaded = 1;
         m_deviceMonitorAct->setEnabled(true);

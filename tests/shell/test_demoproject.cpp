@@ -2,9 +2,11 @@
 // newcomer would: page buttons, bit buttons with their lamps, and a value typed into the numeric
 // input on the number keypad that the numeric display then shows and the logging list samples;
 // comments of the Run bit and of that value and a banner that runs with the bits, in two text sets;
-// and the alarm history of the two bits with its cursor, reset and check buttons.
+// the alarm history of the two bits with its cursor, reset and check buttons; and the charts page.
 #include "alarms/alarmhistorymanager.h"
 #include "alarms/hmi_alarmhistory.h"
+#include "charts/hmi_barchart.h"
+#include "charts/hmi_trendchart.h"
 #include "logging/hmi_loggingdatalist.h"
 #include "parts/display/hmi_bitcomment.h"
 #include "parts/display/hmi_lamp.h"
@@ -223,6 +225,29 @@ private slots:
         click(partAt<HMI_Button>(page1, kEnglish));
         QTRY_COMPARE_WITH_TIMEOUT(setpointText->text(), QStringLiteral("Setpoint low"), kWaitMs);
         QCOMPARE(runText->text(), QStringLiteral("Filler stopped"));
+    }
+
+    // The logging page leads to the charts page: three bars and a trend of the seconds counter
+    // that gains a sample every second.
+    void chartsPageFollowsTheCounter() {
+        const QString package = qEnvironmentVariable("PANELSIM_RUN_DIR") + QStringLiteral("/demo.emu0");
+        ShellFixture shell;
+        QVERIFY(shell.open(package));
+        QVERIFY(currentPage);
+        click(partAt<HMI_Button>(currentPage, kPageButton[3]));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(4), kWaitMs);
+        click(partAt<HMI_Button>(currentPage, QPoint(676, 446)));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(7), kWaitMs);
+        const QList<HMI_BarChart *> bars = partsOf<HMI_BarChart>(currentPage);
+        const QList<HMI_TrendChart *> trends = partsOf<HMI_TrendChart>(currentPage);
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(trends.size(), 1);
+        QCOMPARE(bars.first()->channelCount(), 3);
+        QCOMPARE(trends.first()->penCount(), 2);
+        QCOMPARE(trends.first()->pos(), QPoint(410, 70));
+        QTRY_VERIFY_WITH_TIMEOUT(trends.first()->sampleCount() >= 1, kWaitMs);
+        const int before = trends.first()->sampleCount();
+        QTRY_VERIFY_WITH_TIMEOUT(trends.first()->sampleCount() > before, kWaitMs);
     }
 };
 

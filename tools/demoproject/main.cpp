@@ -8,11 +8,13 @@
 // page showing it and buttons for its cursor, check and reset; a page that needs security level 1
 // with the password table that gives it ("1111"); comments in two text sets shown by a bit comment,
 // a word comment and a moving message on the overview page, with buttons that switch the set;
-// and the default keypads a project needs.
+// a charts page with a bar chart of three words and a trend chart of the seconds counter and the
+// setpoint; and the default keypads a project needs.
 //
 // Usage: demoproject <output.emu0>
 #include "support/alarmhistoryrecords.h"
 #include "support/buttonrecord.h"
+#include "support/chartrecords.h"
 #include "support/commentrecords.h"
 #include "support/inputrecords.h"
 #include "support/loggingrecords.h"
@@ -58,6 +60,8 @@ constexpr int kPageCount = 5;
 constexpr uint8_t kGuardedPage = 5;
 constexpr uint8_t kGuardedLevel = 1;
 const QByteArray kLevelOnePassword = "1111";
+// The charts page, reached from the logging page.
+constexpr uint16_t kChartsPage = 7;
 // The word the background macro counts up once a second.
 const devrec::Tag kSeconds = partdev::hd(200);
 constexpr int kCountMacro = 1;
@@ -485,6 +489,65 @@ QByteArray loggingPage() {
     page.add(loggingList(QRect(40, 70, 720, 290)));
     page.add(textRecord(QRect(40, 380, 720, 30), QStringLiteral("Page 4 of %1").arg(kPageCount), 18));
     addLiveParts(page, 4);
+    page.add(pageButton(QRect(16 + 6 * 110, 446, 100, 30), kChartsPage));
+    return page.bytes();
+}
+
+// Bars of HD100, HD101 and HD200 from 0 upwards on a 0 to 500 range, with a scale.
+QByteArray demoBarChart() {
+    chartrecords::Bar b;
+    b.part = QRect(30, 70, 360, 330);
+    b.plot = QRect(90, 90, 280, 280);
+    b.fill = colour(250, 250, 250);
+    b.frame = colour(60, 60, 60);
+    b.options = 0x100 | 0x200 | 0x10 | 0x1; // vertical, filled, scale, unsigned words
+    b.ticks = 6;
+    b.labels = 6;
+    b.labelFirst = 0;
+    b.labelLast = 500;
+    b.fontSize = 12;
+    b.scaleColour = colour(60, 60, 60);
+    b.range.minimum = 0;
+    b.range.maximum = 500;
+    b.firstOffset = 30;
+    b.thickness = 50;
+    b.gap = 40;
+    const devrec::Tag words[] = {kSetpoint, partdev::hd(101), kSeconds};
+    const uint32_t fills[] = {colour(90, 140, 210), colour(230, 180, 60), colour(90, 170, 90)};
+    for (int i = 0; i < 3; ++i)
+        b.channels.append({1, fills[i], fills[i], colour(40, 40, 40), words[i]});
+    return chartrecords::barChartRecord(b);
+}
+
+// The seconds counter and the setpoint, one sample a second, 30 samples wide.
+QByteArray demoTrendChart() {
+    chartrecords::Trend t;
+    t.part = QRect(410, 70, 360, 330);
+    t.plot = QRect(470, 90, 280, 280);
+    t.fill = colour(255, 255, 255);
+    t.frame = colour(60, 60, 60);
+    t.options = 0x200 | 0x10 | 0x1; // filled, scale, unsigned words, newest on the right
+    t.yTicks = 6;
+    t.yLabels = 6;
+    t.yBottom = 0;
+    t.yTop = 500;
+    t.xTicks = 4;
+    t.fontSize = 12;
+    t.scaleColour = colour(60, 60, 60);
+    t.range.minimum = 0;
+    t.range.maximum = 500;
+    t.samples = 30;
+    t.pens = {{colour(200, 40, 40), 0, 2, kSeconds}, {colour(40, 80, 200), 0, 2, kSetpoint}};
+    return chartrecords::trendChartRecord(t);
+}
+
+QByteArray chartsPage() {
+    ScreenFileWriter page =
+        pageFrame(QStringLiteral("Charts of HD100, HD101 and HD200"), colour(40, 110, 120));
+    page.add(demoBarChart());
+    page.add(demoTrendChart());
+    for (uint16_t target = 1; target <= kPageCount; ++target)
+        page.add(pageButton(QRect(16 + (target - 1) * 110, 446, 100, 30), target));
     return page.bytes();
 }
 
@@ -556,7 +619,8 @@ bool writeAlarmComments(const ProjectWriter &project) {
 QByteArray guardedPage() {
     ScreenFileWriter page = pageFrame(QStringLiteral("Maintenance (security level 1)"), colour(160, 40, 40));
     page.securityLevel(kGuardedLevel);
-    page.add(textRecord(QRect(40, 90, 720, 36), QStringLiteral("Logged in at security level 1 or above"), 22));
+    page.add(
+        textRecord(QRect(40, 90, 720, 36), QStringLiteral("Logged in at security level 1 or above"), 22));
     page.add(textRecord(QRect(60, 160, 300, 30), QStringLiteral("Setpoint HD100"), 16));
     page.add(numericDisplay(QRect(100, 200, 200, 44)));
     page.add(textRecord(QRect(40, 380, 720, 30), QStringLiteral("Page 5 of %1").arg(kPageCount), 18));
@@ -627,7 +691,13 @@ QByteArray keypadFile(const QString &title) {
 bool writeDemo(const QString &folder) {
     ProjectWriter project(folder + QLatin1Char('/'));
     project.model("ZR-307-CT-00").startPage(1).version(8).commentGroups(1);
-    project.page({1, 1}).page({2, 2}).page({3, 3}).page({4, 4}).page({kGuardedPage, kGuardedPage}).page({kAlarmPage, kAlarmPage});
+    project.page({1, 1})
+        .page({2, 2})
+        .page({3, 3})
+        .page({4, 4})
+        .page({kGuardedPage, kGuardedPage})
+        .page({kAlarmPage, kAlarmPage})
+        .page({kChartsPage, kChartsPage});
     project.window({1, 1}).window({2, 2});
     bool ok = project.write() && writeComments(project);
     ok = ok && project.writeRaw(QStringLiteral("image1.pag"), overviewPage());
@@ -638,6 +708,7 @@ bool writeDemo(const QString &folder) {
     ok = ok && project.writeRaw(QStringLiteral("image4.pag"), loggingPage());
     ok = ok && project.writeRaw(QStringLiteral("image5.pag"), guardedPage());
     ok = ok && project.writePasswords({{kGuardedLevel, kLevelOnePassword}});
+    ok = ok && project.writeRaw(QStringLiteral("image7.pag"), chartsPage());
     ok = ok && project.writeRaw(QStringLiteral("Logging.dat"), loggingFile());
     ok = ok && project.writeRaw(QStringLiteral("image6.pag"), alarmPage());
     ok = ok && project.writeRaw(QStringLiteral("BgMonitor.dat"), ahrec::bgMonitorDat({alarmGroup()}));
