@@ -1,5 +1,6 @@
 // The shell's project road: choosing a package, the unpacking thread's end, the checks of the
 // unpacked project, the load in its fixed order and the reset of the previous project.
+#include "alarms/advancealarmmanager.h"
 #include "core/commentstore.h"
 #include "core/coretables.h"
 #include "core/driverbinding.h"
@@ -201,6 +202,7 @@ void MainWindow::loadUserPage() {
         if (hooks.createMacroEngine) hooks.createMacroEngine();
         loadAsciiCommands();
         loadAdvanceAlarms();
+        advanceAlarmManager.loadFromCoreTables();
         loadSystemAlarm();
         createRecipeObjects();
         if (hooks.loadFunctionKeys) hooks.loadFunctionKeys();
@@ -282,6 +284,7 @@ void MainWindow::resetParameter() {
     deleteFunctionKeys();
 
     loggingEngine.clear();
+    advanceAlarmManager.clear();
     resetPageTables();
     detachSegment(SegmentId::WinTable);
     resetProjectInfo();
