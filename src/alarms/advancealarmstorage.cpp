@@ -201,11 +201,11 @@ void AdvanceAlarmManager::clearRetainedGroup(uint16_t g) {
     if (g >= m_groupCount) return;
     const Group &group = m_state[g];
     writeRetainedCount(g, 0);
-    const std::size_t slots = m_groups[g].isHistory()
+    const std::size_t slotCount = m_groups[g].isHistory()
                                   ? std::min<std::size_t>(group.storedCount, group.records.size())
                                   : group.records.size();
-    if (slots == 0) return;
-    const QByteArray zeros(qsizetype(slots * kRetainedSlot), '\0');
+    if (slotCount == 0) return;
+    const QByteArray zeros(qsizetype(slotCount * kRetainedSlot), '\0');
     sram::writeAt(retainedBlock(g) + 2, zeros.constData(), std::size_t(zeros.size()));
 }
 

@@ -10,10 +10,6 @@ using partdev::hm;
 using partdev::put;
 
 namespace {
-const AdvanceAlarmRecord &rec(int group, int position) {
-    return advanceAlarmManager.records(uint16_t(group))[position];
-}
-
 void putFloat(const devrec::Tag &tag, float v) {
     int32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
@@ -111,7 +107,7 @@ private slots:
             QCOMPARE(advanceAlarmManager.storedCount(0), 3);
             QVERIFY(rig.writesTo(hm(50)).isEmpty());
             setBit(hm(0), 0);
-            advanceAlarmManager.deleteRecord(1, rec(0, 0));
+            advanceAlarmManager.deleteRecord(1, raw(0, 0));
             rig.scans(1);
             QCOMPARE(advanceAlarmManager.storedCount(0), 3);
             QCOMPARE(rec(0, 2).item, 3);
@@ -155,12 +151,12 @@ private slots:
             rig.scans(1);
         }
         QCOMPARE(advanceAlarmManager.recordCount(0), 3);
-        AdvanceAlarmRecord unknown = rec(0, 1);
+        AdvanceAlarmRecord unknown = raw(0, 1);
         unknown.occurTime += 100;
         advanceAlarmManager.deleteRecord(1, unknown);
         QCOMPARE(advanceAlarmManager.storedCount(0), 3);
 
-        advanceAlarmManager.deleteRecord(1, rec(0, 1));
+        advanceAlarmManager.deleteRecord(1, raw(0, 1));
         QCOMPARE(advanceAlarmManager.storedCount(0), 2);
         QCOMPARE(advanceAlarmManager.recordCount(0), 2);
         QCOMPARE(rec(0, 1).item, 2);
@@ -186,7 +182,7 @@ private slots:
         rig.load({g});
         setBit(hm(1), 1);
         rig.scans(1);
-        advanceAlarmManager.deleteRecord(1, rec(0, 1));
+        advanceAlarmManager.deleteRecord(1, raw(0, 1));
         QCOMPARE(advanceAlarmManager.recordCount(0), 0);
         QCOMPARE(rec(0, 1).occurTime, 0);
         QCOMPARE(AdvanceAlarmRig::retainedSlot(aarec::kRegion, 1).occur, 0);
@@ -346,7 +342,7 @@ private slots:
         QCOMPARE(partdev::bit(hm(60)), 1);
         QCOMPARE(rig.writesTo(hm(60)), (QList<int32_t>{1}));
         // Two free: still on; three free: off.
-        advanceAlarmManager.deleteRecord(1, rec(0, 7));
+        advanceAlarmManager.deleteRecord(1, raw(0, 7));
         rig.scans(1);
         QCOMPARE(partdev::bit(hm(60)), 1);
         QCOMPARE(advanceAlarmManager.storedCount(0), 8); // the item, still in alarm, came back
@@ -354,7 +350,7 @@ private slots:
             put(hd(107), 0);
         else
             setBit(hm(7), 0);
-        advanceAlarmManager.deleteRecord(1, rec(0, 7));
+        advanceAlarmManager.deleteRecord(1, raw(0, 7));
         rig.scans(1);
         QCOMPARE(advanceAlarmManager.storedCount(0), 7);
         QCOMPARE(partdev::bit(hm(60)), 0);

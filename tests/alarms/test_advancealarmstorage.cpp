@@ -10,10 +10,6 @@ using partdev::hd;
 using partdev::hm;
 
 namespace {
-const AdvanceAlarmRecord &rec(int group, int position) {
-    return advanceAlarmManager.records(uint16_t(group))[position];
-}
-
 QStringList filesUnder(const QString &folder, const QString &pattern) {
     QStringList found;
     QDirIterator it(folder, {pattern}, QDir::Files, QDirIterator::Subdirectories);
@@ -125,8 +121,8 @@ private slots:
         setBit(hm(1), 0);
         setBit(hm(11), 0);
         rig.scans(2);
-        const AdvanceAlarmRecord history = rec(0, 0);
-        const AdvanceAlarmRecord slot = rec(1, 1);
+        const PlainRecord history = rec(0, 0);
+        const PlainRecord slot = rec(1, 1);
         QVERIFY(history.checkTime != 0 && history.restoreTime != 0);
         rig.reload();
         QCOMPARE(advanceAlarmManager.storedCount(0), 1);

@@ -3,6 +3,7 @@
 // with every device write it makes recorded by device name, address and writer.
 #include "alarms/advancealarmmanager.h"
 #include "core/clock.h"
+#include "core/commentstore.h"
 #include "core/coretables.h"
 #include "core/globals.h"
 #include "core/plcaccess.h"
@@ -100,6 +101,26 @@ public:
     clk::ManualClock clock;
     QList<Write> writes;
 };
+
+// A record's fields copied out of the packed record, so comparisons bind no misaligned field.
+struct PlainRecord {
+    uint16_t displayNumber, group, item;
+    int64_t occurTime, checkTime, restoreTime;
+    uint8_t active;
+    int64_t accumulated, lastDuration;
+    uint32_t count;
+    uint16_t level, alarmGroup, textSet;
+};
+
+inline const AdvanceAlarmRecord &raw(int group, int position) {
+    return advanceAlarmManager.records(uint16_t(group))[position];
+}
+
+inline PlainRecord rec(int group, int position) {
+    const AdvanceAlarmRecord &r = raw(group, position);
+    return {r.displayNumber, r.group,        r.item,  r.occurTime, r.checkTime,  r.restoreTime, r.active,
+            r.accumulated,   r.lastDuration, r.count, r.level,     r.alarmGroup, r.textSet};
+}
 
 inline void setBit(const devrec::Tag &bit, int on) {
     const int32_t mask = 1 << (bit.address & 7);
