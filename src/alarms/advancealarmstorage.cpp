@@ -4,11 +4,11 @@
 
 #include "core/clock.h"
 #include "core/commentstore.h"
+#include "core/globals.h"
 #include "core/plcaccess.h"
 #include "core/sramfile.h"
 #include "core/valuehelpers.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QSaveFile>
@@ -87,7 +87,7 @@ QString AdvanceAlarmManager::basePath(uint8_t storage) {
     static const char *const names[] = {"nand/", "sd/", "usb/"};
     if (storage > 2) return {};
     return QLatin1String("project/") + QLatin1String(names[storage]) +
-           QString::number(QCoreApplication::applicationPid()) + QLatin1String("/AdvanceAlarm/");
+           QString::number(processId) + QLatin1String("/AdvanceAlarm/");
 }
 
 QString AdvanceAlarmManager::timeText(int64_t seconds) {

@@ -13,7 +13,6 @@
 #include "support/partdevices.h"
 #include "support/testenv.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QList>
 
@@ -94,7 +93,7 @@ public:
     static QString base(const char *storage) {
         return QStringLiteral("project/%1/%2/AdvanceAlarm/")
             .arg(QLatin1String(storage))
-            .arg(QCoreApplication::applicationPid());
+            .arg(processId);
     }
 
     TempCwd cwd;
