@@ -86,8 +86,8 @@ QString deviceText(const DeviceTag &tag) {
 QString AdvanceAlarmManager::basePath(uint8_t storage) {
     static const char *const names[] = {"nand/", "sd/", "usb/"};
     if (storage > 2) return {};
-    return QLatin1String("project/") + QLatin1String(names[storage]) +
-           QString::number(processId) + QLatin1String("/AdvanceAlarm/");
+    return QLatin1String("project/") + QLatin1String(names[storage]) + QString::number(processId) +
+           QLatin1String("/AdvanceAlarm/");
 }
 
 QString AdvanceAlarmManager::timeText(int64_t seconds) {
@@ -202,8 +202,8 @@ void AdvanceAlarmManager::clearRetainedGroup(uint16_t g) {
     const Group &group = m_state[g];
     writeRetainedCount(g, 0);
     const std::size_t slotCount = m_groups[g].isHistory()
-                                  ? std::min<std::size_t>(group.storedCount, group.records.size())
-                                  : group.records.size();
+                                      ? std::min<std::size_t>(group.storedCount, group.records.size())
+                                      : group.records.size();
     if (slotCount == 0) return;
     const QByteArray zeros(qsizetype(slotCount * kRetainedSlot), '\0');
     sram::writeAt(retainedBlock(g) + 2, zeros.constData(), std::size_t(zeros.size()));

@@ -1,7 +1,9 @@
 // Advance alarm storage: the records restored from a seeded retained region, what every record
 // change leaves there, the save step's triggers and minute steps, the dump file and the CSV
 // export with its texts, and names that would leave their folder.
+#include "core/projectinfo.h"
 #include "support/advancealarmrig.h"
+#include "support/projectwriter.h"
 
 #include <QDirIterator>
 #include <QtTest>
@@ -238,6 +240,43 @@ private slots:
                                         QStringLiteral("HD5-3,,,,,2012/03/04 05:06:07,0,2012/03/04 "
                                                        "05:07:48,0,0,7,3\n")));
         QCOMPARE(rig.writesTo(hm(71)).last(), 0);
+    }
+
+    void csvMessages_data() {
+        QTest::addColumn<uint16_t>("generalOptions");
+        QTest::addColumn<QString>("messages");
+        // Fields with a comma or a quote are quoted, inner quotes doubled; others stay as they are.
+        QTest::newRow("default text set")
+            << uint16_t(0) << QStringLiteral("\"Low, oil\",\"say \"\"hi\"\"\",Plain,,");
+        QTest::newRow("per-language, language 2") << uint16_t(0x1000 | 2) << QStringLiteral("Zwei,,Plain2,,");
+    }
+    void csvMessages() {
+        QFETCH(uint16_t, generalOptions);
+        QFETCH(QString, messages);
+        AdvanceAlarmRig rig;
+        ProjectWriter w(projectFolder);
+        w.commentGroups(2);
+        QVERIFY(w.writeProjectInfo());
+        QCOMPARE(loadProjectInfo(projectFolder + QStringLiteral("/di200.ifo")), 1);
+        QVERIFY(w.writeGroupTexts(1, {{1, {{1, QStringLiteral("Low, oil")}, {2, QStringLiteral("Zwei")}}},
+                                      {2, {{1, QStringLiteral("say \"hi\"")}}}}));
+        QVERIFY(w.writeGroupTexts(2, {{3, {{1, QStringLiteral("Plain")}, {2, QStringLiteral("Plain2")}}}}));
+        aarec::Group g = savingGroup(1);
+        g.commentGroups = {1, 1, 2, 0};
+        g.items[0].messages = {1, 2, 3, 0};
+        rig.load({g}, generalOptions);
+        setBit(hm(0), 1);
+        rig.scans(1);
+        QVERIFY(advanceAlarmManager.exportCsv(0));
+        QFile csv(AdvanceAlarmRig::base("nand") + QStringLiteral("f/d.csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QString line = AdvanceAlarmManager::timeText(rig.now()) + QStringLiteral(",0,0,0,0,0,0\n");
+        const QByteArray bytes = csv.readAll();
+        QVERIFY(bytes.startsWith(utf16le(QChar(0xFEFF) + kHeader)));
+        const QByteArray row = bytes.mid(utf16le(QChar(0xFEFF) + kHeader).size());
+        QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t *>(row.constData()), row.size() / 2),
+                 QStringLiteral("HM0,") + messages + line);
+        commentStore.reset();
     }
 
     void timeTexts_data() {
