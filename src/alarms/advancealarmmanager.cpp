@@ -202,11 +202,13 @@ bool AdvanceAlarmManager::hasActiveRecord(const Group &group, uint16_t i) const 
     return false;
 }
 
-void AdvanceAlarmManager::restoreItem(uint16_t g, uint16_t i, int64_t now) {
+void AdvanceAlarmManager::restoreItem(uint16_t g, uint16_t i) {
     Group &group = m_state[g];
     for (uint16_t k = 0; k < group.storedCount; ++k) {
         AdvanceAlarmRecord &r = group.records[k];
         if (r.item != i || !r.active || r.restoreTime != 0) continue;
+        // The clock is read only for a record that ends: most items of a scan are quiet.
+        const int64_t now = this->now();
         r.active = 0;
         r.restoreTime = now;
         r.lastDuration = now - r.occurTime;
@@ -240,7 +242,7 @@ void AdvanceAlarmManager::scan() {
         const bool inAlarm = itemInAlarm(gr, item);
         if (!inAlarm) {
             if (history) {
-                restoreItem(g, i, now());
+                restoreItem(g, i);
             } else if (group.records[i].active) {
                 AdvanceAlarmRecord &r = group.records[i];
                 const int64_t t = now();

@@ -173,7 +173,7 @@ private:
     void resetIndex(uint16_t g);
     bool valueConditionMet(const AdvanceAlarmGroupRecord &group, const AdvanceAlarmItem &item) const;
     bool itemInAlarm(const AdvanceAlarmGroupRecord &group, const AdvanceAlarmItem &item) const;
-    void restoreItem(uint16_t g, uint16_t i, int64_t now);
+    void restoreItem(uint16_t g, uint16_t i);
     bool hasActiveRecord(const Group &group, uint16_t i) const;
     void writeSlot(uint16_t g, uint16_t position, const AdvanceAlarmRecord *record);
     void writeRetainedCount(uint16_t g, uint16_t count);
