@@ -7,7 +7,7 @@ class AlarmTickService {
 public:
     virtual ~AlarmTickService() = default;
     // AdvanceAlarmManager::scan: checks one advance alarm group per call.
-    virtual void scanAdvanceAlarms() {}
+    virtual void scanAdvanceAlarms();
     // AlarmHistoryManager::monitor: watches the alarm history groups.
     virtual void monitorAlarmHistory() {}
 };

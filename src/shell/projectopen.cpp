@@ -1,5 +1,6 @@
 // The shell's project road: choosing a package, the unpacking thread's end, the checks of the
 // unpacked project, the load in its fixed order and the reset of the previous project.
+#include "alarms/advancealarmmanager.h"
 #include "alarms/alarmhistorymanager.h"
 #include "charts/chartbuilders.h"
 #include "core/commentstore.h"
@@ -204,6 +205,7 @@ void MainWindow::loadUserPage() {
         if (hooks.createMacroEngine) hooks.createMacroEngine();
         loadAsciiCommands();
         loadAdvanceAlarms();
+        advanceAlarmManager.loadFromCoreTables();
         loadSystemAlarm();
         createRecipeObjects();
         if (hooks.loadFunctionKeys) hooks.loadFunctionKeys();
@@ -287,6 +289,7 @@ void MainWindow::resetParameter() {
 
     loggingEngine.clear();
     alarmservices::clearAlarmHistory();
+    advanceAlarmManager.clear();
     resetPageTables();
     detachSegment(SegmentId::WinTable);
     resetProjectInfo();

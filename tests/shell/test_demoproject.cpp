@@ -62,7 +62,7 @@ const QPoint kPageButton[] = {{16, 446}, {126, 446}, {236, 446}, {346, 446}};
 const QPoint kRunOn(60, 380), kRunOff(180, 380), kJog(300, 380);
 const QPoint kRunLamp(545, 385), kJogLamp(685, 385);
 const QPoint kInput(100, 200), kDisplay(100, 310), kPage3Display(100, 200);
-const QPoint kSecondsDisplay(480, 150), kResetCount(480, 270);
+const QPoint kSecondsDisplay(480, 150), kResetCount(480, 270), kAlarmRecordsDisplay(480, 200);
 const QPoint kAlarmsButton(566, 446);
 const QPoint kCursor(40, 350), kDown(280, 350), kCheck(400, 350), kReset(520, 350);
 const QPoint kRunComment(70, 280), kSetpointComment(310, 280), kBanner(0, 57);
@@ -178,6 +178,10 @@ private slots:
         HMI_Lamp *runLamp3 = partAt<HMI_Lamp>(currentPage, QPoint(535, 70));
         QVERIFY(runLamp3);
         QTRY_COMPARE_WITH_TIMEOUT(int(runLamp3->state()), 1, kWaitMs);
+        // The advance alarm group recorded each time HM10 or HM11 went on: Run twice, Jog once.
+        HMI_NumDisplay *alarmRecords = partAt<HMI_NumDisplay>(currentPage, kAlarmRecordsDisplay);
+        QVERIFY(alarmRecords);
+        QTRY_COMPARE_WITH_TIMEOUT(alarmRecords->text(), QStringLiteral("3"), kWaitMs);
 
         // Page 4 lists the logging block's samples of HD100 and HD101, newest first.
         click(partAt<HMI_Button>(currentPage, kPageButton[3]));

@@ -17,6 +17,7 @@
 #include "support/chartrecords.h"
 #include "support/commentrecords.h"
 #include "support/inputrecords.h"
+#include "support/advancealarmrecords.h"
 #include "support/loggingrecords.h"
 #include "support/macrowriter.h"
 #include "support/packagewriter.h"
@@ -67,6 +68,8 @@ const devrec::Tag kSeconds = partdev::hd(200);
 constexpr int kCountMacro = 1;
 constexpr int kResetMacro = 2;
 constexpr uint16_t kAlarmPage = 6;
+// The advance alarm group's record count.
+const devrec::Tag kAlarmRecords = partdev::hd(300);
 
 QByteArray png(const QImage &image) {
     QByteArray bytes;
@@ -294,6 +297,8 @@ void addLiveParts(ScreenFileWriter &page, int pageNumber) {
         page.add(textRecord(QRect(60, 160, 300, 30), QStringLiteral("Setpoint HD100"), 16));
         page.add(numericDisplay(QRect(100, 200, 200, 44)));
         lamps(440, 70);
+        page.add(textRecord(QRect(440, 160, 300, 30), QStringLiteral("Alarm records HD300"), 16));
+        page.add(numericDisplay(QRect(480, 200, 200, 44), kAlarmRecords));
     }
 }
 
@@ -688,6 +693,23 @@ QByteArray keypadFile(const QString &title) {
     return keypad.bytes();
 }
 
+// One advance alarm history group: an alarm while HM10, HM11 or HM12 is on, its record count
+// kept in HD300.
+QByteArray advanceAlarmFile() {
+    aarec::Group group;
+    group.options = 0x20;
+    group.historySize = 50;
+    group.recordCount = kAlarmRecords;
+    for (int bit : {10, 11, 12}) {
+        aarec::Item item;
+        item.flags = 1 << 9;
+        item.observed = partdev::hm(bit);
+        item.level = 1;
+        group.items.append(item);
+    }
+    return aarec::advanceAlarmDat({group});
+}
+
 bool writeDemo(const QString &folder) {
     ProjectWriter project(folder + QLatin1Char('/'));
     project.model("ZR-307-CT-00").startPage(1).version(8).commentGroups(1);
@@ -713,6 +735,7 @@ bool writeDemo(const QString &folder) {
     ok = ok && project.writeRaw(QStringLiteral("image6.pag"), alarmPage());
     ok = ok && project.writeRaw(QStringLiteral("BgMonitor.dat"), ahrec::bgMonitorDat({alarmGroup()}));
     ok = ok && writeAlarmComments(project);
+    ok = ok && project.writeRaw(QStringLiteral("AdvanceAlarm.dat"), advanceAlarmFile());
     ok = ok && project.writeRaw(QStringLiteral("image1.win"),
                                 popupWindow(QStringLiteral("Alarm"), colour(170, 40, 40)));
     ok = ok && project.writeRaw(QStringLiteral("image2.win"),
