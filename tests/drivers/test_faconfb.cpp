@@ -2,6 +2,7 @@
 // station, command, register count and register text, data, a sum from STX on, ETX; answers
 // echo station and command and carry an error-code character.
 #include "support/driverline.h"
+#include "support/sumpeers.h"
 
 #include <QMap>
 #include <QtTest>
@@ -10,96 +11,6 @@
 #include <mutex>
 
 namespace {
-
-class FbPlc {
-public:
-    enum class Fault { None, Silent, Short, ErrorCode, WrongEcho };
-
-    explicit FbPlc(int station) : m_station(station) {}
-    std::atomic<Fault> fault{Fault::None};
-
-    std::uint32_t reg(const QByteArray &name, int address) {
-        std::lock_guard lock(m_mutex);
-        return m_registers[name].value(address);
-    }
-    void setReg(const QByteArray &name, int address, std::uint32_t value) {
-        std::lock_guard lock(m_mutex);
-        m_registers[name][address] = value;
-    }
-    bool bit(char name, int address) {
-        std::lock_guard lock(m_mutex);
-        return m_bits[name].value(address);
-    }
-    void setBit(char name, int address, bool on) {
-        std::lock_guard lock(m_mutex);
-        m_bits[name][address] = on;
-    }
-
-    QByteArray answer(const QByteArray &request) {
-        if (request.size() < 9 || request[0] != 0x02 || !request.endsWith('\x03') || fault == Fault::Silent)
-            return {};
-        const QByteArray body = request.left(request.size() - 3);
-        if (sumDigits(body) != request.mid(request.size() - 3, 2)) return {};
-        if (body.mid(1, 2).toInt(nullptr, 16) != m_station) return {};
-        const QByteArray command = body.mid(3, 2);
-        if (fault == Fault::ErrorCode) return frame(command + "4");
-        std::lock_guard lock(m_mutex);
-        QByteArray data;
-        if (command == "42") {
-            const char action = body[5];
-            const char name = body[6];
-            m_bits[name][body.mid(7, 4).toInt()] = action == '3';
-            return frame(command + "0");
-        }
-        if (command != "46" && command != "47") return {};
-        const int count = body.mid(5, 2).toInt(nullptr, 16);
-        int at = 7;
-        while (at < body.size() && body[at] >= 'A' && body[at] <= 'Z')
-            ++at;
-        const QByteArray name = body.mid(7, at - 7);
-        const int digits = name == "R" || name == "D" ? 5 : 4;
-        const int address = body.mid(at, digits).toInt();
-        const QByteArray values = body.mid(at + digits);
-        const bool wide = name == "DRC";
-        const bool bitRegister = name.size() == 2 && name[0] == 'W';
-        const char bitName = bitRegister ? (name[1] == 'T' ? 'T' : name[1] == 'C' ? 'C' : name[1]) : 0;
-        const int step = wide ? 8 : 4;
-        for (int i = 0; i < count; ++i) {
-            if (command == "46") {
-                std::uint32_t v = 0;
-                if (bitRegister)
-                    for (int b = 0; b < 16; ++b)
-                        v |= std::uint32_t(m_bits[bitName].value(address + 16 * i + b)) << b;
-                else
-                    v = m_registers[name].value(address + i);
-                data += QByteArray::number(v, 16).toUpper().rightJustified(step, '0');
-            } else {
-                if (values.size() != step * count) return {};
-                const std::uint32_t v = values.mid(step * i, step).toUInt(nullptr, 16);
-                if (bitRegister)
-                    for (int b = 0; b < 16; ++b)
-                        m_bits[bitName][address + 16 * i + b] = (v >> b) & 1;
-                else
-                    m_registers[name][address + i] = v;
-            }
-        }
-        QByteArray reply = frame(command + "0" + data);
-        if (fault == Fault::Short) reply.chop(5);
-        if (fault == Fault::WrongEcho) reply[4] = reply[4] == '6' ? '7' : '6';
-        return reply;
-    }
-
-private:
-    QByteArray frame(const QByteArray &text) const {
-        const QByteArray body =
-            "\x02" + QByteArray::number(m_station, 16).toUpper().rightJustified(2, '0') + text;
-        return body + sumDigits(body) + "\x03";
-    }
-    int m_station;
-    std::mutex m_mutex;
-    QMap<QByteArray, QMap<int, std::uint32_t>> m_registers;
-    QMap<char, QMap<int, bool>> m_bits;
-};
 
 // A request as it goes on the line: STX, the text, the sum from STX on, ETX.
 QByteArray stx(const QByteArray &text) {

@@ -2,6 +2,7 @@
 // description: ENQ requests with station, PC number "FF", command, wait digit, head device,
 // count and sum; STX answers echoing station and PC number; ACK or NAK for writes.
 #include "support/driverline.h"
+#include "support/sumpeers.h"
 
 #include <QMap>
 #include <QtTest>
@@ -10,107 +11,6 @@
 #include <mutex>
 
 namespace {
-
-class FxModulePlc {
-public:
-    enum class Fault { None, Silent, Short, Nak, WrongEcho };
-
-    explicit FxModulePlc(int station) : m_station(station) {}
-    std::atomic<Fault> fault{Fault::None};
-
-    std::uint16_t word(const QByteArray &name, int address) {
-        std::lock_guard lock(m_mutex);
-        return m_words[name].value(address);
-    }
-    void setWord(const QByteArray &name, int address, std::uint16_t value) {
-        std::lock_guard lock(m_mutex);
-        m_words[name][address] = value;
-    }
-    bool bit(const QByteArray &name, int address) {
-        std::lock_guard lock(m_mutex);
-        return m_bits[name].value(address);
-    }
-    void setBit(const QByteArray &name, int address, bool on) {
-        std::lock_guard lock(m_mutex);
-        m_bits[name][address] = on;
-    }
-
-    QByteArray answer(const QByteArray &request) {
-        if (request.size() < 17 || request[0] != 0x05 || fault == Fault::Silent) return {};
-        const QByteArray body = request.mid(1, request.size() - 3);
-        if (sumDigits(body) != request.right(2) || body.mid(2, 2) != "FF") return {};
-        if (body.left(2).toInt(nullptr, 16) != m_station) return {};
-        const QByteArray command = body.mid(4, 2);
-        const QByteArray head = body.mid(7, 5);
-        const int count = body.mid(12, 2).toInt(nullptr, 16);
-        const QByteArray data = body.mid(14);
-        const bool twoLetters = head[1] >= 'A' && head[1] <= 'Z' && !(head[0] == 'D' || head[0] == 'R');
-        QByteArray name = head.left(twoLetters ? 2 : 1);
-        const QByteArray digits = head.mid(twoLetters ? 2 : 1);
-        const int address =
-            QByteArray(1, digits[0]).toInt(nullptr, 16) * (twoLetters ? 100 : 1000) + digits.mid(1).toInt();
-        const bool isBits =
-            name == "X" || name == "Y" || name == "M" || name == "S" || name == "TS" || name == "CS";
-        const bool counter32 = name == "CN" && address >= 200;
-        const QByteArray station = QByteArray::number(m_station, 16).toUpper().rightJustified(2, '0');
-        if (fault == Fault::Nak) return "\x15" + station + "FF06";
-
-        std::lock_guard lock(m_mutex);
-        QByteArray reply;
-        if (command == "WR") {
-            for (int i = 0; i < count; ++i) {
-                if (isBits) {
-                    unsigned w = 0;
-                    for (int b = 0; b < 16; ++b)
-                        w |= unsigned(m_bits[name].value(address + 16 * i + b)) << b;
-                    reply += hex(w, 4);
-                } else if (counter32) {
-                    reply += hex(m_words[name].value(address + i + 1000), 4) +
-                             hex(m_words[name].value(address + i), 4);
-                } else {
-                    reply += hex(m_words[name].value(address + i), 4);
-                }
-            }
-        } else if (command == "BR") {
-            for (int i = 0; i < count; ++i)
-                reply += m_bits[name].value(address + i) ? '1' : '0';
-        } else if (command == "WW") {
-            const int step = counter32 ? 8 : 4;
-            if (data.size() != step * count) return {};
-            for (int i = 0; i < count; ++i) {
-                if (counter32) {
-                    m_words[name][address + i + 1000] =
-                        std::uint16_t(data.mid(step * i, 4).toUInt(nullptr, 16));
-                    m_words[name][address + i] = std::uint16_t(data.mid(step * i + 4, 4).toUInt(nullptr, 16));
-                } else {
-                    m_words[name][address + i] = std::uint16_t(data.mid(4 * i, 4).toUInt(nullptr, 16));
-                }
-            }
-            return "\x06" + station + "FF";
-        } else if (command == "BW") {
-            if (data.size() != count) return {};
-            for (int i = 0; i < count; ++i)
-                m_bits[name][address + i] = data[i] == '1';
-            return "\x06" + station + "FF";
-        } else {
-            return {};
-        }
-        QByteArray answerText = station + "FF" + reply + "\x03";
-        answerText = "\x02" + answerText + sumDigits(answerText);
-        if (fault == Fault::Short) answerText.chop(3);
-        if (fault == Fault::WrongEcho) answerText[2] = answerText[2] == '0' ? '1' : '0';
-        return answerText;
-    }
-
-private:
-    static QByteArray hex(unsigned value, int digits) {
-        return QByteArray::number(value, 16).toUpper().rightJustified(digits, '0');
-    }
-    int m_station;
-    std::mutex m_mutex;
-    QMap<QByteArray, QMap<int, std::uint16_t>> m_words;
-    QMap<QByteArray, QMap<int, bool>> m_bits;
-};
 
 // A request as it goes on the line: ENQ, the text, its sum.
 QByteArray enq(const QByteArray &text) {

@@ -2,6 +2,7 @@
 // it takes a frame only after its selector byte was sent with RTS and DTR low and both lines
 // were raised again, keeps a byte-addressed memory and answers reads, byte writes and entries.
 #include "support/driverline.h"
+#include "support/sumpeers.h"
 
 #include <QtTest>
 #include <atomic>
@@ -10,98 +11,6 @@
 #include <vector>
 
 namespace {
-
-class ACpu {
-public:
-    enum class Fault { None, Silent, Short, Refuse, Dribble };
-
-    ACpu(RecordingPort &port, std::uint8_t selector)
-        : m_port(port), m_selector(selector), m_memory(0x100000) {}
-
-    std::atomic<Fault> fault{Fault::None};
-
-    std::uint8_t byte(std::uint32_t address) const {
-        std::lock_guard lock(m_mutex);
-        return m_memory[address & 0xFFFFF];
-    }
-    void setByte(std::uint32_t address, std::uint8_t value) {
-        std::lock_guard lock(m_mutex);
-        m_memory[address & 0xFFFFF] = value;
-    }
-    int framesWithoutSelector() const { return m_unselected; }
-
-    QByteArray answer(QByteArray request) {
-        if (request.size() == 1 || fault == Fault::Silent) return {};
-        // A slow peer may find the selector and the frame waiting together.
-        if (static_cast<std::uint8_t>(request[0]) == m_selector &&
-            request.size() == static_cast<std::uint8_t>(request[1]) + 3)
-            request.remove(0, 1);
-        // The frame counts only when the selector came before it with the lines low and the
-        // lines went high again after it.
-        const QList<QByteArray> events = m_port.events();
-        const QByteArray frameEvent = "W " + request.toHex(' ').toUpper();
-        const qsizetype at = events.lastIndexOf(frameEvent);
-        const QList<QByteArray> expected = {
-            "RTS 0", "DTR 0", "W " + QByteArray(1, char(m_selector)).toHex().toUpper(),
-            "RTS 1", "DTR 1", frameEvent};
-        if (at < 5 || events.mid(at - 5, 6) != expected) {
-            ++m_unselected;
-            return {};
-        }
-        const auto *b = reinterpret_cast<const std::uint8_t *>(request.constData());
-        const int length = b[0];
-        if (request.size() != length + 2 || b[1] != 0x00 || b[2] != 0xFF) return {};
-        unsigned sum = 0;
-        for (int i = 0; i <= length; ++i)
-            sum += b[i];
-        if ((sum & 0xFF) != b[length + 1]) return {};
-        const std::uint8_t command = b[3];
-        QByteArray data;
-        std::lock_guard lock(m_mutex);
-        if (command == 0x02) {
-            const std::uint32_t address = b[4] | b[5] << 8 | b[6] << 16;
-            for (int i = 0; i < b[7]; ++i)
-                data += char(m_memory[(address + i) & 0xFFFFF]);
-        } else if (command == 0x04) {
-            const std::uint32_t address = b[4] | b[5] << 8 | b[6] << 16;
-            for (int i = 0; i < b[7]; ++i)
-                m_memory[(address + i) & 0xFFFFF] = b[8 + i];
-        } else if (command == 0x06) {
-            for (int e = 0; e < b[4]; ++e) {
-                const std::uint8_t *entry = b + 5 + 5 * e;
-                const std::uint32_t address = entry[1] | entry[2] << 8 | entry[3] << 16;
-                std::uint8_t &cell = m_memory[address & 0xFFFFF];
-                cell = entry[0] == 0x00 ? cell | entry[4] : entry[0] == 0x01 ? cell & entry[4] : entry[4];
-            }
-        } else {
-            return {};
-        }
-        QByteArray reply = hexBytes("00 00 FF");
-        reply += char(command);
-        if (fault == Fault::Refuse) reply[3] = 0x03;
-        reply += data;
-        reply[0] = char(reply.size() - 1);
-        unsigned replySum = 0;
-        for (char c : reply)
-            replySum += static_cast<std::uint8_t>(c);
-        reply += char(replySum);
-        switch (fault.load()) {
-        case Fault::Short:
-            reply.chop(2);
-            break;
-        default:
-            break;
-        }
-        return reply;
-    }
-
-private:
-    RecordingPort &m_port;
-    std::uint8_t m_selector;
-    mutable std::mutex m_mutex;
-    std::vector<std::uint8_t> m_memory;
-    std::atomic<int> m_unselected{0};
-};
 
 const QByteArray kError2 = "com2 station 5 : Communication error";
 
@@ -119,7 +28,7 @@ private:
     void openLine(std::uint8_t selector) {
         m_line = std::make_unique<DriverLine>(*m_driver);
         QVERIFY(m_line->ok());
-        m_cpu = std::make_unique<ACpu>(m_line->port(), selector);
+        m_cpu = std::make_unique<ACpu>(selector, &m_line->port());
         m_line->peer().setHandler([cpu = m_cpu.get()](const QByteArray &r) { return cpu->answer(r); });
     }
     // The frames written after the selectors, as hex.

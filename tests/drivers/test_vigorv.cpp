@@ -2,6 +2,7 @@
 // with station, command, byte address, byte count and hex data, ETX and a sum; answers open
 // with ACK, echo station and command and carry the bytes in address order.
 #include "support/driverline.h"
+#include "support/sumpeers.h"
 
 #include <QtTest>
 #include <atomic>
@@ -10,69 +11,6 @@
 #include <vector>
 
 namespace {
-
-class VPlc {
-public:
-    enum class Fault { None, Silent, Short, Nak, WrongEcho };
-
-    explicit VPlc(int station) : m_station(station), m_memory(0x10000) {}
-    std::atomic<Fault> fault{Fault::None};
-
-    std::uint8_t byte(int address) {
-        std::lock_guard lock(m_mutex);
-        return m_memory[address & 0xFFFF];
-    }
-    void setBytes(int address, const QByteArray &hex) {
-        std::lock_guard lock(m_mutex);
-        const QByteArray bytes = QByteArray::fromHex(hex);
-        for (int i = 0; i < bytes.size(); ++i)
-            m_memory[(address + i) & 0xFFFF] = static_cast<std::uint8_t>(bytes[i]);
-    }
-
-    QByteArray answer(const QByteArray &request) {
-        if (request.size() < 12 || request[0] != 0x02 || fault == Fault::Silent) return {};
-        const QByteArray body = request.mid(1, request.size() - 3);
-        if (!body.endsWith('\x03') || sumDigits(body) != request.right(2)) return {};
-        if (body.left(2).toInt(nullptr, 16) != m_station) return {};
-        const QByteArray command = body.mid(2, 2);
-        const int address = body.mid(4, 4).toInt(nullptr, 16);
-        QByteArray data;
-        if (fault == Fault::Nak) return frame('\x15', command + "01");
-        std::lock_guard lock(m_mutex);
-        if (command == "51") {
-            const int count = body.mid(8, 2).toInt(nullptr, 16);
-            for (int i = 0; i < count; ++i)
-                data +=
-                    QByteArray::number(m_memory[(address + i) & 0xFFFF], 16).toUpper().rightJustified(2, '0');
-        } else if (command == "61") {
-            const int count = body.mid(8, 2).toInt(nullptr, 16);
-            const QByteArray bytes = QByteArray::fromHex(body.mid(10, body.size() - 11));
-            if (bytes.size() != count) return {};
-            for (int i = 0; i < count; ++i)
-                m_memory[(address + i) & 0xFFFF] = static_cast<std::uint8_t>(bytes[i]);
-        } else if (command == "70" || command == "71") {
-            std::uint8_t &cell = m_memory[(address / 8) & 0xFFFF];
-            const std::uint8_t mask = static_cast<std::uint8_t>(1u << (address % 8));
-            cell = command == "70" ? cell | mask : cell & ~mask;
-        } else {
-            return {};
-        }
-        QByteArray reply = frame('\x06', command + "00" + data);
-        if (fault == Fault::Short) reply.chop(4);
-        if (fault == Fault::WrongEcho) reply[2] = reply[2] == '0' ? '2' : '0';
-        return reply;
-    }
-
-private:
-    QByteArray frame(char first, const QByteArray &text) const {
-        const QByteArray body =
-            QByteArray::number(m_station, 16).toUpper().rightJustified(2, '0') + text + '\x03';
-        return first + body + sumDigits(body);
-    }
-    int m_station;
-    std::mutex m_mutex;
-    std::vector<std::uint8_t> m_memory;
-};
 
 // A request as it goes on the line: STX, the text, ETX and the sum of both.
 QByteArray stx(const QByteArray &text) {
