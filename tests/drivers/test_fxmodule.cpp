@@ -92,6 +92,8 @@ private slots:
         QCOMPARE(m_line->error(), QByteArray());
     }
 
+    void frameExample() { QCOMPARE(enq("05FFWR0D010001"), controls("<ENQ>05FFWR0D01000130")); }
+
     // The answer's data stands as it came; its sum is not the module's concern here.
     void answerAsReceived() {
         m_line->peer().scriptReplies({controls("<STX>05FF12345678<ETX>AB")});

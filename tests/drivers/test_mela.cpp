@@ -65,6 +65,13 @@ private slots:
         QCOMPARE(m_cpu->framesWithoutSelector(), 0);
     }
 
+    // The reply's length and sum are the CPU's business; its head and data are the driver's.
+    void replyExample() {
+        openLine(0xA4);
+        m_line->peer().scriptReplies({QByteArray(), hexBytes("06 00 FF 02 34 12 99")});
+        QCOMPARE(m_line->read("D", 0, 2, 1, 5, 2, "MelA2US"), QByteArray("1234"));
+    }
+
     void readFrames_data() {
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QByteArray>("device");

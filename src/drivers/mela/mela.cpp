@@ -1,9 +1,11 @@
 // The A-series CPU-port driver: a selector byte with the control lines low, then a
 // length-prefixed binary frame with a byte sum, addressed into the CPU's memory map.
+#include "drivers/mela/mela.h"
 #include "drivers/common/driverabi.h"
 #include "drivers/common/drivertexts.h"
 #include "drivers/common/framing.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -16,7 +18,7 @@ using namespace drv;
 constexpr std::uint8_t kCmdRead = 0x02;
 constexpr std::uint8_t kCmdWriteBytes = 0x04;
 constexpr std::uint8_t kCmdWriteEntries = 0x06;
-constexpr int kPauseMs = 30;
+std::atomic<int> g_pauseMs{30};
 // A read answer is the byte count plus 5 and must fit the reply buffer.
 constexpr std::int64_t kReplySize = 168;
 // Map 2 block writes go out 10 words per exchange.
@@ -147,7 +149,7 @@ bool exchangeHead(DriverPort *port, std::uint8_t selector) {
     port->setDtr(false);
     const char select = static_cast<char>(selector);
     if (!sendFrame(port, &select, 1)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(g_pauseMs.load()));
     port->setRts(true);
     port->setDtr(true);
     return true;
@@ -342,6 +344,14 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
 }
 
 } // namespace
+
+namespace drv::mela {
+
+void setSelectorPause(std::chrono::milliseconds pause) {
+    g_pauseMs = static_cast<int>(pause.count() < 0 ? 0 : pause.count());
+}
+
+} // namespace drv::mela
 
 extern "C" {
 
