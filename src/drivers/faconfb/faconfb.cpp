@@ -1,0 +1,244 @@
+// The FB-series driver: STX, station, command, fields with the device names written as text,
+// a two-digit sum and ETX. Reads use 46, word writes 47 and bit writes 42.
+#include "drivers/common/driverabi.h"
+#include "drivers/common/drivertexts.h"
+#include "drivers/common/framing.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+using namespace drv;
+
+// A read answer of 4 characters per point plus 9 must fit the 168-character reply buffer.
+constexpr std::int64_t kMostReadPoints = 39;
+// Every answer opens STX, station, command, error code; a refusal stops there with sum and ETX.
+constexpr std::size_t kShortAnswerSize = 9;
+constexpr std::size_t kErrorCodeAt = 5;
+constexpr int kMostBlockWords = 36;
+
+struct Device {
+    const char *name;
+    const char *registerText; // for 46 and 47
+    int digits;
+    const char *bitText; // for 42; null when the device has no single bits
+};
+
+constexpr Device kDevices[] = {
+    {"X", "WX", 4, "X"},        {"Y", "WY", 4, "Y"},    {"M", "WM", 4, "M"},      {"S", "WS", 4, "S"},
+    {"TS", "WT", 4, "T"},       {"CS", "WC", 4, "C"},   {"TN", "RT", 4, nullptr}, {"CN", "RC", 4, nullptr},
+    {"CN2", "DRC", 4, nullptr}, {"R", "R", 5, nullptr}, {"D", "D", 5, nullptr},
+};
+
+const Device *deviceFor(const char (&name)[4]) {
+    for (const Device &device : kDevices)
+        if (deviceIs(name, device.name)) return &device;
+    return nullptr;
+}
+
+bool isCn2(const Device &device) {
+    return std::strcmp(device.name, "CN2") == 0;
+}
+
+// The address must be written in the field's digits: a longer number would shift every field
+// after it.
+bool inRange(int digits, std::int64_t a, std::int64_t span) {
+    const std::int64_t limit = digits == 4 ? 10000 : 100000;
+    return a >= 0 && span >= 1 && a + span - 1 < limit;
+}
+
+DriverState<> g_state;
+// Kept for the record; the port's own read time-out is what bounds a reply.
+std::int32_t g_replyTimeout = 0;
+
+FrameBuilder startFrame(int station, const char *command) {
+    FrameBuilder frame(g_state.frame, sizeof g_state.frame);
+    frame.put(kStx).putHex(static_cast<std::uint32_t>(station), 2).put(command);
+    return frame;
+}
+
+void putDecimal(FrameBuilder &frame, std::int64_t value, int digits) {
+    std::int64_t divisor = 1;
+    for (int i = 1; i < digits; ++i)
+        divisor *= 10;
+    for (; divisor >= 1; divisor /= 10)
+        frame.put(static_cast<char>('0' + (value / divisor) % 10));
+}
+
+// The sum covers every character from STX on.
+void finish(FrameBuilder &frame) {
+    frame.putHex(byteSum(frame.data(), frame.data() + frame.size()), 2);
+    frame.put(kEtx);
+}
+
+// The first characters of an answer: STX, the station and command echoed, error code 0.
+bool answerPasses(const char *reply, int station, const char *command) {
+    return reply[0] == kStx && reply[1] == hexDigit(static_cast<unsigned>(station) >> 4) &&
+           reply[2] == hexDigit(static_cast<unsigned>(station)) && reply[3] == command[0] &&
+           reply[4] == command[1] && reply[kErrorCodeAt] == '0';
+}
+
+const char *refuseRead(const ReadRequest &request) {
+    g_state.clearResult();
+    g_state.setCommError(request.connection, request.station);
+    return g_state.result;
+}
+
+const char *readDevices(DriverPort *port, const ReadRequest &request) {
+    g_state.clearExchange();
+    const Device *device = deviceFor(request.device);
+    const std::int64_t points = request.count;
+    if (!device || points < 1 || points > kMostReadPoints) return refuseRead(request);
+    const bool cn2 = isCn2(*device);
+    // A 32-bit register is two words: CN2 is read as whole registers only.
+    if (cn2 && (request.kind != 2 || points % 2 != 0)) return refuseRead(request);
+    if (request.kind != 1 && request.kind != 2 && request.kind != 3) return refuseRead(request);
+    const std::int64_t registers = cn2 ? points / 2 : points;
+    if (!inRange(device->digits, request.address, registers)) return refuseRead(request);
+
+    FrameBuilder frame = startFrame(request.station, "46");
+    frame.putHex(static_cast<std::uint32_t>(registers), 2).put(device->registerText);
+    putDecimal(frame, request.address, device->digits);
+    finish(frame);
+    if (!frame.ok()) return refuseRead(request);
+    if (!sendFrame(port, frame.data(), frame.size())) {
+        // The port is gone: the station's error must still say so.
+        g_state.setCommError(request.connection, request.station);
+        return nullptr;
+    }
+
+    // The length of a refusal first: an error code fails the read without waiting for more.
+    const std::size_t want = 4 * static_cast<std::size_t>(points) + kShortAnswerSize;
+    std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, kShortAnswerSize);
+    if (got != kShortAnswerSize || !answerPasses(g_state.reply, request.station, "46"))
+        return refuseRead(request);
+    got += receive(port, g_state.reply + got, sizeof g_state.reply - got, want - got);
+    if (got != want) return refuseRead(request);
+
+    const char *data = g_state.reply + 6;
+    for (std::size_t i = 0; i < 4 * static_cast<std::size_t>(points); ++i)
+        if (hexValue(data[i]) < 0) return refuseRead(request);
+    ResultWriter text(g_state.result, sizeof g_state.result);
+    if (cn2) {
+        // A 32-bit register comes high word first; the image keeps it low word first.
+        for (std::int64_t g = 0; g < registers; ++g) {
+            text.appendChars(data + 8 * g + 4, 4);
+            text.appendChars(data + 8 * g, 4);
+        }
+    } else {
+        text.appendChars(data, 4 * static_cast<std::size_t>(points));
+    }
+    g_state.clearError();
+    return g_state.result;
+}
+
+// Sends a write frame; the answer's error code says whether the PLC took it.
+std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame, int station, const char *command) {
+    finish(frame);
+    if (!frame.ok() || !sendFrame(port, frame.data(), frame.size())) return 0;
+    if (receive(port, g_state.reply, sizeof g_state.reply, kShortAnswerSize) != kShortAnswerSize) return 0;
+    return answerPasses(g_state.reply, station, command) ? 1 : 0;
+}
+
+std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, int count,
+                        int modeArgument) {
+    g_state.clearExchange();
+    const Device *device = deviceFor(tag.device);
+    if (!device) return 0;
+    const int mode = flagWriteMode(tag.flags);
+    const auto raw = static_cast<std::uint32_t>(value);
+    if (mode == 1) {
+        if (!device->bitText || !inRange(4, tag.address, 1)) return 0;
+        FrameBuilder frame = startFrame(tag.station, "42");
+        frame.put(value != 0 ? '3' : '4').put(device->bitText);
+        putDecimal(frame, tag.address, 4);
+        return sendWrite(port, frame, tag.station, "42");
+    }
+    if (mode != 2 && mode != 3) return 0;
+
+    FrameBuilder frame = startFrame(tag.station, "47");
+    if (isCn2(*device)) {
+        // One 32-bit register, high word first as its reads deliver it.
+        if (count != 1 || !inRange(4, tag.address, 1)) return 0;
+        frame.putHex(1, 2).put(device->registerText);
+        putDecimal(frame, tag.address, device->digits);
+        frame.putHex(raw, 8);
+        return sendWrite(port, frame, tag.station, "47");
+    }
+    const bool doubleWord = flagWidth(tag.flags) == 3;
+    const std::int64_t registers = modeArgument == 2 && doubleWord ? 2 * std::int64_t{count} : count;
+    // The data must be exactly as many registers as the frame announces.
+    if (registers != (doubleWord ? 2 : 1) || !inRange(device->digits, tag.address, registers)) return 0;
+    frame.putHex(static_cast<std::uint32_t>(registers), 2).put(device->registerText);
+    putDecimal(frame, tag.address, device->digits);
+    if (doubleWord)
+        frame.putHex(raw & 0xFFFF, 4).putHex(raw >> 16, 4);
+    else
+        frame.putHex(raw & 0xFFFF, 4);
+    return sendWrite(port, frame, tag.station, "47");
+}
+
+std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexText, int wordCount) {
+    g_state.clearExchange();
+    // A record without a device (the macro's raw send) has no register to write.
+    const Device *device = deviceFor(tag.device);
+    if (!device || !hexText || wordCount < 1 || wordCount > kMostBlockWords) return 0;
+    const std::size_t digits = 4 * static_cast<std::size_t>(wordCount);
+    if (strnlen(hexText, digits) != digits) return 0;
+    for (std::size_t i = 0; i < digits; ++i)
+        if (hexValue(hexText[i]) < 0) return 0;
+    const bool cn2 = isCn2(*device);
+    const int mode = flagWriteMode(tag.flags);
+    std::int64_t registers;
+    if (cn2)
+        registers = mode == 2 && wordCount % 2 == 0 ? wordCount / 2 : 0;
+    else
+        registers = mode >= 1 && mode <= 3 ? wordCount : 0;
+    if (registers == 0 || !inRange(device->digits, tag.address, registers)) return 0;
+
+    FrameBuilder frame = startFrame(tag.station, "47");
+    frame.putHex(static_cast<std::uint32_t>(registers), 2).put(device->registerText);
+    putDecimal(frame, tag.address, device->digits);
+    for (int w = 0; w < wordCount; ++w) {
+        // The text keeps 32-bit registers low word first; the PLC wants them high word first.
+        const int from = cn2 ? (w % 2 == 0 ? w + 1 : w - 1) : w;
+        for (int k = 0; k < 4; ++k)
+            frame.put(hexDigit(static_cast<unsigned>(hexValue(hexText[4 * from + k]))));
+    }
+    return sendWrite(port, frame, tag.station, "47");
+}
+
+} // namespace
+
+extern "C" {
+
+std::int32_t Initial_Setting(std::int32_t /*baudRate*/, std::int32_t receiveTime, const char * /*select*/) {
+    g_replyTimeout = static_cast<std::int32_t>(static_cast<std::uint16_t>(receiveTime)) * 10000;
+    return 1;
+}
+
+const char *OnReaddata(DriverPort *port, const ReadRequest *request, const char * /*settings*/) {
+    return guardEntry<const char *>(
+        nullptr, [&]() -> const char * { return request ? readDevices(port, *request) : nullptr; });
+}
+
+std::int32_t OnWritedata(DriverPort *port, const WriteRequest *request, std::int32_t value,
+                         std::uint16_t count, std::uint8_t writeMode, const char * /*settings*/) {
+    return guardEntry<std::int32_t>(0, [&]() -> std::int32_t {
+        return request ? writeValue(port, request->tag, value, count, writeMode) : 0;
+    });
+}
+
+std::int32_t cOnWritedata(DriverPort *port, const WriteRequest *request, const char *hexText,
+                          std::uint16_t wordCount, const char * /*settings*/) {
+    return guardEntry<std::int32_t>(0, [&]() -> std::int32_t {
+        return request ? writeBlock(port, request->tag, hexText, wordCount) : 0;
+    });
+}
+
+const char *Communication_String() {
+    return g_state.error;
+}
+
+} // extern "C"

@@ -1,0 +1,223 @@
+// The FX computer-link module driver: ENQ, station, PC number "FF", command, wait digit,
+// head device by name and decimal number, count, data and a two-digit sum; answers STX ... ETX.
+#include "drivers/common/driverabi.h"
+#include "drivers/common/drivertexts.h"
+#include "drivers/common/framing.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+using namespace drv;
+
+constexpr char kEnq = 0x05;
+// Answer sizes that must fit the 168-character reply buffer.
+constexpr std::int64_t kMostWordReadWords = 40;
+constexpr std::int64_t kMostBitReadWords = 10;
+// A block-write frame of 17 characters plus 4 per word must fit the frame buffer.
+constexpr int kMostBlockWords = 37;
+// A write is answered ACK, station, "FF"; a refusal NAK, station, "FF" and a two-digit code.
+constexpr std::size_t kAckAnswerSize = 5;
+
+// The protocol's device names; the second column is how many address digits follow the name
+// in the five-character head device.
+struct Device {
+    const char *name;
+    const char *sent;
+    int digits;
+};
+constexpr Device kDevices[] = {
+    {"X", "X", 4},   {"Y", "Y", 4},   {"M", "M", 4},   {"S", "S", 4},   {"D", "D", 4},    {"R", "R", 4},
+    {"TS", "TS", 3}, {"CS", "CS", 3}, {"TN", "TN", 3}, {"CN", "CN", 3}, {"CN2", "CN", 3},
+};
+
+const Device *deviceFor(const char (&name)[4]) {
+    for (const Device &device : kDevices)
+        if (deviceIs(name, device.name)) return &device;
+    return nullptr;
+}
+
+bool named(const Device &device, const char *name) {
+    return std::strcmp(device.name, name) == 0;
+}
+
+// Whether the run [address, address + span) can be written as head devices at all.
+bool inRange(const Device &device, std::int64_t address, std::int64_t span) {
+    const std::int64_t limit = device.digits == 4 ? 10000 : 1000;
+    return address >= 0 && span >= 1 && address + span - 1 < limit;
+}
+
+DriverState<> g_state;
+// Kept for the record; the port's own read time-out is what bounds a reply.
+std::int32_t g_replyTimeout = 0;
+
+// ENQ, station, "FF", command, wait digit "0", head device.
+FrameBuilder startFrame(int station, const char *command, const Device &device, std::int64_t address) {
+    FrameBuilder frame(g_state.frame, sizeof g_state.frame);
+    frame.put(kEnq).putHex(static_cast<std::uint32_t>(station), 2).put("FF").put(command).put('0');
+    frame.put(device.sent);
+    std::int64_t divisor = device.digits == 4 ? 1000 : 100;
+    for (; divisor >= 1; divisor /= 10)
+        frame.put(static_cast<char>('0' + (address / divisor) % 10));
+    return frame;
+}
+
+void appendSum(FrameBuilder &frame) {
+    frame.putHex(byteSum(frame.data() + 1, frame.data() + frame.size()), 2);
+}
+
+const char *refuseRead(const ReadRequest &request) {
+    g_state.clearResult();
+    g_state.setCommError(request.connection, request.station);
+    return g_state.result;
+}
+
+// The answer echoes the station and the PC number: an answer from another station is not ours.
+bool echoes(const char *reply, int station) {
+    return reply[1] == hexDigit(static_cast<unsigned>(station) >> 4) &&
+           reply[2] == hexDigit(static_cast<unsigned>(station)) && reply[3] == 'F' && reply[4] == 'F';
+}
+
+const char *readDevices(DriverPort *port, const ReadRequest &request) {
+    g_state.clearExchange();
+    const Device *device = deviceFor(request.device);
+    const std::int64_t points = request.count;
+    if (!device || points < 1) return refuseRead(request);
+    const bool bits = named(*device, "TS") || named(*device, "CS");
+    const bool halfPoints = named(*device, "X") || named(*device, "Y");
+    const bool cn2 = named(*device, "CN2");
+    if (cn2 && points % 2 != 0) return refuseRead(request);
+    // Reply words, the count sent, and the device addresses the request covers.
+    const std::int64_t words = halfPoints ? (points + 1) / 2 : points;
+    const std::int64_t count = bits ? 16 * points : halfPoints ? words : cn2 ? points / 2 : points;
+    const std::int64_t span = bits ? 16 * points : halfPoints ? 16 * words : count;
+    if (words > (bits ? kMostBitReadWords : kMostWordReadWords) || !inRange(*device, request.address, span))
+        return refuseRead(request);
+
+    FrameBuilder frame = startFrame(request.station, bits ? "BR" : "WR", *device, request.address);
+    frame.putHex(static_cast<std::uint32_t>(count), 2);
+    appendSum(frame);
+    if (!frame.ok()) return refuseRead(request);
+    if (!sendFrame(port, frame.data(), frame.size())) {
+        // The port is gone: the station's error must still say so.
+        g_state.setCommError(request.connection, request.station);
+        return nullptr;
+    }
+
+    const std::size_t want = static_cast<std::size_t>(bits ? 16 * points : 4 * words) + 8;
+    // A NAK answer is 7 characters; the first one tells, so a refusal fails without waiting.
+    std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, 1);
+    if (got != 1 || g_state.reply[0] != kStx) return refuseRead(request);
+    got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, want - 1);
+    if (got != want || g_state.reply[got - 3] != kEtx || !echoes(g_state.reply, request.station))
+        return refuseRead(request);
+
+    const char *data = g_state.reply + 5;
+    ResultWriter text(g_state.result, sizeof g_state.result);
+    if (bits) {
+        for (std::int64_t w = 0; w < points; ++w) {
+            unsigned word = 0;
+            for (int b = 0; b < 16; ++b) {
+                const char c = data[16 * w + b];
+                if (c != '0' && c != '1') return refuseRead(request);
+                if (c == '1') word |= 1u << b;
+            }
+            text.appendWord(word);
+        }
+    } else {
+        // Words come as four hex digits each, high first, as the reply text wants them.
+        for (std::size_t i = 0; i < 4 * static_cast<std::size_t>(words); ++i)
+            if (hexValue(data[i]) < 0) return refuseRead(request);
+        text.appendChars(data, 4 * static_cast<std::size_t>(words));
+    }
+    g_state.clearError();
+    return g_state.result;
+}
+
+// Sends a write frame; the module's ACK answer says it was taken, a NAK or silence that it was not.
+std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame, int station) {
+    appendSum(frame);
+    if (!frame.ok() || !sendFrame(port, frame.data(), frame.size())) return 0;
+    if (receive(port, g_state.reply, sizeof g_state.reply, 1) != 1 || g_state.reply[0] != kAck) return 0;
+    if (receive(port, g_state.reply + 1, sizeof g_state.reply - 1, kAckAnswerSize - 1) != kAckAnswerSize - 1)
+        return 0;
+    return echoes(g_state.reply, station) ? 1 : 0;
+}
+
+std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, int count) {
+    g_state.clearExchange();
+    const Device *device = deviceFor(tag.device);
+    const int mode = flagWriteMode(tag.flags);
+    // Modes 0 and 3 name no command; the runtime passes one value at a time.
+    if (!device || count != 1 || mode == 0 || mode == 3) return 0;
+    const auto raw = static_cast<std::uint32_t>(value);
+    if (mode == 1 && tag.kind != 2) {
+        if (!inRange(*device, tag.address, 1)) return 0;
+        FrameBuilder frame = startFrame(tag.station, "BW", *device, tag.address);
+        frame.putHex(1, 2).put(value != 0 ? '1' : '0');
+        return sendWrite(port, frame, tag.station);
+    }
+    const bool twoWords = (tag.flags & 0x10) != 0;
+    const bool keepCount = mode == 2 && named(*device, "CN2");
+    const int sentCount = twoWords && !keepCount ? 2 : 1;
+    if (!inRange(*device, tag.address, sentCount)) return 0;
+    FrameBuilder frame = startFrame(tag.station, "WW", *device, tag.address);
+    frame.putHex(static_cast<std::uint32_t>(sentCount), 2);
+    if (twoWords)
+        frame.putHex(raw & 0xFFFF, 4).putHex(raw >> 16, 4);
+    else
+        frame.putHex(raw & 0xFFFF, 4);
+    return sendWrite(port, frame, tag.station);
+}
+
+std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexText, int wordCount) {
+    g_state.clearExchange();
+    // A record without a device (the macro's raw send) has nowhere to go.
+    const Device *device = deviceFor(tag.device);
+    if (!device || !hexText || wordCount < 1 || wordCount > kMostBlockWords ||
+        !inRange(*device, tag.address, wordCount))
+        return 0;
+    const std::size_t digits = 4 * static_cast<std::size_t>(wordCount);
+    if (strnlen(hexText, digits) != digits) return 0;
+    for (std::size_t i = 0; i < digits; ++i)
+        if (hexValue(hexText[i]) < 0) return 0;
+    FrameBuilder frame = startFrame(tag.station, "WW", *device, tag.address);
+    frame.putHex(static_cast<std::uint32_t>(wordCount), 2);
+    for (std::size_t i = 0; i < digits; ++i)
+        frame.put(hexDigit(static_cast<unsigned>(hexValue(hexText[i]))));
+    return sendWrite(port, frame, tag.station);
+}
+
+} // namespace
+
+extern "C" {
+
+std::int32_t Initial_Setting(std::int32_t /*baudRate*/, std::int32_t receiveTime, const char * /*select*/) {
+    g_replyTimeout = static_cast<std::int32_t>(static_cast<std::uint16_t>(receiveTime)) * 10000;
+    return 1;
+}
+
+const char *OnReaddata(DriverPort *port, const ReadRequest *request, const char * /*settings*/) {
+    return guardEntry<const char *>(
+        nullptr, [&]() -> const char * { return request ? readDevices(port, *request) : nullptr; });
+}
+
+std::int32_t OnWritedata(DriverPort *port, const WriteRequest *request, std::int32_t value,
+                         std::uint16_t count, std::uint8_t /*writeMode*/, const char * /*settings*/) {
+    return guardEntry<std::int32_t>(
+        0, [&]() -> std::int32_t { return request ? writeValue(port, request->tag, value, count) : 0; });
+}
+
+std::int32_t cOnWritedata(DriverPort *port, const WriteRequest *request, const char *hexText,
+                          std::uint16_t wordCount, const char * /*settings*/) {
+    return guardEntry<std::int32_t>(0, [&]() -> std::int32_t {
+        return request ? writeBlock(port, request->tag, hexText, wordCount) : 0;
+    });
+}
+
+const char *Communication_String() {
+    return g_state.error;
+}
+
+} // extern "C"

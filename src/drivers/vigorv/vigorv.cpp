@@ -1,0 +1,265 @@
+// The V-series driver: STX, station, command, address, byte count and data in hex, ETX and a
+// two-digit sum; the PLC opens its answers with ACK.
+#include "drivers/common/driverabi.h"
+#include "drivers/common/drivertexts.h"
+#include "drivers/common/framing.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+using namespace drv;
+
+// A read answer of 4 characters per word plus 10 must fit the 168-character reply buffer.
+constexpr std::int64_t kMostReadWords = 39;
+// A write answer: ACK, station, command, status, ETX, sum.
+constexpr std::size_t kWriteAnswerSize = 10;
+constexpr int kMostBlockWords = 38;
+
+// One row of the memory map. A device's addresses run from 0 (or first) up to limit
+// (exclusive); high/highBase give the area from 9000 on where there is one.
+struct Device {
+    const char *name;
+    std::int64_t base;
+    int shift; // byte address = base + (a >> 3) for bit devices (shift 3), base + 2a (shift -1), 4a (-2)
+    bool half;
+    std::int64_t first, limit;
+    std::int64_t highBase; // M and D from 9000; -1 none
+    std::int64_t bitBase;  // bit address base for set and reset; -1 none
+    std::int64_t highBitBase;
+};
+
+constexpr Device kDevices[] = {
+    {"X", 0x0000, 3, true, 0, 512, -1, 0x0000, -1},
+    {"Y", 0x0040, 3, true, 0, 512, -1, 0x0200, -1},
+    {"M", 0x0080, 3, false, 0, 9256, 0x03E0, 0x0400, 0x1F00},
+    {"S", 0x0300, 3, false, 0, 1024, -1, 0x1800, -1},
+    {"TS", 0x0380, 3, false, 0, 256, -1, 0x1C00, -1},
+    {"CS", 0x03A0, 3, false, 0, 256, -1, 0x1D00, -1},
+    {"TN", 0x1400, -1, false, 0, 256, -1, -1, -1},
+    {"CN", 0x1800, -1, false, 0, 200, -1, -1, -1},
+    {"CN2", 0x1A00, -2, false, 200, 256, -1, -1, -1},
+    {"D", 0x1C00, -1, false, 0, 9256, 0x1600, -1, -1},
+};
+
+const Device *deviceFor(const char (&name)[4]) {
+    for (const Device &device : kDevices)
+        if (deviceIs(name, device.name)) return &device;
+    return nullptr;
+}
+
+// Whether every address of [a, a + span) is in the device's map; M and D have nothing
+// past their low area (M 5120, D 8000) before the second area at 9000.
+bool inRange(const Device &device, std::int64_t a, std::int64_t span) {
+    if (span < 1 || a < device.first) return false;
+    const std::int64_t last = a + span - 1;
+    if (last >= device.limit) return false;
+    if (device.highBase >= 0) {
+        const std::int64_t lowLimit = std::strcmp(device.name, "M") == 0 ? 5120 : 8000;
+        if (!(last < lowLimit || a >= 9000)) return false;
+    }
+    return true;
+}
+
+std::int64_t byteAddress(const Device &device, std::int64_t a) {
+    std::int64_t base = device.base;
+    if (device.highBase >= 0 && a >= 9000) {
+        base = device.highBase;
+        a -= 9000;
+    }
+    a -= device.first;
+    if (device.shift == 3) return base + a / 8;
+    return base + (device.shift == -1 ? 2 * a : 4 * a);
+}
+
+std::int64_t bitAddress(const Device &device, std::int64_t a) {
+    if (device.highBitBase >= 0 && a >= 9000) return device.highBitBase + (a - 9000);
+    return device.bitBase + a;
+}
+
+DriverState<> g_state;
+// Kept for the record; the port's own read time-out is what bounds a reply.
+std::int32_t g_replyTimeout = 0;
+
+FrameBuilder startFrame(int station, const char *command) {
+    FrameBuilder frame(g_state.frame, sizeof g_state.frame);
+    frame.put(kStx).putHex(static_cast<std::uint32_t>(station), 2).put(command);
+    return frame;
+}
+
+void finish(FrameBuilder &frame) {
+    frame.put(kEtx);
+    frame.putHex(byteSum(frame.data() + 1, frame.data() + frame.size()), 2);
+}
+
+const char *refuseRead(const ReadRequest &request) {
+    g_state.clearResult();
+    g_state.setCommError(request.connection, request.station);
+    return g_state.result;
+}
+
+// The answer echoes station and command after the ACK.
+bool echoes(const char *reply, int station, const char *command) {
+    return reply[1] == hexDigit(static_cast<unsigned>(station) >> 4) &&
+           reply[2] == hexDigit(static_cast<unsigned>(station)) && reply[3] == command[0] &&
+           reply[4] == command[1];
+}
+
+const char *readDevices(DriverPort *port, const ReadRequest &request) {
+    g_state.clearExchange();
+    const Device *device = deviceFor(request.device);
+    const std::int64_t points = request.count;
+    if (!device || points < 1 || (request.kind != 1 && request.kind != 2)) return refuseRead(request);
+    const std::int64_t byteCount = device->half && request.kind == 1 ? points + (points & 1) : 2 * points;
+    const std::int64_t words = device->half ? (points + 1) / 2 : points;
+    // The answer carries the bytes asked for: a count that does not give whole reply words
+    // would be cut off mid-answer.
+    if (byteCount != 2 * words || words > kMostReadWords) return refuseRead(request);
+    std::int64_t span;
+    if (device->shift == 3)
+        span = 8 * byteCount + request.address % 8;
+    else
+        span = device->shift == -1 ? words : (words + 1) / 2;
+    if (!inRange(*device, request.address - (device->shift == 3 ? request.address % 8 : 0), span))
+        return refuseRead(request);
+
+    FrameBuilder frame = startFrame(request.station, "51");
+    frame.putHex(static_cast<std::uint32_t>(byteAddress(*device, request.address)), 4)
+        .putHex(static_cast<std::uint32_t>(byteCount), 2);
+    finish(frame);
+    if (!frame.ok()) return refuseRead(request);
+    if (!sendFrame(port, frame.data(), frame.size())) {
+        // The port is gone: the station's error must still say so.
+        g_state.setCommError(request.connection, request.station);
+        return nullptr;
+    }
+
+    // A NAK fails the read at once instead of at the time-out.
+    const std::size_t want = 4 * static_cast<std::size_t>(words) + 10;
+    std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, 1);
+    if (got != 1 || g_state.reply[0] != kAck) return refuseRead(request);
+    got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, want - 1);
+    if (got != want || g_state.reply[got - 3] != kEtx || !echoes(g_state.reply, request.station, "51"))
+        return refuseRead(request);
+
+    ResultWriter text(g_state.result, sizeof g_state.result);
+    for (std::int64_t w = 0; w < words; ++w) {
+        const char *d = g_state.reply + 7 + 4 * w;
+        for (int k = 0; k < 4; ++k)
+            if (hexValue(d[k]) < 0) return refuseRead(request);
+        // Each word comes low byte first.
+        const char word[4] = {d[2], d[3], d[0], d[1]};
+        text.appendChars(word, 4);
+    }
+    g_state.clearError();
+    return g_state.result;
+}
+
+// Sends the frame; the answer must open with ACK for the write to have been taken.
+std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame) {
+    finish(frame);
+    if (!frame.ok() || !sendFrame(port, frame.data(), frame.size())) return 0;
+    if (receive(port, g_state.reply, sizeof g_state.reply, 1) != 1 || g_state.reply[0] != kAck) return 0;
+    receive(port, g_state.reply + 1, sizeof g_state.reply - 1, kWriteAnswerSize - 1);
+    return 1;
+}
+
+// Byte count of a word write: twice the count, doubled for a double word in mode 2; the
+// 8-point inputs and outputs in mode 1 count bytes, rounded up to even.
+std::int64_t writeByteCount(const Device &device, std::int64_t count, int mode, bool doubleWord) {
+    if (device.half && mode == 1) return count + (count & 1);
+    return 2 * count * (doubleWord && mode == 2 ? 2 : 1);
+}
+
+std::int32_t writeBytes(DriverPort *port, const DeviceTag &tag, const Device &device, std::int64_t byteCount,
+                        const std::uint8_t *bytes, std::int64_t dataBytes) {
+    // The data must be exactly what the byte count announces.
+    if (byteCount != dataBytes || byteCount > 0xFF) return 0;
+    const std::int64_t span = device.shift == 3    ? 8 * byteCount + tag.address % 8
+                              : device.shift == -1 ? byteCount / 2
+                                                   : (byteCount + 3) / 4;
+    if (!inRange(device, tag.address - (device.shift == 3 ? tag.address % 8 : 0), span)) return 0;
+    FrameBuilder frame = startFrame(tag.station, "61");
+    frame.putHex(static_cast<std::uint32_t>(byteAddress(device, tag.address)), 4)
+        .putHex(static_cast<std::uint32_t>(byteCount), 2);
+    for (std::int64_t i = 0; i < dataBytes; ++i)
+        frame.putHex(bytes[i], 2);
+    return sendWrite(port, frame);
+}
+
+std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, int count,
+                        int modeArgument) {
+    g_state.clearExchange();
+    const Device *device = deviceFor(tag.device);
+    if (!device) return 0;
+    const int mode = flagWriteMode(tag.flags);
+    if (mode == 1 && tag.kind == 1) {
+        if (device->bitBase < 0 || !inRange(*device, tag.address, 1)) return 0;
+        FrameBuilder frame = startFrame(tag.station, value != 0 ? "70" : "71");
+        frame.putHex(static_cast<std::uint32_t>(bitAddress(*device, tag.address)), 4);
+        return sendWrite(port, frame);
+    }
+    if (mode == 0) return 0;
+    const bool doubleWord = flagWidth(tag.flags) == 3;
+    const auto raw = static_cast<std::uint32_t>(value);
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(raw), static_cast<std::uint8_t>(raw >> 8),
+                                   static_cast<std::uint8_t>(raw >> 16),
+                                   static_cast<std::uint8_t>(raw >> 24)};
+    return writeBytes(port, tag, *device, writeByteCount(*device, count, modeArgument, doubleWord), bytes,
+                      doubleWord ? 4 : 2);
+}
+
+std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexText, int wordCount) {
+    g_state.clearExchange();
+    // A record without a device (the macro's raw send) has no address.
+    const Device *device = deviceFor(tag.device);
+    if (!device || !hexText || wordCount < 1 || wordCount > kMostBlockWords) return 0;
+    const std::size_t digits = 4 * static_cast<std::size_t>(wordCount);
+    if (strnlen(hexText, digits) != digits) return 0;
+    std::uint8_t bytes[2 * kMostBlockWords];
+    for (int w = 0; w < wordCount; ++w) {
+        int v[4];
+        for (int k = 0; k < 4; ++k)
+            if ((v[k] = hexValue(hexText[4 * w + k])) < 0) return 0;
+        bytes[2 * w] = static_cast<std::uint8_t>(v[2] << 4 | v[3]);
+        bytes[2 * w + 1] = static_cast<std::uint8_t>(v[0] << 4 | v[1]);
+    }
+    const int mode = flagWriteMode(tag.flags);
+    return writeBytes(port, tag, *device, writeByteCount(*device, wordCount, mode, flagWidth(tag.flags) == 3),
+                      bytes, 2 * wordCount);
+}
+
+} // namespace
+
+extern "C" {
+
+std::int32_t Initial_Setting(std::int32_t /*baudRate*/, std::int32_t receiveTime, const char * /*select*/) {
+    g_replyTimeout = static_cast<std::int32_t>(static_cast<std::uint16_t>(receiveTime)) * 10000;
+    return 1;
+}
+
+const char *OnReaddata(DriverPort *port, const ReadRequest *request, const char * /*settings*/) {
+    return guardEntry<const char *>(
+        nullptr, [&]() -> const char * { return request ? readDevices(port, *request) : nullptr; });
+}
+
+std::int32_t OnWritedata(DriverPort *port, const WriteRequest *request, std::int32_t value,
+                         std::uint16_t count, std::uint8_t writeMode, const char * /*settings*/) {
+    return guardEntry<std::int32_t>(0, [&]() -> std::int32_t {
+        return request ? writeValue(port, request->tag, value, count, writeMode) : 0;
+    });
+}
+
+std::int32_t cOnWritedata(DriverPort *port, const WriteRequest *request, const char *hexText,
+                          std::uint16_t wordCount, const char * /*settings*/) {
+    return guardEntry<std::int32_t>(0, [&]() -> std::int32_t {
+        return request ? writeBlock(port, request->tag, hexText, wordCount) : 0;
+    });
+}
+
+const char *Communication_String() {
+    return g_state.error;
+}
+
+} // extern "C"
