@@ -1,105 +1,18 @@
-// The CJ1-series driver against a PLC written here from the protocol's description: FINS memory
+// The CJ1-series driver against a PLC written in the test support from the protocol's description: FINS memory
 // area read (0101) and write (0102) and forced set/reset (2301) with its cancel (2302), each in a
 // host-link frame, and the faults a line can show.
 #include "support/modbustestkit.h"
 #include "support/scriptedpeer.h"
 #include "support/xorframes.h"
+#include "support/xorplcs.h"
 
-#include <QHash>
-#include <QVector>
 #include <QtTest>
 #include <memory>
-#include <mutex>
 
 using namespace xorframes;
+using namespace xorplcs;
 
-namespace {
-
-// One CJ1 PLC on the line: word areas by FINS area code, completion flags in area 09.
-class FinsPlc {
-public:
-    enum class Fault { None, Silent, BadCheck, OtherUnit, OtherHeader, WrongEcho, Refuse };
-
-    explicit FinsPlc(int unit) : m_unit(unit) {
-        for (int code : {0xB0, 0xB1, 0xB2, 0xB3, 0x82, 0x89, 0x46, 0xDC, 0xBC})
-            m_words[code] = QVector<quint16>(0x10000, 0);
-        m_flags = QVector<bool>(0x10000, false);
-    }
-
-    Fault fault = Fault::None;
-    bool forced = false;
-
-    quint16 word(int code, int address) {
-        std::lock_guard lock(m_mutex);
-        return m_words[code][address];
-    }
-    void setWord(int code, int address, quint16 value) {
-        std::lock_guard lock(m_mutex);
-        m_words[code][address] = value;
-    }
-    bool flag(int address) {
-        std::lock_guard lock(m_mutex);
-        return m_flags[address];
-    }
-    void setFlag(int address, bool on) {
-        std::lock_guard lock(m_mutex);
-        m_flags[address] = on;
-    }
-
-    QByteArray answer(const QByteArray &request) {
-        std::lock_guard lock(m_mutex);
-        if (!hostLinkIntact(request) || request.mid(1, 2).toInt() != m_unit) return {};
-        if (request.mid(3, 11) != "FA000000000" || fault == Fault::Silent) return {};
-        const QByteArray command = request.mid(14, 4);
-        const QByteArray ops = request.mid(18, request.size() - 22);
-        auto hex = [&](int from, int n) { return static_cast<int>(ops.mid(from, n).toUInt(nullptr, 16)); };
-        QByteArray data;
-        QByteArray endCode = "0000";
-        if (command == "0101" || command == "0102") {
-            const int code = hex(0, 2), address = hex(2, 4), items = hex(8, 4);
-            const bool bits = code == 0x09;
-            if (!bits && !m_words.contains(code)) return reply(command, "1101", {});
-            for (int i = 0; i < items; ++i) {
-                if (command == "0101")
-                    data += bits ? (m_flags[address + i] ? "01" : "00") : hex4(m_words[code][address + i]);
-                else if (bits)
-                    m_flags[address + i] = hex(12 + 2 * i, 2) != 0;
-                else
-                    m_words[code][address + i] = static_cast<quint16>(hex(12 + 4 * i, 4));
-            }
-        } else if (command == "2301") {
-            if (hex(0, 4) != 1 || hex(8, 2) != 0x09) return reply(command, "1103", {});
-            m_flags[hex(10, 4)] = hex(4, 4) == 1;
-            forced = true;
-        } else if (command == "2302") {
-            forced = false;
-        } else {
-            endCode = "0401";
-        }
-        if (fault == Fault::Refuse) return reply(command, "2101", {});
-        return reply(command, endCode, data);
-    }
-
-private:
-    QByteArray reply(const QByteArray &command, const QByteArray &endCode, const QByteArray &data) const {
-        const int unit = fault == Fault::OtherUnit ? m_unit + 1 : m_unit;
-        const QByteArray header = fault == Fault::OtherHeader ? "FA0000000000" : "FA0040000000";
-        const QByteArray echo = fault == Fault::WrongEcho ? QByteArray("0102") : command;
-        QByteArray frame =
-            hostLink("@" + QByteArray::number(unit).rightJustified(2, '0') + header + echo + endCode + data);
-        if (fault == Fault::BadCheck) frame[frame.size() - 3] = frame[frame.size() - 3] == '0' ? '1' : '0';
-        return frame;
-    }
-
-    int m_unit;
-    std::mutex m_mutex;
-    QHash<int, QVector<quint16>> m_words;
-    QVector<bool> m_flags;
-};
-
-} // namespace
-
-Q_DECLARE_METATYPE(FinsPlc::Fault)
+Q_DECLARE_METATYPE(xorplcs::FinsPlc::Fault)
 
 using namespace modbuskit;
 

@@ -1,112 +1,18 @@
-// The host-link C-mode driver against a PLC written here from the protocol's description: word
+// The host-link C-mode driver against a PLC written in the test support from the protocol's description: word
 // areas read and written by header code, a run/monitor state that refuses writes while running,
 // timer/counter flags forced and released, and the faults a line can show.
 #include "support/modbustestkit.h"
 #include "support/scriptedpeer.h"
 #include "support/xorframes.h"
+#include "support/xorplcs.h"
 
-#include <QHash>
-#include <QVector>
 #include <QtTest>
 #include <memory>
-#include <mutex>
 
 using namespace xorframes;
+using namespace xorplcs;
 
-namespace {
-
-// One C-mode PLC on the line, answering its own unit only.
-class HostLinkPlc {
-public:
-    enum class Fault { None, Silent, BadCheck, OtherUnit, EndCode15, Short };
-
-    explicit HostLinkPlc(int unit) : m_unit(unit) {
-        for (const char *area : {"RR", "RL", "RH", "RC", "RD", "RJ"})
-            m_words[area] = QVector<quint16>(10000, 0);
-        m_flags = QVector<bool>(10000, false);
-    }
-
-    Fault fault = Fault::None;
-    char mode = '2'; // 0 program, 2 run, 3 monitor
-    bool forced = false;
-
-    quint16 word(const char *readCode, int address) {
-        std::lock_guard lock(m_mutex);
-        return m_words[readCode][address];
-    }
-    void setWord(const char *readCode, int address, quint16 value) {
-        std::lock_guard lock(m_mutex);
-        m_words[readCode][address] = value;
-    }
-    bool flag(int n) {
-        std::lock_guard lock(m_mutex);
-        return m_flags[n];
-    }
-    void setFlag(int n, bool on) {
-        std::lock_guard lock(m_mutex);
-        m_flags[n] = on;
-    }
-
-    QByteArray answer(const QByteArray &request) {
-        std::lock_guard lock(m_mutex);
-        if (!hostLinkIntact(request) || request.mid(1, 2).toInt() != m_unit) return {};
-        if (fault == Fault::Silent) return {};
-        const QByteArray header = request.mid(3, 2);
-        const QByteArray body = request.mid(5, request.size() - 9);
-        QByteArray endCode = "00";
-        QByteArray data;
-        if (header == "MS") {
-            data = QByteArray("0") + mode + "00";
-        } else if (header == "SC") {
-            if (body == "02") mode = '3';
-        } else if (header == "KS" || header == "KR") {
-            if (!body.startsWith("TIM ") || body.size() != 10) return reply(header, "14", {});
-            m_flags[body.mid(4, 4).toInt()] = header == "KS";
-            forced = true;
-        } else if (header == "KC") {
-            forced = false;
-        } else if (header == "RG") {
-            const int first = body.left(4).toInt(), count = body.mid(4, 4).toInt();
-            for (int i = 0; i < count; ++i)
-                data += m_flags[first + i] ? '1' : '0';
-        } else if (header.startsWith('R') && m_words.contains(header)) {
-            const int first = body.left(4).toInt(), count = body.mid(4, 4).toInt();
-            for (int i = 0; i < count; ++i)
-                data += hex4(m_words[header][first + i]);
-        } else if (header.startsWith('W')) {
-            const QByteArray area = QByteArray("R") + header[1];
-            if (!m_words.contains(area)) return reply(header, "16", {});
-            // A running PLC takes no writes.
-            if (mode == '2') return reply(header, "01", {});
-            const int first = body.left(4).toInt();
-            for (int i = 0; 4 + 4 * i + 4 <= body.size(); ++i)
-                m_words[area][first + i] = static_cast<quint16>(body.mid(4 + 4 * i, 4).toUInt(nullptr, 16));
-        } else {
-            endCode = "16";
-        }
-        if (fault == Fault::EndCode15) endCode = "15";
-        return reply(header, endCode, data);
-    }
-
-private:
-    QByteArray reply(const QByteArray &header, const QByteArray &endCode, const QByteArray &data) const {
-        const int unit = fault == Fault::OtherUnit ? m_unit + 1 : m_unit;
-        QByteArray frame =
-            hostLink("@" + QByteArray::number(unit).rightJustified(2, '0') + header + endCode + data);
-        if (fault == Fault::BadCheck) frame[frame.size() - 3] = frame[frame.size() - 3] == '0' ? '1' : '0';
-        if (fault == Fault::Short) frame.remove(7, 1);
-        return frame;
-    }
-
-    int m_unit;
-    std::mutex m_mutex;
-    QHash<QByteArray, QVector<quint16>> m_words;
-    QVector<bool> m_flags;
-};
-
-} // namespace
-
-Q_DECLARE_METATYPE(HostLinkPlc::Fault)
+Q_DECLARE_METATYPE(xorplcs::HostLinkPlc::Fault)
 
 using namespace modbuskit;
 

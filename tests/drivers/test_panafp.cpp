@@ -1,128 +1,18 @@
-// The FP-series driver against a PLC written here from the protocol's description: "%" frames
+// The FP-series driver against a PLC written in the test support from the protocol's description: "%" frames
 // with an XOR check, words low byte first, timer/counter contacts set one at a time, refusals
 // marked "!", and the faults a line can show.
 #include "support/modbustestkit.h"
 #include "support/scriptedpeer.h"
 #include "support/xorframes.h"
+#include "support/xorplcs.h"
 
-#include <QHash>
-#include <QVector>
 #include <QtTest>
 #include <memory>
-#include <mutex>
 
 using namespace xorframes;
+using namespace xorplcs;
 
-namespace {
-
-// One FP PLC on the line; it answers its own station and the "EE" of station 0.
-class FpPlc {
-public:
-    enum class Fault { None, Silent, BadCheck, OtherStation, Refuse };
-
-    explicit FpPlc(int station)
-        : m_station(QByteArray::number(station, 16).toUpper().rightJustified(2, '0')) {
-        for (char code : {'X', 'Y', 'R', 'L', 'D', 'F', 'I', 'S', 'K'})
-            m_words[code] = QVector<quint16>(100000, 0);
-        m_contacts[QByteArray("T")] = QVector<bool>(10000 * 16, false);
-        m_contacts[QByteArray("C")] = QVector<bool>(10000 * 16, false);
-    }
-
-    Fault fault = Fault::None;
-
-    quint16 word(char code, int address) {
-        std::lock_guard lock(m_mutex);
-        return m_words[code][address];
-    }
-    void setWord(char code, int address, quint16 value) {
-        std::lock_guard lock(m_mutex);
-        m_words[code][address] = value;
-    }
-    bool contact(const char *code, int n) {
-        std::lock_guard lock(m_mutex);
-        return m_contacts[code][n];
-    }
-    void setContact(const char *code, int n, bool on) {
-        std::lock_guard lock(m_mutex);
-        m_contacts[code][n] = on;
-    }
-
-    QByteArray answer(const QByteArray &request) {
-        std::lock_guard lock(m_mutex);
-        if (!fpIntact(request) || request[3] != '#') return {};
-        const QByteArray station = request.mid(1, 2);
-        if (station != m_station && station != "EE") return {};
-        if (fault == Fault::Silent) return {};
-        if (fault == Fault::Refuse) return reply(station, "!", "42");
-        const QByteArray command = request.mid(4, request.size() - 7);
-        const QByteArray code = command.left(2);
-        QByteArray data;
-        int first = 0, last = -1;
-        char area = 0;
-        int dataAt = 0;
-        if (command.startsWith("RCC") || command.startsWith("WCC")) {
-            area = command[3];
-            first = command.mid(4, 4).toInt();
-            last = command.mid(8, 4).toInt();
-            dataAt = 12;
-        } else if (command.startsWith("WCS")) {
-            m_contacts[command.mid(3, 1)][command.mid(4, 4).toInt()] = command[8] == '1';
-            return reply(station, "$", code);
-        } else if (command.startsWith("RD") || command.startsWith("WD")) {
-            area = command[2];
-            const QByteArray range = command.mid(3, 10);
-            if (area == 'I' && range.mid(1) == "000000000") {
-                first = range[0] == 'Y' ? 1 : 0;
-                last = range[0] == 'D' ? 1 : first;
-            } else {
-                const int base = area == 'I' ? 16 : 10;
-                first = range.left(5).toInt(nullptr, base);
-                last = range.mid(5, 5).toInt(nullptr, base);
-            }
-            dataAt = 13;
-        } else if (code == "RS" || code == "WS" || code == "RK" || code == "WK") {
-            area = command[1];
-            first = command.mid(2, 4).toInt();
-            last = command.mid(6, 4).toInt();
-            dataAt = 10;
-        } else {
-            return reply(station, "!", "41");
-        }
-        for (int a = first; a <= last; ++a) {
-            if (command[0] == 'R') {
-                unsigned w = 0;
-                if (area == 'T' || area == 'C') {
-                    for (int i = 0; i < 16; ++i)
-                        w |= unsigned(m_contacts[QByteArray(1, area)][16 * a + i]) << i;
-                } else {
-                    w = m_words[area][a];
-                }
-                data += hex4(w).mid(2, 2) + hex4(w).left(2);
-            } else {
-                const QByteArray lh = command.mid(dataAt + 4 * (a - first), 4);
-                m_words[area][a] = static_cast<quint16>((lh.mid(2, 2) + lh.left(2)).toUInt(nullptr, 16));
-            }
-        }
-        return reply(station, "$", code + data);
-    }
-
-private:
-    QByteArray reply(const QByteArray &station, const char *mark, const QByteArray &text) const {
-        const QByteArray from = fault == Fault::OtherStation ? QByteArray("7F") : station;
-        QByteArray frame = fp("%" + from + mark + text);
-        if (fault == Fault::BadCheck) frame[frame.size() - 2] = frame[frame.size() - 2] == '0' ? '1' : '0';
-        return frame;
-    }
-
-    QByteArray m_station;
-    std::mutex m_mutex;
-    QHash<char, QVector<quint16>> m_words;
-    QHash<QByteArray, QVector<bool>> m_contacts;
-};
-
-} // namespace
-
-Q_DECLARE_METATYPE(FpPlc::Fault)
+Q_DECLARE_METATYPE(xorplcs::FpPlc::Fault)
 
 using namespace modbuskit;
 
