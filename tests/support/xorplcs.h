@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QVector>
+#include <atomic>
 #include <mutex>
 
 namespace xorplcs {
@@ -24,9 +25,9 @@ public:
         m_flags = QVector<bool>(10000, false);
     }
 
-    Fault fault = Fault::None;
-    char mode = '2'; // 0 program, 2 run, 3 monitor
-    bool forced = false;
+    std::atomic<Fault> fault{Fault::None};
+    std::atomic<char> mode{'2'}; // 0 program, 2 run, 3 monitor
+    std::atomic<bool> forced{false};
 
     quint16 word(const char *readCode, int address) {
         std::lock_guard lock(m_mutex);
@@ -54,7 +55,7 @@ public:
         QByteArray endCode = "00";
         QByteArray data;
         if (header == "MS") {
-            data = QByteArray("0") + mode + "00";
+            data = QByteArray("0") + mode.load() + "00";
         } else if (header == "SC") {
             if (body == "02") mode = '3';
         } else if (header == "KS" || header == "KR") {
@@ -113,8 +114,8 @@ public:
         m_flags = QVector<bool>(0x10000, false);
     }
 
-    Fault fault = Fault::None;
-    bool forced = false;
+    std::atomic<Fault> fault{Fault::None};
+    std::atomic<bool> forced{false};
 
     quint16 word(int code, int address) {
         std::lock_guard lock(m_mutex);
@@ -197,7 +198,7 @@ public:
         m_contacts[QByteArray("C")] = QVector<bool>(10000 * 16, false);
     }
 
-    Fault fault = Fault::None;
+    std::atomic<Fault> fault{Fault::None};
 
     quint16 word(char code, int address) {
         std::lock_guard lock(m_mutex);
