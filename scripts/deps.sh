@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth socat fonts-dejavu-core poppler-utils
   libmodbus-dev python3-pymodbus python3-serial python3-serial-asyncio
+  nodejs npm
 )
 missing=()
 for p in "${packages[@]}"; do
