@@ -1,4 +1,4 @@
-// The CJ1-series driver against a PLC written in the test support from the protocol's description: FINS memory
+// The CJ1-series driver against a PLC from the protocol's description: FINS memory
 // area read (0101) and write (0102) and forced set/reset (2301) with its cancel (2302), each in a
 // host-link frame, and the faults a line can show.
 #include "support/modbustestkit.h"

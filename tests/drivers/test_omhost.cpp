@@ -1,4 +1,4 @@
-// The host-link C-mode driver against a PLC written in the test support from the protocol's description: word
+// The host-link C-mode driver against a PLC from the protocol's description: word
 // areas read and written by header code, a run/monitor state that refuses writes while running,
 // timer/counter flags forced and released, and the faults a line can show.
 #include "support/modbustestkit.h"

@@ -1,4 +1,4 @@
-// The FP-series driver against a PLC written in the test support from the protocol's description: "%" frames
+// The FP-series driver against a PLC from the protocol's description: "%" frames
 // with an XOR check, words low byte first, timer/counter contacts set one at a time, refusals
 // marked "!", and the faults a line can show.
 #include "support/modbustestkit.h"
