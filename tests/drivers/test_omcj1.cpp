@@ -2,6 +2,7 @@
 // area read (0101) and write (0102) and forced set/reset (2301) with its cancel (2302), each in a
 // host-link frame, and the faults a line can show.
 #include "support/modbustestkit.h"
+#include "support/recordingport.h"
 #include "support/scriptedpeer.h"
 #include "support/xorframes.h"
 #include "support/xorplcs.h"
@@ -51,6 +52,17 @@ private slots:
         QCOMPARE(m_kit.read("D", 100, 2, 2, 5), QByteArray("1234ABCD"));
         QCOMPARE(sent(), QList<QByteArray>{QByteArray("@05FA000000000010182006400000278*\r")});
         QCOMPARE(m_kit.error(), QByteArray());
+    }
+
+    // 27 characters first (the whole of a refusal), then the data: 59 in all for 16 flags.
+    void asksForTheAnswerLength() {
+        RecordingPort port(m_kit.port());
+        QCOMPARE(m_kit.read("TT", 5, 1, 1, 5, 1, &port), QByteArray("0000"));
+        QCOMPARE(port.asked, (QList<std::int64_t>{27, 32}));
+        port.asked.clear();
+        m_plc->fault = FinsPlc::Fault::Refuse;
+        QCOMPARE(m_kit.read("D", 100, 2, 2, 5, 1, &port), QByteArray());
+        QCOMPARE(port.asked, QList<std::int64_t>{27});
     }
 
     void areasAndAddresses_data() {

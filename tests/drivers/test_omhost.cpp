@@ -2,6 +2,7 @@
 // areas read and written by header code, a run/monitor state that refuses writes while running,
 // timer/counter flags forced and released, and the faults a line can show.
 #include "support/modbustestkit.h"
+#include "support/recordingport.h"
 #include "support/scriptedpeer.h"
 #include "support/xorframes.h"
 #include "support/xorplcs.h"
@@ -49,6 +50,20 @@ private slots:
         QCOMPARE(m_kit.read("DM", 17, 2, 2, 0), QByteArray("12345678"));
         QCOMPARE(sent(), QList<QByteArray>{QByteArray("@00RD0017000252*\r")});
         QCOMPARE(m_kit.error(), QByteArray());
+    }
+
+    // A good answer is asked for whole; a refusal (11 characters) is read first so it ends the wait.
+    void asksForTheAnswerLength() {
+        RecordingPort port(m_kit.port());
+        QCOMPARE(m_kit.read("DM", 17, 2, 2, 0, 1, &port), QByteArray("00000000"));
+        QCOMPARE(port.asked, (QList<std::int64_t>{11, 8}));
+        port.asked.clear();
+        QCOMPARE(m_kit.read("TC", 0, 1, 1, 0, 1, &port), QByteArray("0000"));
+        QCOMPARE(port.asked, (QList<std::int64_t>{11, 16}));
+        port.asked.clear();
+        m_line->scriptReplies({hostLink("@00RD15")});
+        QCOMPARE(m_kit.read("DM", 17, 2, 2, 0, 1, &port), QByteArray());
+        QCOMPARE(port.asked, QList<std::int64_t>{11});
     }
 
     void readFramesByAreaAndUnit_data() {

@@ -2,6 +2,7 @@
 // with an XOR check, words low byte first, timer/counter contacts set one at a time, refusals
 // marked "!", and the faults a line can show.
 #include "support/modbustestkit.h"
+#include "support/recordingport.h"
 #include "support/scriptedpeer.h"
 #include "support/xorframes.h"
 #include "support/xorplcs.h"
@@ -51,6 +52,17 @@ private slots:
         QCOMPARE(m_kit.read("DT", 12, 2, 2, 0), QByteArray("12345678"));
         QCOMPARE(sent(), QList<QByteArray>{QByteArray("%EE#RDD000120001355\r")});
         QCOMPARE(m_kit.error(), QByteArray());
+    }
+
+    // 9 characters first (the whole of a refusal), then the data: 17 in all for two words.
+    void asksForTheAnswerLength() {
+        RecordingPort port(m_kit.port());
+        QCOMPARE(m_kit.read("DT", 12, 2, 2, 1, 1, &port), QByteArray("00000000"));
+        QCOMPARE(port.asked, (QList<std::int64_t>{9, 8}));
+        port.asked.clear();
+        m_plc->fault = FpPlc::Fault::Refuse;
+        QCOMPARE(m_kit.read("DT", 12, 2, 2, 1, 1, &port), QByteArray());
+        QCOMPARE(port.asked, QList<std::int64_t>{9});
     }
 
     void readFrames_data() {
