@@ -1,0 +1,239 @@
+// The host-link C-mode driver: word reads by header code, writes that first make sure the PLC
+// is not running, and timer/counter flags forced on or off and then released.
+#include "drivers/common/driverabi.h"
+#include "drivers/common/drivertexts.h"
+#include "drivers/common/framing.h"
+#include "drivers/common/hostlink.h"
+#include "drivers/common/xorascii.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+using namespace drv;
+namespace hl = drv::hostlink;
+namespace xa = drv::xorascii;
+
+// Every answer fits the 168-character reply buffer: 4 characters per word plus 11, or 16 per
+// timer/counter flag word plus 11.
+constexpr int kMostWords = 39;
+constexpr int kMostFlagWords = 9;
+// Beginning words are four decimal digits.
+constexpr int kAddressDigits = 4;
+// "@", unit, header, end code, FCS, "*", CR: the whole of a refusal and of a write's answer.
+constexpr std::size_t kShortAnswer = 11;
+constexpr std::size_t kStatusAnswer = 15;
+
+struct Area {
+    const char *name;
+    const char *read;
+    const char *write; // nullptr: no word write
+    bool flags;        // one character per flag in a read's answer
+};
+
+constexpr Area kAreas[] = {
+    {"_ir", "RR", "WR", false}, {"SR", "RR", "WR", false},  {"LR", "RL", "WL", false},
+    {"HR", "RH", "WH", false},  {"_TC", "RC", "WC", false}, {"TC", "RG", nullptr, true},
+    {"DM", "RD", "WD", false},  {"AR", "RJ", "WJ", false},
+};
+
+const Area *areaFor(const char (&name)[4]) {
+    for (const Area &area : kAreas)
+        if (deviceIs(name, area.name)) return &area;
+    return nullptr;
+}
+
+DriverState<> g_state;
+// Kept for the record; the port's own read time-out is what bounds a reply.
+std::int32_t g_replyTimeout = 0;
+
+const char *failRead(const ReadRequest &request) {
+    g_state.clearResult();
+    g_state.setCommError(request.connection, request.station);
+    return g_state.result;
+}
+
+// An answer that is a whole frame from the unit, echoes the header and carries end code 00.
+bool answerPasses(std::size_t got, std::size_t want, int unit, const char *header) {
+    const char *a = g_state.reply;
+    return got == want && hl::answerFramed(a, got, unit) && a[3] == header[0] && a[4] == header[1] &&
+           a[5] == '0' && a[6] == '0';
+}
+
+// Sends a frame and reads its answer; false when the frame could not be written.
+bool exchange(DriverPort *port, FrameBuilder &frame, std::size_t want, std::size_t &got) {
+    hl::finish(frame);
+    if (!frame.ok() || !sendFrame(port, frame.data(), frame.size())) return false;
+    std::memset(g_state.reply, 0, sizeof g_state.reply);
+    got = xa::receiveAnswer(port, g_state.reply, sizeof g_state.reply, kShortAnswer, want);
+    return true;
+}
+
+const char *readWords(DriverPort *port, const ReadRequest &request) {
+    g_state.clearExchange();
+    const Area *area = areaFor(request.device);
+    const int unit = request.station;
+    const int points = request.count;
+    // A flag area answers one character per flag: only bit reads make sense of it.
+    const bool flagRead = area && area->flags && request.kind == 1;
+    if (!area || unit > hl::kMostUnit || points < 1 || (area->flags && request.kind != 1) ||
+        points > (flagRead ? kMostFlagWords : kMostWords))
+        return failRead(request);
+    const std::int64_t words = flagRead ? 16 * std::int64_t{points} : points;
+    if (!xa::fitsDecimal(request.address, kAddressDigits) ||
+        !xa::fitsDecimal(std::int64_t{request.address} + words - 1, kAddressDigits))
+        return failRead(request);
+
+    FrameBuilder frame(g_state.frame, sizeof g_state.frame);
+    hl::begin(frame, unit);
+    frame.put(area->read);
+    xa::putDecimal(frame, static_cast<std::uint32_t>(request.address), kAddressDigits);
+    xa::putDecimal(frame, static_cast<std::uint32_t>(words), 4);
+    const std::size_t dataLength = static_cast<std::size_t>(flagRead ? words : 4 * words);
+    const std::size_t want = dataLength + kShortAnswer;
+    std::size_t got = 0;
+    if (!exchange(port, frame, want, got)) {
+        // The port is gone: the station's error must still say so.
+        g_state.setCommError(request.connection, request.station);
+        return nullptr;
+    }
+    if (!answerPasses(got, want, unit, area->read)) return failRead(request);
+
+    const char *data = g_state.reply + 7;
+    if (request.kind == 1 || request.kind == 2) {
+        ResultWriter text(g_state.result, sizeof g_state.result);
+        if (flagRead) {
+            for (int w = 0; w < points; ++w) {
+                unsigned word = 0;
+                for (int i = 0; i < 16; ++i) {
+                    const char flag = data[16 * w + i];
+                    // A flag is 0 or 1; anything else was garbled on the line.
+                    if (flag != '0' && flag != '1') return failRead(request);
+                    word |= static_cast<unsigned>(flag - '0') << i;
+                }
+                text.appendWord(word);
+            }
+        } else {
+            if (!xa::allHex(data, dataLength)) return failRead(request);
+            text.appendChars(data, dataLength);
+        }
+    }
+    g_state.clearError();
+    return g_state.result;
+}
+
+// A fixed frame of the write preparation: header only, for the request's unit.
+bool sendFixed(DriverPort *port, int unit, const char *header, std::size_t want) {
+    FrameBuilder frame(g_state.frame, sizeof g_state.frame);
+    hl::begin(frame, unit);
+    frame.put(header);
+    std::size_t got = 0;
+    return exchange(port, frame, want, got);
+}
+
+// Reads the PLC's status and switches a running PLC to monitor mode, in which it takes writes.
+bool prepareWrite(DriverPort *port, int unit) {
+    if (!sendFixed(port, unit, "MS", kStatusAnswer)) return false;
+    if (g_state.reply[8] == '2') return sendFixed(port, unit, "SC02", kShortAnswer);
+    return true;
+}
+
+// Sends a prepared word write and judges its answer.
+std::int32_t sendWordWrite(DriverPort *port, FrameBuilder &frame, int unit, const char *header) {
+    std::size_t got = 0;
+    if (!exchange(port, frame, kShortAnswer, got)) return 0;
+    return answerPasses(got, kShortAnswer, unit, header) ? 1 : 0;
+}
+
+std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value) {
+    g_state.clearExchange();
+    const Area *area = areaFor(tag.device);
+    const int unit = tag.station;
+    const bool twoWords = (tag.flags & 0x10) != 0;
+    if (!area || unit > hl::kMostUnit || !xa::fitsDecimal(tag.address, kAddressDigits)) return 0;
+    if (tag.kind == 1) {
+        // Forcing needs an operand name, which only the timer/counter flags have.
+        if (!area->flags) return 0;
+        if (!prepareWrite(port, unit)) return 0;
+        FrameBuilder frame(g_state.frame, sizeof g_state.frame);
+        hl::begin(frame, unit);
+        frame.put(value != 0 ? "KS" : "KR").put("TIM ");
+        xa::putDecimal(frame, static_cast<std::uint32_t>(tag.address), kAddressDigits);
+        frame.put("00");
+        std::size_t got = 0;
+        if (!exchange(port, frame, kShortAnswer, got)) return 0;
+        const bool forced = answerPasses(got, kShortAnswer, unit, value != 0 ? "KS" : "KR");
+        const char *a = g_state.reply;
+        if (got >= 4 && a[0] == '@' && a[1] == '0' + unit / 10 && a[2] == '0' + unit % 10 && a[3] == 'K') {
+            if (!sendFixed(port, unit, "KC", kShortAnswer)) return 0;
+        }
+        return forced ? 1 : 0;
+    }
+    if ((tag.kind != 2 && tag.kind != 3) || !area->write) return 0;
+    if (twoWords && !xa::fitsDecimal(std::int64_t{tag.address} + 1, kAddressDigits)) return 0;
+    if (!prepareWrite(port, unit)) return 0;
+    FrameBuilder frame(g_state.frame, sizeof g_state.frame);
+    hl::begin(frame, unit);
+    frame.put(area->write);
+    xa::putDecimal(frame, static_cast<std::uint32_t>(tag.address), kAddressDigits);
+    const auto raw = static_cast<std::uint32_t>(value);
+    if (twoWords)
+        frame.putHex(raw & 0xFFFF, 4).putHex(raw >> 16, 4);
+    else
+        frame.putHex(raw & 0xFFFF, 4);
+    return sendWordWrite(port, frame, unit, area->write);
+}
+
+std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexText, int wordCount) {
+    g_state.clearExchange();
+    const Area *area = areaFor(tag.device);
+    const int unit = tag.station;
+    const std::size_t length = 4 * static_cast<std::size_t>(wordCount);
+    if (!area || !area->write || unit > hl::kMostUnit || wordCount < 1 || wordCount > kMostWords ||
+        !xa::fitsDecimal(tag.address, kAddressDigits) ||
+        !xa::fitsDecimal(std::int64_t{tag.address} + wordCount - 1, kAddressDigits) || !hexText ||
+        strnlen(hexText, length) < length || !xa::allHex(hexText, length))
+        return 0;
+    if (!prepareWrite(port, unit)) return 0;
+    FrameBuilder frame(g_state.frame, sizeof g_state.frame);
+    hl::begin(frame, unit);
+    frame.put(area->write);
+    xa::putDecimal(frame, static_cast<std::uint32_t>(tag.address), kAddressDigits);
+    for (std::size_t i = 0; i < length; ++i)
+        frame.put(hexText[i]);
+    return sendWordWrite(port, frame, unit, area->write);
+}
+
+} // namespace
+
+extern "C" {
+
+std::int32_t Initial_Setting(std::int32_t /*baudRate*/, std::int32_t receiveTime, const char * /*select*/) {
+    g_replyTimeout = static_cast<std::int32_t>(static_cast<std::uint16_t>(receiveTime)) * 10000;
+    return 1;
+}
+
+const char *OnReaddata(DriverPort *port, const ReadRequest *request, const char * /*settings*/) {
+    return guardEntry<const char *>(
+        nullptr, [&]() -> const char * { return request ? readWords(port, *request) : nullptr; });
+}
+
+std::int32_t OnWritedata(DriverPort *port, const WriteRequest *request, std::int32_t value,
+                         std::uint16_t /*count*/, std::uint8_t /*writeMode*/, const char * /*settings*/) {
+    return guardEntry<std::int32_t>(
+        0, [&]() -> std::int32_t { return request ? writeValue(port, request->tag, value) : 0; });
+}
+
+std::int32_t cOnWritedata(DriverPort *port, const WriteRequest *request, const char *hexText,
+                          std::uint16_t wordCount, const char * /*settings*/) {
+    return guardEntry<std::int32_t>(0, [&]() -> std::int32_t {
+        return request ? writeBlock(port, request->tag, hexText, wordCount) : 0;
+    });
+}
+
+const char *Communication_String() {
+    return g_state.error;
+}
+
+} // extern "C"
