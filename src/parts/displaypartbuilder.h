@@ -1,6 +1,6 @@
 #pragma once
-// The factory entries of the lamps, the numeric display and the button (types 19, 22, 55
-// and 17), from a walked record to a placed part.
+// The factory entries of the lamps, the numeric display, the button, the bit part and the word
+// part (types 19, 22, 55, 17, 37 and 38), from a walked record to a placed part.
 #include "screen/partrecord.h"
 
 class QWidget;
@@ -14,5 +14,7 @@ QWidget *buildButton(const PartRecord &record, const FactoryLayer &layer);
 QWidget *buildLamp(const PartRecord &record, const FactoryLayer &layer);
 QWidget *buildNumDisplay(const PartRecord &record, const FactoryLayer &layer);
 QWidget *buildStateLamp(const PartRecord &record, const FactoryLayer &layer);
+QWidget *buildBitPart(const PartRecord &record, const FactoryLayer &layer);
+QWidget *buildWordPart(const PartRecord &record, const FactoryLayer &layer);
 
 } // namespace displaybuild

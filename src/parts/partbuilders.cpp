@@ -34,6 +34,8 @@ const Entry kBuilders[] = {
     {20, operatingbuild::buildNumInput},
     {22, displaybuild::buildNumDisplay},
     {36, drawbuild::buildClock},
+    {37, displaybuild::buildBitPart},
+    {38, displaybuild::buildWordPart},
     {39, operatingbuild::buildKeypadButton},
     {40, operatingbuild::buildValueDisplay},
     {41, operatingbuild::buildRangeDisplay},
