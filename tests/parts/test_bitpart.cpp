@@ -155,6 +155,22 @@ private slots:
         QCOMPARE(countColour(pageImage(page), QRect(100, 50, 20, 10), Qt::red), 200);
     }
 
+    void factoryCreatesBothTypes() {
+        const QByteArray bit = bitPayload(BitSpec{});
+        const QByteArray word(805, '\0');
+        QWidget page;
+        for (const auto &[type, payload] : {std::pair<uint16_t, QByteArray>{37, bit}, {38, word}}) {
+            PartRecord record;
+            record.type = type;
+            record.payload = {payload.constData(), payload.size()};
+            FactoryLayer layer;
+            layer.parent = &page;
+            QCOMPARE(PartFactory::build(record, layer), PartFactory::Outcome::Created);
+        }
+        QCOMPARE(page.findChildren<QWidget *>(QStringLiteral("bitpart")).size(), 1);
+        QCOMPARE(page.findChildren<QWidget *>(QStringLiteral("wordpart")).size(), 1);
+    }
+
     void blockedFirstScanLeavesBlank_data() {
         QTest::addColumn<int>("mode");
         QTest::newRow("picture") << 0;

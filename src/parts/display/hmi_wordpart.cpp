@@ -99,7 +99,6 @@ void HMI_WordPart::setValueOperations(const char *block) {
 void HMI_WordPart::allocateRules(uint16_t count) {
     m_rules.assign(count, Rule{});
     m_ruleCount = count;
-    m_matchedRule = count;
 }
 
 void HMI_WordPart::setRule(uint16_t index, const char *rule) {
@@ -219,8 +218,8 @@ void HMI_WordPart::scan() {
         if (!ruleMatches(rule, v)) continue;
         const uint8_t *r = rule.bytes;
         applyAction(r[1] & 0x0F, value, at<uint16_t>(r, 85), at<uint16_t>(r, 87), at<uint32_t>(r, 89));
-        if (m_matchedRule != i) {
-            m_matchedRule = uint16_t(i);
+        if (m_matchedRule != int32_t(i)) {
+            m_matchedRule = int32_t(i);
             m_repaintPending = true;
         }
         setBlinkKind((r[1] >> 4) & 0x03);

@@ -43,7 +43,7 @@ public:
     // What the tests look at.
     int16_t stateNumber() const { return m_stateNumber; }
     uint32_t colourWord() const { return m_colour; }
-    uint16_t matchedRule() const { return m_matchedRule; }
+    int32_t matchedRule() const { return m_matchedRule; }
     uint8_t blinkPeriod() const { return m_blinkPeriod; }
     QPoint latestPosition() const { return QPoint(m_latestX, m_latestY); }
     const partpicture::Trail &trail() const { return m_trail; }
@@ -105,7 +105,8 @@ private:
     uint16_t m_lastWindow = 0;
     bool m_repaintPending = false;
     bool m_scanned = false;
-    uint16_t m_matchedRule = 0;
+    // Starts at a value no index takes, so that the first scan always repaints.
+    int32_t m_matchedRule = -1;
     partpicture::Trail m_trail; // also the picture stack (numbers only)
     int16_t m_recordedX = 0;
     int16_t m_recordedY = 0;
