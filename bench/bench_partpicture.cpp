@@ -14,6 +14,7 @@
 #include "support/testenv.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -43,6 +44,7 @@ struct Rig {
         for (int y = 0; y < side; y += 4)
             for (int x = 0; x < side; ++x)
                 picture.setPixelColor(x, y, Qt::black);
+        QDir().mkpath(cwd->file(projectFolder + "Parts"));
         picture.save(cwd->file(projectFolder + "Parts/1.png"));
 
         BinWriter p(HMI_BitPart::kPayloadSize);
@@ -65,12 +67,16 @@ struct Rig {
         }
         tintedOnce = partpicture::tinted(QPixmap(cwd->file(projectFolder + "Parts/1.png")), kColour);
         paintPart();
-        ok = part->trail().count == partpicture::kTrailSize && paintCached() == rendered;
+        ok = !tintedOnce.isNull() && part->trail().count == partpicture::kTrailSize &&
+             paintCached() == rendered;
+        if (!ok)
+            qWarning("trail %d, size %dx%d, differing %d", part->trail().count, part->width(), part->height(),
+                     int(paintCached() != rendered));
     }
 
     void paintPart() {
         rendered.fill(Qt::transparent);
-        part->render(&rendered);
+        part->render(&rendered, QPoint(), QRegion(), QWidget::DrawChildren);
     }
 
     QImage paintCached() const {
