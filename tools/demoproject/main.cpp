@@ -312,6 +312,7 @@ constexpr int kMoveSpan = 30; // seconds from the start to the end of the line
 QByteArray bitPart(QPoint at, const devrec::Tag &bit, uint16_t on, uint16_t off, uint16_t line = 0) {
     screenfile::PartRecordWriter w(37, 495, "bitpart");
     BinWriter &p = w.payload();
+    p.bytes(0, QByteArray(495, '\0'));
     p.u8(0, line ? 1 : 0).i16(1, int16_t(at.x())).i16(3, int16_t(at.y())).u16(5, 40).u16(7, 40);
     p.u32(9, line ? 1u << 6 : 0u); // picture mode; a moving part is centred on its point
     p.bytes(143, devrec::tagBytes(bit)).u16(164, off).u16(172, on).u8(490, 255);
@@ -327,6 +328,7 @@ QByteArray bitPart(QPoint at, const devrec::Tag &bit, uint16_t on, uint16_t off,
 QByteArray wordPart(QPoint at) {
     screenfile::PartRecordWriter w(38, 805, "wordpart");
     BinWriter &p = w.payload();
+    p.bytes(0, QByteArray(805, '\0'));
     p.i16(1, int16_t(at.x())).i16(3, int16_t(at.y())).u16(5, 80).u16(7, 40);
     p.u32(9, 1u << 8); // picture mode, default action 1
     p.bytes(143, devrec::tagBytes(kSeconds)).u16(164, 12).u8(798, 255).u16(803, 2);
