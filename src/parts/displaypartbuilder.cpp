@@ -1,12 +1,14 @@
 #include "parts/displaypartbuilder.h"
 
 #include "parts/display/hmi_bitcomment.h"
+#include "parts/display/hmi_bitpart.h"
 #include "parts/display/hmi_lamp.h"
 #include "parts/display/hmi_localfloating.h"
 #include "parts/display/hmi_numdisplay.h"
 #include "parts/display/hmi_statelamp.h"
-#include "parts/drawpartbuilder.h"
 #include "parts/display/hmi_wordcomment.h"
+#include "parts/display/hmi_wordpart.h"
+#include "parts/drawpartbuilder.h"
 #include "parts/operating/hmi_button.h"
 #include "screen/partfactory.h"
 #include "screen/recordsizes.h"
@@ -167,6 +169,51 @@ QWidget *buildLocalFloating(const PartRecord &r, const FactoryLayer &layer) {
     banner->setPicture(decodedPicture(r, 0));
     drawbuild::finishForLayer(*banner, layer);
     return banner;
+}
+
+QWidget *buildBitPart(const PartRecord &r, const FactoryLayer &layer) {
+    if (!usable(r, layer, HMI_BitPart::kPayloadSize)) return nullptr;
+    const char *p = r.payload.data;
+    auto *part = new HMI_BitPart(layer.parent, p);
+    // Placed before the options: they take the placed position as the anchor.
+    part->setGeometry(r.i16(1) + layer.originX, r.i16(3) + layer.originY, 1, 1);
+    part->setStateNumbers(r.u16(172), r.u16(164));
+    part->setStateColors(r.u32(176), r.u32(168), r.u16(141));
+    part->setOptions(r.u32(9), r.u8(181), r.u8(0), r.u8(490), r.u16(5), r.u16(7));
+    part->setBitDevice(p + 143);
+    part->setStoragePicture(r.u16(174), r.u16(166), p + 13, p + 77);
+    part->setMotionTables(r.u16(203), r.u16(207), r.u16(205));
+    part->setMotionRange(r.field<double>(209), r.field<double>(217));
+    part->setMotionDevice(p + 182);
+    part->setConditionBlock(p + 225);
+    drawbuild::finishForLayer(*part, layer);
+    return part;
+}
+
+QWidget *buildWordPart(const PartRecord &r, const FactoryLayer &layer) {
+    if (!usable(r, layer, HMI_WordPart::kPayloadSize)) return nullptr;
+    const char *p = r.payload.data;
+    auto *part = new HMI_WordPart(layer.parent, p);
+    part->setGeometry(r.i16(1) + layer.originX, r.i16(3) + layer.originY, 1, 1);
+    part->setDefaultNumber1(r.u16(164));
+    part->setTint(r.u32(168), r.u16(141));
+    part->setOptions(r.u32(9), r.u8(173), r.u8(0), r.u8(798), r.u16(5), r.u16(7));
+    part->setDevice(p + 143);
+    part->setPictureFolder(r.u16(166), p + 13, p + 77);
+    part->setPositionIds(r.u16(195), r.u16(199), r.u16(197));
+    part->setPositionRange(r.field<double>(201), r.field<double>(209));
+    part->setPositionDevice(p + 174);
+    part->setConditionBlock(p + 217);
+    if (r.u32(482) & (1u << 27)) part->setValueOperations(p + 482);
+    const uint16_t count = r.u16(803);
+    part->allocateRules(count);
+    if (!r.arrays.empty() && r.arrays.front().entrySize == uint32_t(HMI_WordPart::kRuleSize)) {
+        const RecordArray &rules = r.arrays.front();
+        for (uint32_t i = 0; i < rules.count && i < count; ++i)
+            part->setRule(uint16_t(i), rules.entry(i).data);
+    }
+    drawbuild::finishForLayer(*part, layer);
+    return part;
 }
 
 } // namespace displaybuild

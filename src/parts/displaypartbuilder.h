@@ -1,7 +1,7 @@
 #pragma once
 // The factory entries of the lamps, the numeric display, the button, the bit and word
-// comments and the moving message (types 19, 22, 55, 17, 54, 25 and 50), from a walked record
-// to a placed part.
+// comments, the moving message, the bit part and the word part (types 19, 22, 55, 17, 54, 25,
+// 50, 37 and 38), from a walked record to a placed part.
 #include "screen/partrecord.h"
 
 class QWidget;
@@ -18,5 +18,7 @@ QWidget *buildStateLamp(const PartRecord &record, const FactoryLayer &layer);
 QWidget *buildBitComment(const PartRecord &record, const FactoryLayer &layer);
 QWidget *buildWordComment(const PartRecord &record, const FactoryLayer &layer);
 QWidget *buildLocalFloating(const PartRecord &record, const FactoryLayer &layer);
+QWidget *buildBitPart(const PartRecord &record, const FactoryLayer &layer);
+QWidget *buildWordPart(const PartRecord &record, const FactoryLayer &layer);
 
 } // namespace displaybuild

@@ -35,6 +35,8 @@ const Entry kBuilders[] = {
     {22, displaybuild::buildNumDisplay},
     {25, displaybuild::buildWordComment},
     {36, drawbuild::buildClock},
+    {37, displaybuild::buildBitPart},
+    {38, displaybuild::buildWordPart},
     {39, operatingbuild::buildKeypadButton},
     {40, operatingbuild::buildValueDisplay},
     {41, operatingbuild::buildRangeDisplay},

@@ -45,7 +45,7 @@ void prepareProjectFolder() {
     // Emptied at every load: the memory file carries nothing from an earlier project or run.
     sram::open(projectFolder + QStringLiteral("dev/sram"));
     static const char *const archives[][2] = {
-        {"macro.zvc", "/macro"}, {"Parts.zvc", "/parts"}, {"pagemacro.zvc", "/pagemacro"}};
+        {"macro.zvc", "/macro"}, {"Parts.zvc", "/Parts"}, {"pagemacro.zvc", "/pagemacro"}};
     for (const auto &archive : archives)
         extractArchive(projectFolder + QLatin1String(archive[0]), projectFolder + QLatin1String(archive[1]));
 }

@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(m_cwd->read(projectFolder + "macro/a.mco"), QByteArray("macro a"));
         QCOMPARE(m_cwd->read(projectFolder + "pagemacro/byte_openp_1.mco"), QByteArray("opened"));
         // A failed extraction is no failure of the load.
-        QVERIFY(!QFileInfo(projectFolder + "parts").isDir() || QDir(projectFolder + "parts").isEmpty());
+        QVERIFY(!QFileInfo(projectFolder + "Parts").isDir() || QDir(projectFolder + "Parts").isEmpty());
     }
 
     void completeLoad() {

@@ -9,10 +9,12 @@
 #include "charts/hmi_trendchart.h"
 #include "logging/hmi_loggingdatalist.h"
 #include "parts/display/hmi_bitcomment.h"
+#include "parts/display/hmi_bitpart.h"
 #include "parts/display/hmi_lamp.h"
 #include "parts/display/hmi_localfloating.h"
 #include "parts/display/hmi_numdisplay.h"
 #include "parts/display/hmi_wordcomment.h"
+#include "parts/display/hmi_wordpart.h"
 #include "parts/operating/hmi_button.h"
 #include "parts/operating/hmi_keypad.h"
 #include "parts/operating/hmi_keypadbutton.h"
@@ -182,6 +184,30 @@ private slots:
         HMI_NumDisplay *alarmRecords = partAt<HMI_NumDisplay>(currentPage, kAlarmRecordsDisplay);
         QVERIFY(alarmRecords);
         QTRY_COMPARE_WITH_TIMEOUT(alarmRecords->text(), QStringLiteral("3"), kWaitMs);
+
+        // Page 3's part pictures come from "Parts.zvc": the bit part shows the lit square of
+        // the Run bit, the word part the bar of the counted seconds, and the marker moves along
+        // its line as the seconds count.
+        QCOMPARE(partsOf<HMI_BitPart>(currentPage).size(), 2);
+        HMI_BitPart *runPart = partAt<HMI_BitPart>(currentPage, QPoint(150, 255));
+        QVERIFY(runPart);
+        QTRY_COMPARE_WITH_TIMEOUT(int(runPart->state()), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(runPart->size(), QSize(40, 40), kWaitMs);
+        const QList<HMI_WordPart *> words = partsOf<HMI_WordPart>(currentPage);
+        QCOMPARE(words.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(words.first()->size(), QSize(80, 40), kWaitMs);
+        QVERIFY(QList<int>({10, 11, 12}).contains(words.first()->stateNumber()));
+        HMI_BitPart *marker = nullptr;
+        for (HMI_BitPart *part : partsOf<HMI_BitPart>(currentPage))
+            if (part != runPart) marker = part;
+        QVERIFY(marker);
+        QTRY_VERIFY_WITH_TIMEOUT(marker->positionKnown(), kWaitMs);
+        const int startX = marker->position().x();
+        QVERIFY(startX >= 70 && startX <= 350);
+        QCOMPARE(marker->position().y(), 350);
+        QTRY_VERIFY_WITH_TIMEOUT(marker->position().x() > startX || startX == 350, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(marker->geometry(),
+                                  QRect(marker->position() - QPoint(10, 10), QSize(20, 20)), kWaitMs);
 
         // Page 4 lists the logging block's samples of HD100 and HD101, newest first.
         click(partAt<HMI_Button>(currentPage, kPageButton[3]));

@@ -9,15 +9,17 @@
 // with the password table that gives it ("1111"); comments in two text sets shown by a bit comment,
 // a word comment and a moving message on the overview page, with buttons that switch the set;
 // a charts page with a bar chart of three words and a trend chart of the seconds counter and the
-// setpoint; and the default keypads a project needs.
+// setpoint; part pictures of our own in "Parts.zvc" with a bit part that switches pictures, a
+// word part showing state pictures of the counted word and a part moving along a line as that word
+// counts; and the default keypads a project needs.
 //
 // Usage: demoproject <output.emu0>
+#include "support/advancealarmrecords.h"
 #include "support/alarmhistoryrecords.h"
 #include "support/buttonrecord.h"
 #include "support/chartrecords.h"
 #include "support/commentrecords.h"
 #include "support/inputrecords.h"
-#include "support/advancealarmrecords.h"
 #include "support/loggingrecords.h"
 #include "support/macrowriter.h"
 #include "support/packagewriter.h"
@@ -268,6 +270,110 @@ bool writeMacros(ProjectWriter &project) {
            project.writeRaw(QStringLiteral("macro.dat"), macroDat({counter, button}));
 }
 
+// Part pictures of "Parts.zvc": 1 and 2 a dark and a lit square (the bit part's OFF and ON),
+// 10, 11 and 12 three coloured bars (the word part's states) and 20 a marker (the moving part).
+QByteArray squarePicture(QColor fill) {
+    QImage image(40, 40, QImage::Format_ARGB32);
+    image.fill(fill);
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(30, 30, 30), 3));
+    painter.drawRect(QRect(1, 1, 37, 37));
+    painter.end();
+    return png(image);
+}
+
+QByteArray barPicture(QColor fill, const QString &caption) {
+    QImage image(80, 40, QImage::Format_ARGB32);
+    image.fill(fill);
+    QPainter painter(&image);
+    QFont font;
+    font.setPixelSize(18);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(image.rect(), Qt::AlignCenter, caption);
+    painter.end();
+    return png(image);
+}
+
+QByteArray markerPicture() {
+    QImage image(20, 20, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(200, 60, 40));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRectF(1, 1, 18, 18));
+    painter.end();
+    return png(image);
+}
+
+bool writePartPictures(ProjectWriter &project) {
+    TarWriter tar;
+    tar.file("1.png", squarePicture(QColor(70, 80, 70)));
+    tar.file("2.png", squarePicture(QColor(60, 220, 60)));
+    tar.file("10.png", barPicture(QColor(40, 110, 190), QStringLiteral("LOW")));
+    tar.file("11.png", barPicture(QColor(220, 150, 30), QStringLiteral("MID")));
+    tar.file("12.png", barPicture(QColor(190, 50, 50), QStringLiteral("HIGH")));
+    tar.file("20.png", markerPicture());
+    tar.end();
+    return project.writeRaw(QStringLiteral("Parts.zvc"), gzipBytes(tar.bytes()));
+}
+
+// The line the moving part follows, page data of id 1.
+constexpr uint16_t kMoveLine = 1;
+const QPoint kMoveStart(70, 350), kMoveEnd(350, 350);
+constexpr int kMoveSpan = 30; // seconds from the start to the end of the line
+
+// A bit part showing picture 1 while the bit is OFF and 2 while ON; moving (source 1) along the
+// page's line by the word when a line id is given.
+QByteArray bitPart(QPoint at, const devrec::Tag &bit, uint16_t on, uint16_t off, uint16_t line = 0) {
+    screenfile::PartRecordWriter w(37, 495, "bitpart");
+    BinWriter &p = w.payload();
+    p.bytes(0, QByteArray(495, '\0'));
+    p.u8(0, line ? 1 : 0).i16(1, int16_t(at.x())).i16(3, int16_t(at.y())).u16(5, 40).u16(7, 40);
+    p.u32(9, line ? 1u << 6 : 0u); // picture mode; a moving part is centred on its point
+    p.bytes(143, devrec::tagBytes(bit)).u16(164, off).u16(172, on).u8(490, 255);
+    if (line) {
+        p.u8(181, 1 << 2).bytes(182, devrec::tagBytes(kSeconds)).u16(207, line);
+        partdev::f64(p, 209, kMoveSpan);
+        partdev::f64(p, 217, 0);
+    }
+    return w.bytes();
+}
+
+// A word part on the counted seconds: picture 10 below 10, 11 from 10 to 19, otherwise 12.
+QByteArray wordPart(QPoint at) {
+    screenfile::PartRecordWriter w(38, 805, "wordpart");
+    BinWriter &p = w.payload();
+    p.bytes(0, QByteArray(805, '\0'));
+    p.i16(1, int16_t(at.x())).i16(3, int16_t(at.y())).u16(5, 80).u16(7, 40);
+    p.u32(9, 1u << 8); // picture mode, default action 1
+    p.bytes(143, devrec::tagBytes(kSeconds)).u16(164, 12).u8(798, 255).u16(803, 2);
+    const auto rule = [](double lower, double upper, uint16_t number) {
+        BinWriter r(93);
+        r.u8(1, 1 | 0x40); // action 1, value-range test
+        r.u8(67, 2).u8(68, 2);
+        partdev::f64(r, 69, lower);
+        partdev::f64(r, 77, upper);
+        r.u16(85, number);
+        return r.data();
+    };
+    w.trail(rule(0, 9, 10)).trail(rule(10, 19, 11));
+    return w.bytes();
+}
+
+void addPictureParts(ScreenFileWriter &page) {
+    page.add(screenfile::dataAddressRecord(kMoveLine, int16_t(kMoveStart.x()), int16_t(kMoveStart.y()),
+                                           int16_t(kMoveEnd.x()), int16_t(kMoveEnd.y())));
+    page.add(textRecord(QRect(60, 260, 90, 30), QStringLiteral("Run"), 16));
+    page.add(bitPart(QPoint(150, 255), kRunBit, 2, 1));
+    page.add(textRecord(QRect(200, 260, 70, 30), QStringLiteral("HD200"), 16));
+    page.add(wordPart(QPoint(270, 255)));
+    page.add(lineShape(kMoveStart, kMoveEnd, colour(120, 130, 140), 2));
+    page.add(bitPart(kMoveStart, kRunBit, 20, 20, kMoveLine));
+}
+
 // The parts a newcomer drives: page buttons on every page; on page 1 a set, a reset and a
 // momentary button with their lamps; on page 2 the numeric input and the display of its word;
 // on page 3 the display again and the lamps; page 4 holds only its logging data list; page 5
@@ -299,6 +405,7 @@ void addLiveParts(ScreenFileWriter &page, int pageNumber) {
         lamps(440, 70);
         page.add(textRecord(QRect(440, 160, 300, 30), QStringLiteral("Alarm records HD300"), 16));
         page.add(numericDisplay(QRect(480, 200, 200, 44), kAlarmRecords));
+        addPictureParts(page);
     }
 }
 
@@ -742,6 +849,7 @@ bool writeDemo(const QString &folder) {
                                 popupWindow(QStringLiteral("Info"), colour(30, 80, 140)));
     ok = ok && project.writeRaw(QStringLiteral("number.pad"), numberKeypad());
     ok = ok && writeMacros(project);
+    ok = ok && writePartPictures(project);
     for (const char *name : {"ascii.pad", "number2.pad", "number8.pad", "number16.pad"})
         ok = ok && project.writeRaw(QString::fromLatin1(name), keypadFile(QString::fromLatin1(name)));
     return ok;
