@@ -5,6 +5,7 @@
 #include "screen/operatingpartbuilder.h"
 #include "screen/parttypelayout.h"
 #include "screen/screentarget.h"
+#include "screen/valuepartbuilder.h"
 
 #include <QWidget>
 
@@ -77,11 +78,11 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 20: // HMI_NumInput
         return operatingbuild::buildNumInput(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 21: // HMI_AsciiInput
-        return Outcome::NotCreatedYet;
+        return valuebuild::buildAsciiInput(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 22: // HMI_NumDisplay
         return displaybuild::buildNumDisplay(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 23: // HMI_AsciiDisplay
-        return Outcome::NotCreatedYet;
+        return valuebuild::buildAsciiDisplay(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 24: // HMI_DataList
         return Outcome::NotCreatedYet;
     case 25: // HMI_WordComment
@@ -141,9 +142,9 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case kPartDataAddressType:
         return fileDataAddress(record, layer);
     case 62: // HMI_SliderSwitch
-        return Outcome::NotCreatedYet;
+        return valuebuild::buildSliderSwitch(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 65: // HMI_ComboBox
-        return Outcome::NotCreatedYet;
+        return valuebuild::buildComboBox(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 67: // HMI_LoggingDataList
         return buildInstalled(record, layer);
     default:
