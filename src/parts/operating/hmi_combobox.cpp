@@ -332,8 +332,10 @@ void HMI_ComboBox::commentLook(int index) {
     font.setPixelSize(size != 0 ? size : (m_fontSize > 0 ? m_fontSize : font.pixelSize()));
     label->setFont(font);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, partframe::colorWord(colour));
-    palette.setColor(QPalette::ButtonText, partframe::colorWord(colour));
+    // A comment's colour is red, green and blue only.
+    const QColor commentColour(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+    palette.setColor(QPalette::WindowText, commentColour);
+    palette.setColor(QPalette::ButtonText, commentColour);
     palette.setColor(QPalette::Button, partframe::colorWord(item.background));
     label->setPalette(palette);
     // Only a changed text is set again, so a row blanked by its blinking stays blank until its next tick.
