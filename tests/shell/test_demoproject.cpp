@@ -1,14 +1,20 @@
 // The demo package the build writes, opened through the real project road and driven as a
 // newcomer would: page buttons, bit buttons with their lamps, and a value typed into the numeric
-// input on the number keypad that the numeric display then shows and the logging list samples.
+// input on the number keypad that the numeric display then shows and the logging list samples;
+// a name typed on the ASCII keypad, a speed chosen in the combo box and a level slid, each shown
+// by a numeric display.
 #include "logging/hmi_loggingdatalist.h"
 #include "parts/display/hmi_lamp.h"
 #include "parts/display/hmi_numdisplay.h"
+#include "parts/operating/hmi_asciidisplay.h"
+#include "parts/operating/hmi_asciiinput.h"
 #include "parts/operating/hmi_button.h"
+#include "parts/operating/hmi_combobox.h"
 #include "parts/operating/hmi_keypad.h"
 #include "parts/operating/hmi_keypadbutton.h"
 #include "parts/operating/hmi_numinput.h"
 #include "parts/operating/hmi_rangedisplay.h"
+#include "parts/operating/hmi_sliderswitch.h"
 #include "parts/operating/hmi_valuedisplay.h"
 #include "parts/operating/keypadglobals.h"
 #include "screen/hmi_userpage.h"
@@ -16,6 +22,7 @@
 #include "shell/mainwindow.h"
 #include "support/shellfixture.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -49,11 +56,13 @@ void click(QWidget *w) {
 }
 
 // Where the demo puts its parts.
-const QPoint kPageButton[] = {{16, 446}, {126, 446}, {236, 446}, {346, 446}};
+const QPoint kPageButton[] = {{16, 446}, {126, 446}, {236, 446}, {346, 446}, {456, 446}};
 const QPoint kRunOn(60, 380), kRunOff(180, 380), kJog(300, 380);
 const QPoint kRunLamp(545, 385), kJogLamp(685, 385);
 const QPoint kInput(100, 200), kDisplay(100, 310), kPage3Display(100, 200);
 const QPoint kSecondsDisplay(480, 150), kResetCount(480, 270);
+const QPoint kNameInput(40, 96), kNameText(40, 176), kNameNumber(300, 176);
+const QPoint kSpeedCombo(520, 96), kSpeedNumber(520, 226), kLevelSlider(40, 320), kLevelNumber(520, 320);
 
 } // namespace
 
@@ -68,11 +77,11 @@ private slots:
         QVERIFY(shell.window()->projectLoaded());
         QVERIFY(shell.recorder.boxes.empty());
 
-        // Page 1: four page buttons, three bit buttons, two lamps, all off.
+        // Page 1: five page buttons, three bit buttons, two lamps, all off.
         QVERIFY(currentPage);
         QCOMPARE(currentPage->pageNumber(), uint16_t(1));
         HMI_UserPage *page1 = currentPage;
-        QCOMPARE(partsOf<HMI_Button>(page1).size(), 7);
+        QCOMPARE(partsOf<HMI_Button>(page1).size(), 8);
         QCOMPARE(partsOf<HMI_Lamp>(page1).size(), 2);
         HMI_Lamp *runLamp = partAt<HMI_Lamp>(page1, kRunLamp);
         HMI_Lamp *jogLamp = partAt<HMI_Lamp>(page1, kJogLamp);
@@ -154,6 +163,48 @@ private slots:
         QCOMPARE(list->pos(), QPoint(40, 70));
         QTRY_COMPARE_WITH_TIMEOUT(list->item(0, 3)->text(), QStringLiteral("427"), kWaitMs);
         QCOMPARE(list->item(0, 4)->text(), QStringLiteral("0"));
+
+        // Page 5: a name typed on the ASCII keypad lands in HD300 and is shown as text and as a number.
+        click(partAt<HMI_Button>(currentPage, kPageButton[4]));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(5), kWaitMs);
+        HMI_AsciiInput *name = partAt<HMI_AsciiInput>(currentPage, kNameInput);
+        HMI_AsciiDisplay *nameText = partAt<HMI_AsciiDisplay>(currentPage, kNameText);
+        HMI_NumDisplay *nameNumber = partAt<HMI_NumDisplay>(currentPage, kNameNumber);
+        QVERIFY(name && nameText && nameNumber);
+        click(name);
+        QVERIFY(isKeypadOpen());
+        QCOMPARE(keypadWindow->objectName(), QStringLiteral("ascii_keypad"));
+        for (char c : {'H', 'I', 'Z'})
+            click(key(c));
+        click(key(0, 2));
+        QCOMPARE(name->text(), QStringLiteral("HI"));
+        click(key(0, 1));
+        QVERIFY(!isKeypadOpen());
+        ShellFixture::flushDeletes();
+        QTRY_COMPARE_WITH_TIMEOUT(nameText->text(), QStringLiteral("HI"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(nameNumber->text(), QString::number(0x4849), kWaitMs);
+        QCOMPARE(name->text(), QStringLiteral("HI"));
+
+        // The drop-down opens on its arrow; choosing "Fast" writes 3 and closes it.
+        HMI_ComboBox *speed = partAt<HMI_ComboBox>(currentPage, kSpeedCombo);
+        HMI_NumDisplay *speedNumber = partAt<HMI_NumDisplay>(currentPage, kSpeedNumber);
+        QVERIFY(speed && speedNumber);
+        QCOMPARE(speed->itemCount(), 3);
+        click(speed->arrowButton());
+        QVERIFY(speed->isListOpen());
+        click(speed->itemButton(2));
+        QVERIFY(!speed->isListOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(speedNumber->text(), QStringLiteral("3"), kWaitMs);
+        QCOMPARE(speed->shownItemLabel()->text(), QStringLiteral("Fast"));
+
+        // A touch near the slider's right end moves the level by one step of 5, a drag by another.
+        HMI_SliderSwitch *level = partAt<HMI_SliderSwitch>(currentPage, kLevelSlider);
+        HMI_NumDisplay *levelNumber = partAt<HMI_NumDisplay>(currentPage, kLevelNumber);
+        QVERIFY(level && levelNumber);
+        QTest::mousePress(level, Qt::LeftButton, {}, QPoint(390, 25));
+        QTest::mouseMove(level, QPoint(392, 25));
+        QTest::mouseRelease(level, Qt::LeftButton, {}, QPoint(392, 25));
+        QTRY_COMPARE_WITH_TIMEOUT(levelNumber->text(), QStringLiteral("10"), kWaitMs);
 
         click(partAt<HMI_Button>(currentPage, kPageButton[0]));
         QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(1), kWaitMs);
