@@ -218,7 +218,8 @@ private slots:
         QCOMPARE(textWrites, 1);
         QCOMPARE(valueWrites, 0);
         const QList<int> text{0x5041, 0x4E45, 0x4C2D, 0x3031};
-        QCOMPARE(imageWords(), text);
+        // A poll already under way may still bring the old registers once.
+        QTRY_COMPARE_WITH_TIMEOUT(imageWords(), text, kWaitMs);
 
         // Wiped from the image, the text can only come back from the slave's registers.
         clearImageWords();
