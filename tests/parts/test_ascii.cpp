@@ -250,6 +250,25 @@ private slots:
         QCOMPARE(input->text(), visible ? QString("AB") : QString());
     }
 
+    void inputIdOnlyWithActivationById_data() {
+        QTest::addColumn<int>("options");
+        QTest::addColumn<int>("id");
+        QTest::newRow("activation by id") << 0x04 << 7;
+        QTest::newRow("no activation by id") << 0x00 << 0;
+    }
+    void inputIdOnlyWithActivationById() {
+        QFETCH(int, options);
+        QFETCH(int, id);
+        QWidget page;
+        valuerec::AsciiInput in;
+        in.options = uint8_t(options);
+        in.inputId = 7;
+        auto *input = build<HMI_AsciiInput>(page, 21, in.payload());
+        QVERIFY(input);
+        QCOMPARE(input->inputId(), id);
+        QCOMPARE(input->property("inputId").toInt(), id);
+    }
+
     void touchBelowTheLevelOpensTheLoginPrompt() {
         QWidget page;
         valuerec::AsciiInput in;

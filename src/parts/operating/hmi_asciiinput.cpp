@@ -11,7 +11,6 @@
 #include "platform/beep.h"
 #include "screen/partevents.h"
 #include "screen/screenloader.h"
-#include "screen/screenstate.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -135,8 +134,6 @@ void HMI_AsciiInput::touch() {
         layer->setInputInfo(reinterpret_cast<const uint8_t *>(&m_info));
     }
     m_editing = true;
-    // The text is never masked: a stale flag of a numeric input must not star it.
-    keypadMaskedEntry = 0;
     if (m_keypadOption & 0x02) {
         keypadBusy = 1;
         return;
