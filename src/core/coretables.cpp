@@ -1,8 +1,8 @@
 #include "core/coretables.h"
 
 #include "core/binreader.h"
-#include "screen/screenloader.h"
-#include "screen/statereport.h"
+#include "core/projectfiles.h"
+#include "core/statereport.h"
 
 #include <QFile>
 #include <algorithm>
@@ -52,7 +52,7 @@ private:
 };
 
 std::optional<TableCursor> openTable(const char *name) {
-    QFile file(ScreenLoader::projectFilePath(name));
+    QFile file(projectfiles::path(QString::fromUtf8(name)));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     return TableCursor(file.readAll());
 }

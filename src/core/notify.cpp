@@ -1,11 +1,13 @@
 #include "core/notify.h"
 
-#include <QApplication>
-#include <QMessageBox>
-
 namespace notify {
 namespace {
 Handler &slot() {
+    static Handler handler;
+    return handler;
+}
+
+Handler &defaultSlot() {
     static Handler handler;
     return handler;
 }
@@ -15,11 +17,7 @@ void show(Kind kind, const QString &caption, const QString &text) {
         slot()(kind, caption, text);
         return;
     }
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return; // no widgets to show them with
-    if (kind == Kind::Warning)
-        QMessageBox::warning(nullptr, caption, text, QMessageBox::Ok);
-    else
-        QMessageBox::information(nullptr, caption, text, QMessageBox::Ok);
+    if (defaultSlot()) defaultSlot()(kind, caption, text);
 }
 } // namespace
 
@@ -31,6 +29,9 @@ void information(const QString &caption, const QString &text) {
 }
 void setHandler(Handler handler) {
     slot() = std::move(handler);
+}
+void setDefaultHandler(Handler handler) {
+    defaultSlot() = std::move(handler);
 }
 
 } // namespace notify

@@ -17,4 +17,8 @@ void information(const QString &caption, const QString &text);
 // Replaces the sink for every later box; an empty handler restores the real boxes.
 void setHandler(Handler handler);
 
+// The real boxes, which need widgets: the screen layer installs them as the program starts.
+// Without them (and without a handler) a box shows nothing.
+void setDefaultHandler(Handler handler);
+
 } // namespace notify

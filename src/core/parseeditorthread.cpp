@@ -1,7 +1,7 @@
 #include "core/parseeditorthread.h"
 
 #include "core/globals.h"
-#include "core/startup.h"
+#include "core/instancefolders.h"
 #include "platform/libpath.h"
 #include "platform/process.h"
 

@@ -3,8 +3,8 @@
 #include "core/commentstore.h"
 #include "core/globals.h"
 #include "core/notify.h"
+#include "core/screengeometry.h"
 #include "core/segments.h"
-#include "shell/screengeometry.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "logging/loggingdatalistbuilder.h"
 
 #include "logging/hmi_loggingdatalist.h"
-#include "screen/drawpartbuilder.h"
+#include "parts/drawpartbuilder.h"
 #include "screen/partfactory.h"
 
 #include <cstring>

@@ -7,6 +7,7 @@
 #include "core/sramfile.h"
 #include "core/valuehelpers.h"
 #include "logging/loggingdatalistbuilder.h"
+#include "screen/loggingservices.h"
 #include "screen/partfactory.h"
 
 #include <QDir>
@@ -16,12 +17,27 @@
 
 LoggingEngine loggingEngine;
 
+// Named by the rooms library's link options (see src/CMakeLists.txt).
+extern "C" const bool panelsim_logging_engine_linked = true;
+
 namespace {
 
-// The part factory makes logging data lists as soon as the engine is part of the program:
-// every program that loads projects or ticks pages reaches the engine, and with it this.
+// The page tick samples the one logging engine while it is loaded.
+class EngineService : public LoggingTickService {
+public:
+    int loggingBlockCount() const override {
+        return loggingEngine.isLoaded() ? loggingEngine.blockCount() : 0;
+    }
+    void sampleLogging() override { loggingEngine.sample(); }
+};
+EngineService engineService;
+
+// The part factory makes logging data lists and the page tick reaches the engine as soon as
+// the engine is part of the program: the rooms library's link options keep this file in every
+// program that links it.
 [[maybe_unused]] const bool listBuilderInstalled = [] {
     PartFactory::setTypeBuilder(67, &loggingbuild::buildLoggingDataList);
+    loggingservices::setDefaultService(&engineService);
     return true;
 }();
 

@@ -1,6 +1,5 @@
 #include "platform/beep.h"
 
-#include <QApplication>
 #include <QMutex>
 
 namespace platform {
@@ -10,24 +9,29 @@ BeepHandler &handlerSlot() {
     static BeepHandler handler;
     return handler;
 }
+BeepHandler &defaultSlot() {
+    static BeepHandler handler;
+    return handler;
+}
 } // namespace
 
 void beep(int frequencyHz, int durationMs) {
     BeepHandler handler;
     {
         QMutexLocker lock(&handlerMutex);
-        handler = handlerSlot();
+        handler = handlerSlot() ? handlerSlot() : defaultSlot();
     }
-    if (handler) {
-        handler(frequencyHz, durationMs);
-        return;
-    }
-    if (qobject_cast<QApplication *>(QCoreApplication::instance())) QApplication::beep();
+    if (handler) handler(frequencyHz, durationMs);
 }
 
 void setBeepHandler(BeepHandler handler) {
     QMutexLocker lock(&handlerMutex);
     handlerSlot() = std::move(handler);
+}
+
+void setDefaultBeepHandler(BeepHandler handler) {
+    QMutexLocker lock(&handlerMutex);
+    defaultSlot() = std::move(handler);
 }
 
 } // namespace platform

@@ -12,4 +12,8 @@ void beep(int frequencyHz, int durationMs);
 // Replaces the sink for every later beep; an empty handler restores the default.
 void setBeepHandler(BeepHandler handler);
 
+// The default sound, which needs the widget application's bell: installed as the program
+// starts. Without it (and without a handler) a beep sounds nothing.
+void setDefaultBeepHandler(BeepHandler handler);
+
 } // namespace platform

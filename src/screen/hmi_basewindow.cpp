@@ -1,6 +1,6 @@
 #include "screen/hmi_basewindow.h"
 
-#include "shell/screengeometry.h"
+#include "core/screengeometry.h"
 
 HMI_BaseWindow::HMI_BaseWindow(QWidget *parent) : QWidget(parent, Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("base"));

@@ -1,8 +1,8 @@
 #include "screen/hmi_errormsg.h"
 #include "screen/partevents.h"
 
+#include "core/screengeometry.h"
 #include "core/segments.h"
-#include "shell/screengeometry.h"
 
 #include <QEvent>
 #include <QPainter>

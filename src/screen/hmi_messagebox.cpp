@@ -3,10 +3,10 @@
 #include "core/clock.h"
 #include "core/commentstore.h"
 #include "core/params.h"
+#include "core/screengeometry.h"
 #include "platform/beep.h"
 #include "screen/messagelabel.h"
-#include "shell/panelscreen.h"
-#include "shell/screengeometry.h"
+#include "screen/panelscreen.h"
 #include <QStackedWidget>
 
 #include <QApplication>

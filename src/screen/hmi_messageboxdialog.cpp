@@ -2,9 +2,9 @@
 
 #include "core/clock.h"
 #include "core/commentstore.h"
+#include "core/screengeometry.h"
 #include "screen/hmi_messagebox.h"
 #include "screen/messagelabel.h"
-#include "shell/screengeometry.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 #include "screen/partevents.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
-#include "sysmenu/standbytimer.h"
+#include "screen/standbytimer.h"
 
 #include <QCloseEvent>
 #include <QMdiSubWindow>

@@ -2,18 +2,18 @@
 
 #include "core/clock.h"
 #include "core/pagetables.h"
+#include "core/screengeometry.h"
 #include "core/securitystore.h"
 #include "core/stationscreen.h"
 #include "platform/beep.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"
 #include "screen/macrorunner.h"
+#include "screen/panelscreen.h"
 #include "screen/partevents.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
-#include "shell/panelscreen.h"
-#include "shell/screengeometry.h"
-#include "sysmenu/standbytimer.h"
+#include "screen/standbytimer.h"
 
 #include <QMouseEvent>
 #include <QStackedWidget>

@@ -3,7 +3,6 @@
 // background macros, the recipes and screen control.
 #include "screen/pagetick.h"
 
-#include "alarms/alarmservices.h"
 #include "core/clock.h"
 #include "core/commentstore.h"
 #include "core/historyhooks.h"
@@ -14,18 +13,19 @@
 #include "core/projectinfo.h"
 #include "core/securitystore.h"
 #include "core/segments.h"
-#include "logging/loggingservices.h"
-#include "parts/operating/bittriggerservice.h"
 #include "platform/beep.h"
+#include "screen/alarmservices.h"
+#include "screen/bittriggerservice.h"
 #include "screen/hmi_errormsg.h"
 #include "screen/hmi_overlaywindow.h"
 #include "screen/hmi_userpage.h"
+#include "screen/loggingservices.h"
 #include "screen/macrorunner.h"
+#include "screen/panelscreen.h"
 #include "screen/partevents.h"
 #include "screen/screencontrol.h"
 #include "screen/screenstate.h"
 #include "screen/timedservices.h"
-#include "shell/panelscreen.h"
 
 #include <QCoreApplication>
 #include <QTimerEvent>

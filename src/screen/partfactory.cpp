@@ -1,8 +1,5 @@
 #include "screen/partfactory.h"
 
-#include "screen/displaypartbuilder.h"
-#include "screen/drawpartbuilder.h"
-#include "screen/operatingpartbuilder.h"
 #include "screen/parttypelayout.h"
 #include "screen/screentarget.h"
 #include "screen/valuepartbuilder.h"
@@ -14,6 +11,7 @@
 namespace {
 PartFactory::TestCreator testCreator;
 
+// Filled by the part families and subsystems as the program starts, before the first screen loads.
 std::map<uint16_t, PartFactory::TypeBuilder> &typeBuilders() {
     static std::map<uint16_t, PartFactory::TypeBuilder> builders;
     return builders;
@@ -49,8 +47,10 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
             return Outcome::Created;
         }
     }
+    const auto installed = typeBuilders().find(record.type);
+    if (installed != typeBuilders().end() && installed->second) return buildInstalled(record, layer);
     // Each type whose part class is still missing answers NotCreatedYet: its record has
-    // been read in full, so adding the class only means replacing its line here.
+    // been read in full, so adding the class only means registering its builder.
     switch (record.type) {
     case 1:  // HMI_Draw marker
     case 2:  // HMI_Draw line
@@ -66,21 +66,21 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 13: // HMI_Draw polygon
     case 15: // HMI_Draw picture
     case 16: // HMI_Draw table
-        return drawbuild::buildDraw(record, layer) ? Outcome::Created : Outcome::NoPart;
+        return Outcome::NotCreatedYet;
     case 14: // HMI_Text
-        return drawbuild::buildText(record, layer) ? Outcome::Created : Outcome::NoPart;
+        return Outcome::NotCreatedYet;
     case 17: // HMI_Button
-        return displaybuild::buildButton(record, layer) ? Outcome::Created : Outcome::NoPart;
+        return Outcome::NotCreatedYet;
     case 18: // HMI_MultiButton
         return Outcome::NotCreatedYet;
     case 19: // HMI_Lamp
-        return displaybuild::buildLamp(record, layer) ? Outcome::Created : Outcome::NoPart;
+        return Outcome::NotCreatedYet;
     case 20: // HMI_NumInput
-        return operatingbuild::buildNumInput(record, layer) ? Outcome::Created : Outcome::NoPart;
+        return Outcome::NotCreatedYet;
     case 21: // HMI_AsciiInput
         return valuebuild::buildAsciiInput(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 22: // HMI_NumDisplay
-        return displaybuild::buildNumDisplay(record, layer) ? Outcome::Created : Outcome::NoPart;
+        return Outcome::NotCreatedYet;
     case 23: // HMI_AsciiDisplay
         return valuebuild::buildAsciiDisplay(record, layer) ? Outcome::Created : Outcome::NoPart;
     case 24: // HMI_DataList
@@ -108,17 +108,17 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 35: // HMI_LevelChart
         return Outcome::NotCreatedYet;
     case 36: // HMI_Clock
-        return drawbuild::buildClock(record, layer) ? Outcome::Created : Outcome::NoPart;
+        return Outcome::NotCreatedYet;
     case 37: // HMI_BitPart
         return Outcome::NotCreatedYet;
     case 38: // HMI_WordPart
         return Outcome::NotCreatedYet;
     case 39: // HMI_KeypadButton
-        return operatingbuild::buildKeypadButton(record, layer) ? Outcome::Created : Outcome::NoPart;
+        return Outcome::NotCreatedYet;
     case 40: // HMI_ValueDisplay
-        return operatingbuild::buildValueDisplay(record, layer) ? Outcome::Created : Outcome::NoPart;
+        return Outcome::NotCreatedYet;
     case 41: // HMI_RangeDisplay
-        return operatingbuild::buildRangeDisplay(record, layer) ? Outcome::Created : Outcome::NoPart;
+        return Outcome::NotCreatedYet;
     case 49: // HMI_HistoryTrendChart
         return Outcome::NotCreatedYet;
     case 50: // HMI_LocalFloating
@@ -130,7 +130,7 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 54: // HMI_BitComment
         return Outcome::NotCreatedYet;
     case 55: // HMI_StateLamp
-        return displaybuild::buildStateLamp(record, layer) ? Outcome::Created : Outcome::NoPart;
+        return Outcome::NotCreatedYet;
     case 56: // HMI_StateButton
         return Outcome::NotCreatedYet;
     case 57: // HMI_DynamicLine

@@ -42,8 +42,10 @@ public:
     using TestCreator = std::function<QWidget *(const PartRecord &record, const FactoryLayer &layer)>;
     static void setTestCreator(TestCreator creator);
 
-    // Part types whose classes live in a subsystem above the screen runtime: the subsystem
-    // installs the type's builder at start-up; until then the type answers NotCreatedYet.
+    // Part types whose classes live above the screen runtime (the part families, the
+    // subsystems): each installs its types' builders at start-up; until then a type answers
+    // NotCreatedYet. A builder returns its new part, a child of layer.parent, or null when the
+    // record makes none.
     using TypeBuilder = QWidget *(*)(const PartRecord &record, const FactoryLayer &layer);
     static void setTypeBuilder(uint16_t type, TypeBuilder builder);
 

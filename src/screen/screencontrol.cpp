@@ -1,7 +1,7 @@
 #include "screen/screencontrol.h"
 
 #include "core/coretables.h"
-#include "core/projectload.h"
+#include "screen/projectload.h"
 #include "screen/screenloader.h"
 
 #include "core/pagetables.h"

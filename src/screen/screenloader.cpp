@@ -3,6 +3,7 @@
 #include "core/binreader.h"
 #include "core/globals.h"
 #include "core/params.h"
+#include "core/projectfiles.h"
 #include "screen/partfactory.h"
 #include "screen/recordsizes.h"
 #include "screen/screentarget.h"
@@ -103,8 +104,7 @@ QString ScreenLoader::projectFilePath(const char *name) {
 }
 
 QString ScreenLoader::projectFilePath(const QString &name) {
-    if (systemValues.memoryLoadMode > 2) return QString();
-    return projectFolder + name; // "project/" + process id + "/"
+    return projectfiles::path(name);
 }
 
 std::unique_ptr<uchar[]> ScreenLoader::readBlock(const uchar *buffer, qsizetype bufferSize, int *position,

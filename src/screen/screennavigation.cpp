@@ -2,19 +2,19 @@
 // and the two in-page windows of the shown page, with their macros, station row and reports.
 #include "core/pagetables.h"
 #include "core/projectinfo.h"
+#include "core/screengeometry.h"
+#include "core/statereport.h"
 #include "core/stationscreen.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"
 #include "screen/hmi_overlaywindow.h"
 #include "screen/hmi_userpage.h"
 #include "screen/macrorunner.h"
+#include "screen/mainarea.h"
+#include "screen/panelscreen.h"
 #include "screen/screenheader.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
-#include "screen/statereport.h"
-#include "shell/mainwindow.h"
-#include "shell/panelscreen.h"
-#include "shell/screengeometry.h"
 
 #include <QFile>
 #include <QMdiArea>
@@ -71,7 +71,7 @@ bool securityOnCurrentPage(uint8_t level) {
 }
 
 QMdiArea *popupArea() {
-    return mainWindow ? mainWindow->mdiArea() : nullptr;
+    return mainarea::current();
 }
 } // namespace
 

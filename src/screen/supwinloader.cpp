@@ -1,8 +1,8 @@
 // The in-page window loader of the screen loader: a window's parts added to a page at a slot.
+#include "core/screengeometry.h"
 #include "screen/hmi_userpage.h"
 #include "screen/partfactory.h"
 #include "screen/screenloader.h"
-#include "shell/screengeometry.h"
 
 namespace {
 // The origin of one slot for a w x h window by its nine-point code; false for codes that keep

@@ -1,8 +1,8 @@
 #include "shell/languageswitch.h"
 
 #include "core/params.h"
-#include "core/startup.h"
 #include "platform/beep.h"
+#include "shell/startup.h"
 
 bool switchSystemLanguage(int id) {
     if (systemValues.touchSound != 0) platform::beep(4000, 150);

@@ -1,22 +1,25 @@
 #include "shell/mainwindow.h"
 
-#include "core/functionkeytable.h"
 #include "core/globals.h"
 #include "core/params.h"
 #include "core/parseeditorthread.h"
 #include "core/plcreadthread.h"
 #include "macro/macrosystem.h"
+#include "core/screengeometry.h"
 #include "parts/operating/touchfunctions.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"
+#include "screen/mainarea.h"
+#include "screen/panelscreen.h"
 #include "screen/screencontrol.h"
 #include "shell/bezelartwork.h"
+#include "shell/devicemonitorbinding.h"
+#include "shell/functionkeytable.h"
+#include "shell/systemmenu.h"
 #include "shell/languageswitch.h"
 #include "shell/optiondialog.h"
 #include "shell/panelmodels.h"
-#include "shell/panelscreen.h"
 #include "shell/projectroad.h"
-#include "shell/screengeometry.h"
 #include "shell/shellsettings.h"
 
 #include <QAbstractButton>
@@ -72,6 +75,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     reSelectMainWinFrame();
     // Screen and window requests of the running panel go through screen control.
     bindScreenControl();
+    // Pop-up windows and keypads of the panel open in this window's MDI area.
+    mainarea::setLookup([] { return mainWindow ? mainWindow->mdiArea() : nullptr; });
     // Bezel function keys go to the loaded project's function-key table.
     m_functionKeyReceiver = [](int code) {
         if (functionKeyTable) functionKeyTable->handleKey(code);
@@ -79,6 +84,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     if (!projectRoadHooks().loadFunctionKeys) projectRoadHooks().loadFunctionKeys = loadFunctionKeys;
     if (!projectRoadHooks().createMacroEngine)
         projectRoadHooks().createMacroEngine = macrosystem::createForProject;
+    bindDeviceMonitor(this);
 
     connect(statusBar(), &QStatusBar::messageChanged, this, &MainWindow::messageShow);
     // The system menu's language switch serves the language menu too.

@@ -1,7 +1,7 @@
 #pragma once
 // The simulator's one main window: the frameless bezel of the chosen panel model, its active
 // areas (drag band, hot spots, function keys) and the panel screen set into it.
-#include "platform/framelesswindow.h"
+#include "shell/framelesswindow.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,14 +1,14 @@
 // The PC-side commands behind the main window's menus: snapshot, print preview and print, the
 // viewer program, the device-monitor toggle, the language switch, the about box and web page.
 #include "core/params.h"
+#include "core/screengeometry.h"
 #include "core/segments.h"
 #include "screen/hmi_basewindow.h"
+#include "screen/panelscreen.h"
 #include "shell/languageswitch.h"
 #include "shell/mainwindow.h"
 #include "shell/optiondialog.h"
-#include "shell/panelscreen.h"
 #include "shell/projectroad.h"
-#include "shell/screengeometry.h"
 #include "shell/shellsettings.h"
 
 #include <QAction>

@@ -4,11 +4,11 @@
 #include "core/notify.h"
 #include "core/params.h"
 #include "core/projectinfo.h"
+#include "core/screengeometry.h"
 #include "core/simmode.h"
+#include "screen/panelscreen.h"
 #include "shell/mainwindow.h"
 #include "shell/optioncomportsetup.h"
-#include "shell/panelscreen.h"
-#include "shell/screengeometry.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -3,7 +3,6 @@
 #include "core/commentstore.h"
 #include "core/coretables.h"
 #include "core/driverbinding.h"
-#include "core/functionkeytable.h"
 #include "core/globals.h"
 #include "core/notify.h"
 #include "core/pagetables.h"
@@ -12,7 +11,6 @@
 #include "core/plcaccess.h"
 #include "core/plcreadthread.h"
 #include "core/projectinfo.h"
-#include "core/projectload.h"
 #include "core/securitystore.h"
 #include "core/segments.h"
 #include "core/simmode.h"
@@ -24,12 +22,14 @@
 #include "screen/hmi_messagebox.h"
 #include "screen/hmi_overlaywindow.h"
 #include "screen/hmi_userpage.h"
+#include "screen/panelscreen.h"
+#include "screen/projectload.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
+#include "screen/standbytimer.h"
+#include "shell/functionkeytable.h"
 #include "shell/mainwindow.h"
-#include "shell/panelscreen.h"
 #include "shell/projectroad.h"
-#include "sysmenu/standbytimer.h"
 
 #include <QAction>
 #include <QDir>

@@ -2,13 +2,13 @@
 
 #include "core/pagetables.h"
 #include "core/params.h"
+#include "core/screengeometry.h"
 #include "core/stationscreen.h"
 #include "screen/hmi_userpage.h"
+#include "screen/panelscreen.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
-#include "shell/panelscreen.h"
-#include "shell/screengeometry.h"
-#include "sysmenu/standbytimer.h"
+#include "screen/standbytimer.h"
 
 #include <QStackedWidget>
 

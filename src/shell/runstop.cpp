@@ -10,9 +10,9 @@
 #include "platform/serialline.h"
 #include "platform/serialmap.h"
 #include "screen/hmi_messagebox.h"
+#include "screen/panelscreen.h"
 #include "shell/mainwindow.h"
 #include "shell/panelmodels.h"
-#include "shell/panelscreen.h"
 
 #include <QAction>
 #include <QLabel>

@@ -5,10 +5,10 @@
 #include "core/plcaccess.h"
 #include "core/plcreadthread.h"
 #include "core/sramfile.h"
-#include "core/startup.h"
 #include "macro/macrosystem.h"
 #include "shell/mainwindow.h"
 #include "shell/projectroad.h"
+#include "shell/startup.h"
 
 #include <QCloseEvent>
 #include <QDir>

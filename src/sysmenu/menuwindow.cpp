@@ -13,13 +13,13 @@
 #include "screen/screencontrol.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
-#include "screen/statereport.h"
-#include "sysmenu/menuflags.h"
+#include "core/statereport.h"
+#include "screen/menuflags.h"
 #include "sysmenu/menulinks.h"
 #include "sysmenu/resumepage.h"
 #include "sysmenu/setuppage.h"
 #include "sysmenu/setuppages.h"
-#include "sysmenu/standbytimer.h"
+#include "screen/standbytimer.h"
 
 #include <QApplication>
 #include <QButtonGroup>

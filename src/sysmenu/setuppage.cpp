@@ -3,7 +3,7 @@
 #include "core/notify.h"
 #include "platform/beep.h"
 #include "screen/screenstate.h"
-#include "sysmenu/standbytimer.h"
+#include "screen/standbytimer.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "sysmenu/setuppages.h"
 
-#include "sysmenu/menuflags.h"
+#include "screen/menuflags.h"
 #include "sysmenu/menulinks.h"
 #include "sysmenu/menuwindow.h"
 #include "sysmenu/switchbutton.h"

@@ -2,7 +2,7 @@
 // that is missing or ends before its counts leaves behind.
 #include "core/coretables.h"
 #include "core/globals.h"
-#include "screen/statereport.h"
+#include "core/statereport.h"
 #include "support/projectwriter.h"
 #include "support/testenv.h"
 

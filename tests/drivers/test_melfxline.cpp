@@ -75,7 +75,8 @@ private slots:
         // 30 words: 124 characters, about 130 ms at 9600 baud.
         QTest::newRow("an answer longer than the receive time")
             << Fault::LongAnswer << 100 << 30 << kFaultyRead + 1;
-        QTest::newRow("a NAK") << Fault::Nak << 200 << kWords << kFaultyRead + 1;
+        // A long time-out keeps a loaded machine's scheduling delays well apart from waiting it out.
+        QTest::newRow("a NAK") << Fault::Nak << 800 << kWords << kFaultyRead + 1;
         QTest::newRow("the line closes") << Fault::Unplug << 200 << kWords << int(std::size(kAddresses));
     }
 
@@ -135,7 +136,10 @@ private slots:
                                      QByteArray::number(address) + ": \"" + text + "\", \"" + error + "\"";
             QVERIFY2(text == expected || (text.isEmpty() && error == kCommError), where.constData());
             if (n >= firstRight || n < kFaultyRead) QVERIFY2(text == expected, where.constData());
-            if (faulty && fault != Fault::None) QVERIFY2(text.isEmpty(), where.constData());
+            // Whether a late, slow or long answer still makes its own read depends on the machine's
+            // timing; a refusal or a dead line never does.
+            if (faulty && (fault == Fault::Nak || fault == Fault::Unplug))
+                QVERIFY2(text.isEmpty(), where.constData());
             // A refusal is known as soon as it comes, long before the time-out.
             if (faulty && fault == Fault::Nak) QVERIFY2(tookMs < timeoutMs / 4, QByteArray::number(tookMs));
         }

@@ -13,13 +13,13 @@
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_overlaywindow.h"
 #include "screen/hmi_userpage.h"
+#include "screen/menuflags.h"
+#include "screen/panelscreen.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
 #include "shell/mainwindow.h"
-#include "shell/panelscreen.h"
 #include "support/buttonrecord.h"
 #include "support/screenfixture.h"
-#include "sysmenu/menuflags.h"
 
 #include "screen/screencontrol.h"
 #include <QDir>

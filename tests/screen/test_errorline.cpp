@@ -1,8 +1,8 @@
 // The error line: size and font by screen width, the block's text at the next refresh, hiding.
+#include "core/screengeometry.h"
 #include "core/segments.h"
 #include "screen/hmi_errormsg.h"
 #include "screen/partevents.h"
-#include "shell/screengeometry.h"
 #include "support/testenv.h"
 
 #include <QtTest>

@@ -2,13 +2,13 @@
 // with their macros, flags and places, in-page window operations, and the state reports.
 #include "core/pagetables.h"
 #include "core/plcaccess.h"
+#include "core/statereport.h"
 #include "core/stationscreen.h"
 #include "screen/hmi_overlaywindow.h"
 #include "screen/hmi_userpage.h"
+#include "screen/panelscreen.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
-#include "screen/statereport.h"
-#include "shell/panelscreen.h"
 #include "support/screenfixture.h"
 
 #include <QMdiSubWindow>

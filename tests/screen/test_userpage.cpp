@@ -4,9 +4,9 @@
 #include "core/securitystore.h"
 #include "screen/hmi_userpage.h"
 #include "screen/keypadedit.h"
+#include "screen/panelscreen.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
-#include "shell/panelscreen.h"
 #include "support/screenfixture.h"
 
 #include <QStackedWidget>

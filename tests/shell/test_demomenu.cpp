@@ -6,7 +6,7 @@
 #include "screen/hmi_userpage.h"
 #include "screen/screenstate.h"
 #include "shell/mainwindow.h"
-#include "shell/panelscreen.h"
+#include "screen/panelscreen.h"
 #include "support/shellfixture.h"
 #include "sysmenu/menuwindow.h"
 

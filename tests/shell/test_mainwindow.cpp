@@ -2,12 +2,12 @@
 // active areas (drag band, context menu, hot spots, function keys).
 #include "core/globals.h"
 #include "core/params.h"
+#include "core/screengeometry.h"
 #include "screen/hmi_basewindow.h"
+#include "screen/panelscreen.h"
 #include "shell/mainwindow.h"
 #include "shell/optiondialog.h"
 #include "shell/panelmodels.h"
-#include "shell/panelscreen.h"
-#include "shell/screengeometry.h"
 #include "support/testenv.h"
 
 #include <QApplication>

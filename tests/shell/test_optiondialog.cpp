@@ -2,14 +2,14 @@
 // stores and creates, Cancel before and after the first OK, and the Detail buttons.
 #include "core/globals.h"
 #include "core/params.h"
+#include "core/screengeometry.h"
 #include "core/simmode.h"
 #include "screen/hmi_basewindow.h"
+#include "screen/panelscreen.h"
 #include "shell/mainwindow.h"
 #include "shell/optioncomportsetup.h"
 #include "shell/optiondialog.h"
-#include "shell/panelscreen.h"
 #include "shell/projectroad.h"
-#include "shell/screengeometry.h"
 #include "support/paramfile.h"
 #include "support/testenv.h"
 

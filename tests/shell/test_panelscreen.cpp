@@ -1,13 +1,13 @@
 // The panel screen inside the bezel: its layers, their places per model, the white screen and
 // the rebuild after a model change.
 #include "core/globals.h"
+#include "core/screengeometry.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"
 #include "screen/hmi_messagebox.h"
 #include "screen/hmi_messageboxdialog.h"
+#include "screen/panelscreen.h"
 #include "shell/mainwindow.h"
-#include "shell/panelscreen.h"
-#include "shell/screengeometry.h"
 #include "support/testenv.h"
 
 #include <QMdiArea>

@@ -6,8 +6,8 @@
 #include "core/segments.h"
 #include "core/simmode.h"
 #include "screen/hmi_messagebox.h"
+#include "screen/panelscreen.h"
 #include "shell/mainwindow.h"
-#include "shell/panelscreen.h"
 #include "support/shellfixture.h"
 
 #include <QAction>

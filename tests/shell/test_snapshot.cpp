@@ -1,8 +1,8 @@
 // Snapshots and printing: the panel screen saved as JPEG or bitmap by the name's suffix, and
 // the print rendering of the panel screen with a project and of the whole bezel without one.
 #include "screen/hmi_basewindow.h"
+#include "screen/panelscreen.h"
 #include "shell/mainwindow.h"
-#include "shell/panelscreen.h"
 #include "support/shellfixture.h"
 
 #include <QAction>

@@ -3,9 +3,9 @@
 #include "core/commentstore.h"
 #include "core/pagetables.h"
 #include "core/projectinfo.h"
+#include "core/screengeometry.h"
 #include "core/securitystore.h"
 #include "core/segments.h"
-#include "shell/screengeometry.h"
 #include "support/testenv.h"
 
 void resetProjectState(qint64 pid) {

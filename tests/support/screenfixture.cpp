@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/pagetables.h"
 #include "core/projectinfo.h"
+#include "core/statereport.h"
 #include "core/stationscreen.h"
 #include "screen/hmi_overlaywindow.h"
 #include "screen/hmi_userpage.h"
@@ -11,7 +12,6 @@
 #include "screen/partfactory.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
-#include "screen/statereport.h"
 #include "shell/mainwindow.h"
 #include "support/projectreset.h"
 

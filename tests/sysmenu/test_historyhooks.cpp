@@ -6,7 +6,7 @@
 #include "core/segments.h"
 #include "screen/screenstate.h"
 #include "shell/mainwindow.h"
-#include "shell/panelscreen.h"
+#include "screen/panelscreen.h"
 #include "support/screenfixture.h"
 #include "sysmenu/menuwindow.h"
 #include "sysmenu/resumepage.h"

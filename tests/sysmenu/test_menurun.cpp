@@ -12,13 +12,13 @@
 #include "screen/hmi_userpage.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
-#include "screen/statereport.h"
-#include "shell/panelscreen.h"
+#include "core/statereport.h"
+#include "screen/panelscreen.h"
 #include "shell/projectroad.h"
 #include "support/screenfixture.h"
-#include "sysmenu/menuflags.h"
+#include "screen/menuflags.h"
 #include "sysmenu/menuwindow.h"
-#include "sysmenu/standbytimer.h"
+#include "screen/standbytimer.h"
 
 #include <QAbstractEventDispatcher>
 #include <QPushButton>

@@ -5,12 +5,12 @@
 #include "core/params.h"
 #include "screen/screenstate.h"
 #include "support/testenv.h"
-#include "sysmenu/menuflags.h"
+#include "screen/menuflags.h"
 #include "sysmenu/menulinks.h"
 #include "sysmenu/menuwindow.h"
 #include "sysmenu/resumepage.h"
 #include "sysmenu/setuppages.h"
-#include "sysmenu/standbytimer.h"
+#include "screen/standbytimer.h"
 
 #include <QAbstractEventDispatcher>
 #include <QLabel>

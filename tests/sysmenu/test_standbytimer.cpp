@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "core/coretables.h"
 #include "core/params.h"
-#include "sysmenu/standbytimer.h"
+#include "screen/standbytimer.h"
 
 #include <QAbstractEventDispatcher>
 #include <QTimer>

@@ -3,9 +3,9 @@
 // one) without the file dialog. Run it in the run folder.
 //
 // Usage: showdemo [package.emu0]   (default: demo.emu0)
-#include "core/startup.h"
 #include "shell/mainwindow.h"
 #include "shell/optiondialog.h"
+#include "shell/startup.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -2,16 +2,16 @@
 
 #include "core/pagetables.h"
 #include "core/projectinfo.h"
+#include "core/screengeometry.h"
+#include "core/statereport.h"
 #include "parts/operating/keypadglobals.h"
 #include "parts/operating/presscontext.h"
 #include "screen/hmi_userpage.h"
 #include "screen/keypadedit.h"
+#include "screen/mainarea.h"
 #include "screen/screencontrol.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
-#include "screen/statereport.h"
-#include "shell/mainwindow.h"
-#include "shell/screengeometry.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -151,7 +151,7 @@ void HMI_Keypad::place() {
 void HMI_Keypad::present(HMI_Keypad *keypad, bool titled) {
     if (!keypad) return;
     const QPoint at = keypad->m_place.isNull() ? keypad->pos() : keypad->m_place;
-    QMdiArea *area = mainWindow ? mainWindow->mdiArea() : nullptr;
+    QMdiArea *area = mainarea::current();
     if (!area) {
         keypad->show();
         return;
@@ -171,7 +171,7 @@ void HMI_Keypad::mousePressEvent(QMouseEvent *) {
 
 void HMI_Keypad::closeEvent(QCloseEvent *event) {
     event->ignore();
-    QMdiArea *area = mainWindow ? mainWindow->mdiArea() : nullptr;
+    QMdiArea *area = mainarea::current();
     if (!area) {
         hide();
         return;

@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/params.h"
 #include "core/plcaccess.h"
+#include "core/screengeometry.h"
 #include "core/securitystore.h"
 #include "parts/display/hmi_numdisplay.h"
 #include "parts/operating/hmi_keypad.h"
@@ -14,7 +15,6 @@
 #include "screen/partevents.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
-#include "shell/screengeometry.h"
 
 #include <QFrame>
 #include <QPainter>

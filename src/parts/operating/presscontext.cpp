@@ -1,7 +1,7 @@
 #include "parts/operating/presscontext.h"
 
 #include "screen/screenstate.h"
-#include "sysmenu/standbytimer.h"
+#include "screen/standbytimer.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -16,11 +16,11 @@
 #include "screen/hmi_messagebox.h"
 #include "screen/hmi_overlaywindow.h"
 #include "screen/hmi_userpage.h"
+#include "screen/menuflags.h"
+#include "screen/panelscreen.h"
 #include "screen/partevents.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
-#include "shell/panelscreen.h"
-#include "sysmenu/menuflags.h"
 
 #include <QCoreApplication>
 #include <QDir>

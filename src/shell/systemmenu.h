@@ -1,0 +1,7 @@
+#pragma once
+// The panel's system menu as the panel screen assembly places it at system-stack index 0.
+class QWidget;
+
+// The menu creates its setup pages into the system stack, so the stack must exist first; its
+// Run is the auto-run of every later project load.
+QWidget *createSystemMenu(QWidget *base);
