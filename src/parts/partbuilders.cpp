@@ -4,6 +4,7 @@
 #include "parts/displaypartbuilder.h"
 #include "parts/drawpartbuilder.h"
 #include "parts/operatingpartbuilder.h"
+#include "parts/valuepartbuilder.h"
 #include "screen/partfactory.h"
 
 namespace {
@@ -32,12 +33,16 @@ const Entry kBuilders[] = {
     {17, displaybuild::buildButton},
     {19, displaybuild::buildLamp},
     {20, operatingbuild::buildNumInput},
+    {21, valuebuild::buildAsciiInput},
     {22, displaybuild::buildNumDisplay},
+    {23, valuebuild::buildAsciiDisplay},
     {36, drawbuild::buildClock},
     {39, operatingbuild::buildKeypadButton},
     {40, operatingbuild::buildValueDisplay},
     {41, operatingbuild::buildRangeDisplay},
     {55, displaybuild::buildStateLamp},
+    {62, valuebuild::buildSliderSwitch},
+    {65, valuebuild::buildComboBox},
 };
 
 bool registerPartBuilders() {

@@ -2,7 +2,6 @@
 
 #include "screen/parttypelayout.h"
 #include "screen/screentarget.h"
-#include "screen/valuepartbuilder.h"
 
 #include <QWidget>
 
@@ -78,11 +77,11 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 20: // HMI_NumInput
         return Outcome::NotCreatedYet;
     case 21: // HMI_AsciiInput
-        return valuebuild::buildAsciiInput(record, layer) ? Outcome::Created : Outcome::NoPart;
+        return Outcome::NotCreatedYet;
     case 22: // HMI_NumDisplay
         return Outcome::NotCreatedYet;
     case 23: // HMI_AsciiDisplay
-        return valuebuild::buildAsciiDisplay(record, layer) ? Outcome::Created : Outcome::NoPart;
+        return Outcome::NotCreatedYet;
     case 24: // HMI_DataList
         return Outcome::NotCreatedYet;
     case 25: // HMI_WordComment
@@ -142,9 +141,9 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case kPartDataAddressType:
         return fileDataAddress(record, layer);
     case 62: // HMI_SliderSwitch
-        return valuebuild::buildSliderSwitch(record, layer) ? Outcome::Created : Outcome::NoPart;
+        return Outcome::NotCreatedYet;
     case 65: // HMI_ComboBox
-        return valuebuild::buildComboBox(record, layer) ? Outcome::Created : Outcome::NoPart;
+        return Outcome::NotCreatedYet;
     case 67: // HMI_LoggingDataList
         return buildInstalled(record, layer);
     default:

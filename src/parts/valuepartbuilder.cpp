@@ -1,11 +1,11 @@
-#include "screen/valuepartbuilder.h"
+#include "parts/valuepartbuilder.h"
 
 #include "core/devicetypes.h"
+#include "parts/drawpartbuilder.h"
 #include "parts/operating/hmi_asciidisplay.h"
 #include "parts/operating/hmi_asciiinput.h"
 #include "parts/operating/hmi_combobox.h"
 #include "parts/operating/hmi_sliderswitch.h"
-#include "screen/drawpartbuilder.h"
 #include "screen/partfactory.h"
 
 #include <QByteArray>
