@@ -7,8 +7,11 @@
 #include "core/stationscreen.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QStringList>
 #include <algorithm>
+#include <memory>
 
 CommentStore commentStore;
 uint16_t defaultCommentSet = 1;
@@ -37,17 +40,16 @@ std::vector<CommentEntry> readEntries(const QByteArray &data, qsizetype at, uint
     return table;
 }
 
+struct DecodedFile;
+
 // A text file of the project as a stream of lines and characters. The files are 8-bit text in
 // the local code page; a CR LF pair is one line break.
 class CommentTextFile {
 public:
-    bool open(const QString &path) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return false;
-        m_text = QString::fromLocal8Bit(file.readAll());
-        m_text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        return true;
-    }
+    bool open(const QString &path);
+    // Moves to just after the first line that reads `line`, or to the end without one: the same
+    // place a line-by-line search from the start ends at.
+    void seekPastLine(const QString &line);
     bool atEnd() const { return m_pos >= m_text.size(); }
     QString readLine() {
         if (atEnd()) return {};
@@ -71,7 +73,65 @@ public:
 private:
     QString m_text;
     qsizetype m_pos = 0;
+    std::shared_ptr<const DecodedFile> m_decoded;
 };
+
+// A comment file as last decoded: its bytes, its text and where each bracketed line ("[n]")
+// first occurs. The file is still read at every lookup; only when its bytes are exactly those
+// decoded before is the decoded text taken instead of decoding and searching it again.
+struct DecodedFile {
+    QByteArray raw;
+    QString text;
+    QHash<QString, qsizetype> bracketLines; // line -> position after it
+};
+
+QMutex decodedMutex;
+QHash<QString, std::shared_ptr<const DecodedFile>> decodedFiles;
+
+std::shared_ptr<const DecodedFile> decode(const QByteArray &raw) {
+    auto d = std::make_shared<DecodedFile>();
+    d->raw = raw;
+    d->text = QString::fromLocal8Bit(raw);
+    d->text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    qsizetype pos = 0;
+    const qsizetype size = d->text.size();
+    while (pos < size) {
+        const qsizetype nl = d->text.indexOf(QLatin1Char('\n'), pos);
+        const qsizetype end = nl < 0 ? size : nl;
+        const qsizetype next = nl < 0 ? size : nl + 1;
+        if (end > pos && d->text.at(pos) == QLatin1Char('[')) {
+            const QString line = d->text.mid(pos, end - pos);
+            if (!d->bracketLines.contains(line)) d->bracketLines.insert(line, next);
+        }
+        pos = next;
+    }
+    return d;
+}
+
+bool CommentTextFile::open(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray raw = file.readAll();
+    QMutexLocker lock(&decodedMutex);
+    auto it = decodedFiles.find(path);
+    if (it == decodedFiles.end() || (*it)->raw != raw) it = decodedFiles.insert(path, decode(raw));
+    m_decoded = *it;
+    m_text = m_decoded->text;
+    m_pos = 0;
+    return true;
+}
+
+void CommentTextFile::seekPastLine(const QString &line) {
+    m_pos = m_text.size();
+    if (!m_decoded) return;
+    const auto it = m_decoded->bracketLines.constFind(line);
+    if (it != m_decoded->bracketLines.cend()) m_pos = *it;
+}
+
+void forgetDecodedFiles() {
+    QMutexLocker lock(&decodedMutex);
+    decodedFiles.clear();
+}
 
 int number(const QString &text) {
     bool ok = false;
@@ -104,6 +164,7 @@ void CommentStore::init() {
 }
 
 void CommentStore::load() {
+    forgetDecodedFiles();
     m_entryCount = 0;
     m_entries.assign(1, CommentEntry{});
     m_groupCount = projectInfoField<uint16_t>(offsetof(ProjectInfo, commentGroupCount));
@@ -135,6 +196,7 @@ void CommentStore::load() {
 }
 
 void CommentStore::reset() {
+    forgetDecodedFiles();
     m_languageIndex = 0;
     m_entryCount = 0;
     m_groupCount = 0;
@@ -188,8 +250,7 @@ QString CommentStore::groupText(int group, int row, int textSet, int *attribute)
     if (!file.open(projectFolder + QString::number(group) + QStringLiteral(".cmt"))) return {};
     const QString section = sectionLine(row);
     const QString nextSection = sectionLine(row + 1);
-    while (!file.atEnd() && file.readLine() != section) {
-    }
+    file.seekPastLine(section);
     for (;;) {
         const QStringList piece = file.readLine().split(QLatin1Char('='));
         if (piece.size() != 2) return {};

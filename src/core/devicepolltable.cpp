@@ -1,10 +1,12 @@
 #include "core/devicepolltable.h"
 
+#include "core/driverbinding.h"
 #include "core/globals.h"
 #include "core/pagetables.h"
 #include "core/plclink.h"
 #include "core/projectinfo.h"
 #include "core/stationscreen.h"
+#include "drivers/common/deviceranges.h"
 
 #include <QFile>
 #include <QThread>
@@ -35,11 +37,31 @@ uint16_t u16At(const QByteArray &data, std::size_t at) {
                                  static_cast<uint8_t>(data[qsizetype(at + 1)]) << 8);
 }
 
+// The device families of the four lists, from the libraries the project names for the channels.
+using ListFamilies = std::array<drv::ranges::Family, 4>;
+
+ListFamilies listFamilies() {
+    const QStringList names = driverLibraryNames(currentProjectInfo());
+    ListFamilies families;
+    for (int l = 0; l < 4 && l < names.size(); ++l)
+        families[l] = drv::ranges::familyForLibrary(names[l].toStdString());
+    return families;
+}
+
+// An entry whose device run cannot lie inside a device of its channel's family (a damaged or
+// hand-made file) would reach the driver with an address it may not be able to frame safely.
+// A family this program has no ranges for leaves the check to its driver.
+bool entryFits(const drv::ranges::Family &family, const ReadRequest &request) {
+    return !family.known() ||
+           drv::ranges::readInRange(family, request.name, request.address, request.kind, request.count);
+}
+
 // Reads one section (pages or windows) at `pos`; false when the file ends inside it. The lists
 // are filed under the screen's poll index; a list holds no more entries than its count announced.
 template <typename IndexOf>
 bool readSection(const QByteArray &data, std::size_t &pos,
-                 std::map<uint16_t, DevicePollTable::ScreenLists> &into, IndexOf pollIndexOf) {
+                 std::map<uint16_t, DevicePollTable::ScreenLists> &into, IndexOf pollIndexOf,
+                 const ListFamilies &families, int &refused) {
     const std::size_t size = static_cast<std::size_t>(data.size());
     if (pos + 2 > size) return false;
     const uint16_t blocks = u16At(data, pos);
@@ -60,7 +82,12 @@ bool readSection(const QByteArray &data, std::size_t &pos,
             std::memcpy(&request, data.constData() + pos, sizeof request);
             pos += sizeof request;
             const int list = listFor(request.connection);
-            if (list >= 0 && lists[list].size() < counts[list]) lists[list].push_back(request);
+            if (list < 0 || lists[list].size() >= counts[list]) continue;
+            if (!entryFits(families[list], request)) {
+                ++refused;
+                continue;
+            }
+            lists[list].push_back(request);
         }
         const uint16_t index = pollIndexOf(number);
         if (index != 0) into[index] = std::move(lists);
@@ -102,16 +129,25 @@ bool DevicePollTable::load() {
 bool DevicePollTable::loadFile(const QString &path) {
     m_pages.clear();
     m_windows.clear();
+    m_refusedEntries = 0;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray data = file.readAll();
     std::map<uint16_t, ScreenLists> pages;
     std::map<uint16_t, ScreenLists> windows;
     std::size_t pos = 0;
+    const ListFamilies families = listFamilies();
+    int refused = 0;
     // A damaged file is not used at all, so no screen polls half a list.
-    if (!readSection(data, pos, pages, [](uint16_t n) { return pageFileNumber(n); }) ||
-        !readSection(data, pos, windows, [](uint16_t n) { return windowFileNumber(n); }))
+    if (!readSection(
+            data, pos, pages, [](uint16_t n) { return pageFileNumber(n); }, families, refused) ||
+        !readSection(
+            data, pos, windows, [](uint16_t n) { return windowFileNumber(n); }, families, refused))
         return false;
+    m_refusedEntries = refused;
+    if (refused > 0)
+        qWarning("device.dat: %d entries name no device of their channel's PLC family; they are not polled",
+                 refused);
     m_pages = std::move(pages);
     m_windows = std::move(windows);
     return true;

@@ -39,6 +39,8 @@ public:
     const ScreenLists *pageLists(uint16_t pollIndex) const;
     const ScreenLists *windowLists(uint16_t pollIndex) const;
     bool hasBarcodeTarget() const { return m_barcodeTarget != nullptr; }
+    // Entries the last load refused because they name no device of their channel's family.
+    int refusedEntries() const { return m_refusedEntries; }
 
 private:
     bool stopping() const { return m_stop && m_stop->load(); }
@@ -52,4 +54,5 @@ private:
     std::unique_ptr<WriteRequest> m_barcodeTarget;
     std::unique_ptr<PlcLink> m_link;
     const std::atomic<bool> *m_stop = nullptr;
+    int m_refusedEntries = 0;
 };

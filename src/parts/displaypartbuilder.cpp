@@ -1,9 +1,12 @@
 #include "parts/displaypartbuilder.h"
 
+#include "parts/display/hmi_bitcomment.h"
 #include "parts/display/hmi_lamp.h"
+#include "parts/display/hmi_localfloating.h"
 #include "parts/display/hmi_numdisplay.h"
 #include "parts/display/hmi_statelamp.h"
 #include "parts/drawpartbuilder.h"
+#include "parts/display/hmi_wordcomment.h"
 #include "parts/operating/hmi_button.h"
 #include "screen/partfactory.h"
 #include "screen/recordsizes.h"
@@ -32,6 +35,13 @@ template <typename Part> void statePictures(Part &part, const PartRecord &r) {
         const ByteView bytes = pictureAt(r, i);
         part.setStatePicture(i == 0 ? 1 : 0, bytes.bytes(), uint32_t(bytes.size));
     }
+}
+
+QPixmap decodedPicture(const PartRecord &r, size_t index) {
+    const ByteView bytes = pictureAt(r, index);
+    QPixmap pixmap;
+    if (!bytes.empty()) pixmap.loadFromData(bytes.bytes(), uint(bytes.size));
+    return pixmap;
 }
 
 } // namespace
@@ -105,6 +115,58 @@ QWidget *buildStateLamp(const PartRecord &r, const FactoryLayer &layer) {
         lamp->setStatePicture(uint16_t(i), uint32_t(r.pictures[i].size), r.pictures[i].data);
     drawbuild::finishForLayer(*lamp, layer);
     return lamp;
+}
+
+QWidget *buildBitComment(const PartRecord &r, const FactoryLayer &layer) {
+    if (!usable(r, layer, HMI_BitComment::kPayloadSize)) return nullptr;
+    auto *comment = new HMI_BitComment(layer.parent, r.payload.data);
+    place(*comment, r, 2471, layer);
+    const ByteView picture = pictureAt(r, 0);
+    if (!picture.empty()) comment->loadBackgroundPicture(picture.bytes(), uint32_t(picture.size));
+    drawbuild::finishForLayer(*comment, layer);
+    return comment;
+}
+
+QWidget *buildWordComment(const PartRecord &r, const FactoryLayer &layer) {
+    if (!usable(r, layer, HMI_WordComment::kPayloadSize)) return nullptr;
+    const char *p = r.payload.data;
+    auto *comment = new HMI_WordComment(layer.parent, p);
+    place(*comment, r, 726, layer);
+    comment->setExtraDevice(p + 100);
+    comment->setFontAndAlignment(r.u16(58), r.u8(57), r.u8(55));
+    comment->setValueDevice(p + 68, r.u16(89), r.u16(91));
+    comment->setColors(r.u32(35), r.u32(39), r.u32(93), r.u32(60), r.u32(64));
+    comment->setFontSize(r.u16(55));
+    const uint16_t count = r.u16(734);
+    comment->allocateItems(count);
+    comment->setLookupTable(p + 736);
+    comment->setBorder(r.u8(97), r.u8(98));
+    if (!r.arrays.empty() && r.arrays.front().entrySize == recsize::kWordCommentItem) {
+        const RecordArray &items = r.arrays.front();
+        for (uint32_t i = 0; i < items.count && i < count; ++i)
+            comment->setItem(uint16_t(i), items.entry(i).data);
+    }
+    comment->setConditionBlock(p + 121);
+    // A block without its present bit holds whatever the editor left there.
+    if (r.u32(386) & (1u << 27)) comment->setValueOperations(p + 386);
+    comment->setBackground(decodedPicture(r, 0));
+    drawbuild::finishForLayer(*comment, layer);
+    return comment;
+}
+
+QWidget *buildLocalFloating(const PartRecord &r, const FactoryLayer &layer) {
+    if (!usable(r, layer, HMI_LocalFloating::kPayloadSize)) return nullptr;
+    auto *banner = new HMI_LocalFloating(layer.parent, r.payload.data);
+    place(*banner, r, 429, layer);
+    const uint16_t count = r.u16(437);
+    if (!r.arrays.empty() && r.arrays.front().entrySize == recsize::kFloatingMessage) {
+        const RecordArray &entries = r.arrays.front();
+        for (uint32_t i = 0; i < entries.count && i < count; ++i)
+            banner->setEntry(uint16_t(i), entries.entry(i).data);
+    }
+    banner->setPicture(decodedPicture(r, 0));
+    drawbuild::finishForLayer(*banner, layer);
+    return banner;
 }
 
 } // namespace displaybuild

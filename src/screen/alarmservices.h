@@ -1,6 +1,7 @@
 #pragma once
 // The alarm managers as the page tick drives them: the advance alarm scan and the alarm
-// history monitor. The alarm subsystem installs its managers here; until then both idle.
+// history monitor. The alarms room sets its managers as the default service when the program
+// starts; until then, and where a test installs its own, each call does what that service does.
 
 class AlarmTickService {
 public:
@@ -12,8 +13,10 @@ public:
 };
 
 namespace alarmservices {
-// The installed service, or one that does nothing.
+// The installed service, else the default one, else one that does nothing.
 AlarmTickService &service();
+// The alarms room's service (not owned).
+void setDefaultService(AlarmTickService *service);
 // Not owned; null puts the idle service back.
 void install(AlarmTickService *service);
 void reset();

@@ -139,6 +139,12 @@ void HMI_UserPage::timerEvent(QTimerEvent *) {
     if (!(control & imem::kCtlNoErrorLine) && errorLine) QCoreApplication::sendEvent(errorLine, &refresh);
     alarmservices::service().monitorAlarmHistory();
     sendToParts(this, &refresh, QString(), noStaticShapes());
+    // The flag lasts this tick only, so the pop-up windows' comment parts are refreshed while
+    // it is set too; their own timers might not run before it is cleared.
+    if (textSetChanged)
+        for (std::size_t slot = 0; slot < popupSlotWindow.size(); ++slot)
+            if (popupSlotNumber[slot] != 0 && popupSlotWindow[slot])
+                sendToParts(popupSlotWindow[slot].data(), &refresh, QString());
 
     if (!isKeypadOpen()) runTimedBlock(refresh, tick);
 

@@ -32,14 +32,6 @@ PanelScreenLayout panelScreenLayout() {
     return layout;
 }
 
-// Stand-in until the numeric keyboard window exists: an empty top-level widget of its size.
-QWidget *createNumKeyBoard() {
-    auto *keyboard = new QWidget(nullptr);
-    keyboard->setObjectName(QStringLiteral("NumKeyBoard"));
-    return keyboard;
-}
-
-
 // The running panel's message box replaces whichever box existed (the parentless one of start-up
 // included); the confirmation dialog is made once and kept.
 void createPanelMessageBoxes(QWidget *central, const PanelScreenLayout &layout) {

@@ -33,8 +33,6 @@ struct PanelScreenLayout {
 };
 PanelScreenLayout panelScreenLayout();
 
-// Builders of the objects that other parts of the system own; each returns its new object.
-QWidget *createNumKeyBoard();
 // Makes the panel message box on `central` (always) and the confirmation dialog (first time only).
 void createPanelMessageBoxes(QWidget *central, const PanelScreenLayout &layout);
 void deletePanelMessageBox();

@@ -89,13 +89,12 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 26: // HMI_AlarmList
         return Outcome::NotCreatedYet;
     case 27: // HMI_AlarmHistory
-        return Outcome::NotCreatedYet;
+        return buildInstalled(record, layer);
     case 28: // HMI_LineChart
         return Outcome::NotCreatedYet;
     case 29: // HMI_TrendChart
-        return Outcome::NotCreatedYet;
     case 30: // HMI_BarChart
-        return Outcome::NotCreatedYet;
+        return buildInstalled(record, layer);
     case 31: // HMI_XYPlaneChart
         return Outcome::NotCreatedYet;
     case 32: // HMI_StatisticsPieChart

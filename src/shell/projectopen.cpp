@@ -1,5 +1,7 @@
 // The shell's project road: choosing a package, the unpacking thread's end, the checks of the
 // unpacked project, the load in its fixed order and the reset of the previous project.
+#include "alarms/alarmhistorymanager.h"
+#include "charts/chartbuilders.h"
 #include "core/commentstore.h"
 #include "core/coretables.h"
 #include "core/driverbinding.h"
@@ -191,6 +193,7 @@ void MainWindow::transferProjectEnd() {
 
 void MainWindow::loadUserPage() {
     if (m_flagByte & 0x02) resetParameter();
+    commentStore.setAlarmHistoryLoader(&alarmservices::loadAlarmHistory);
     prepareProjectFolder();
     if (loadProject()) {
         ProjectStandBy standBy{projectStandByTimer, projectWakeSleepTimer};
@@ -207,6 +210,7 @@ void MainWindow::loadUserPage() {
         loadTimeActions();
         loadSoundSetup();
         loggingEngine.load();
+        charts::installPartBuilders();
         securityStore.load();
         m_projectLoaded = 1;
         m_deviceMonitorAct->setEnabled(true);
@@ -282,6 +286,7 @@ void MainWindow::resetParameter() {
     deleteFunctionKeys();
 
     loggingEngine.clear();
+    alarmservices::clearAlarmHistory();
     resetPageTables();
     detachSegment(SegmentId::WinTable);
     resetProjectInfo();

@@ -5,6 +5,7 @@
 #include "shell/projectroad.h"
 #include "sysmenu/menulinks.h"
 #include "sysmenu/menuwindow.h"
+#include "sysmenu/numkeyboard.h"
 
 #include <QPointer>
 #include <QStackedWidget>
@@ -20,4 +21,8 @@ QWidget *createSystemMenu(QWidget *base) {
         if (guard) guard->autorun();
     };
     return menu;
+}
+
+QWidget *createNumKeyBoard() {
+    return new NumKeyBoard(screenWidthInt);
 }

@@ -2,7 +2,6 @@
 
 #include "screen/menuflags.h"
 #include "sysmenu/menulinks.h"
-#include "sysmenu/menuwindow.h"
 #include "sysmenu/switchbutton.h"
 
 #include <QStackedWidget>
@@ -12,23 +11,13 @@ void addMenuBackButton(SetupPage *page) {
     back->setObjectName(QStringLiteral("back"));
     back->setGeometry(740, 0, 60, 60);
     back->setPixmaps(QStringLiteral("./icon/back_on.png"), QStringLiteral("./icon/back_off.png"), 60, 60);
-    const bool powerPage = qobject_cast<PowerPage *>(page) != nullptr;
-    QObject::connect(back, &QPushButton::clicked, page, [powerPage] {
+    QObject::connect(back, &QPushButton::clicked, page, [] {
         if (!SetupPage::acceptTouch()) return;
-        if (powerPage && powerPageBackToUser) {
-            powerPageBackToUser = 0;
-            returnToUserScreen();
-            return;
-        }
         if (QStackedWidget *stack = menuSystemStack()) stack->setCurrentIndex(0);
     });
 }
 
 SystemPage::SystemPage(QWidget *parent) : SetupPage(parent) {
-    addMenuBackButton(this);
-}
-
-PowerPage::PowerPage(QWidget *parent) : SetupPage(parent) {
     addMenuBackButton(this);
 }
 

@@ -2,11 +2,12 @@
 // The setup pages of the system stack that stand in the frame without their own widgets yet;
 // each keeps its class and its place in the stack so that callers reaching a page by index find
 // the right one.
+#include "sysmenu/passwordpage.h"
+#include "sysmenu/powerpage.h"
 #include "sysmenu/setuppage.h"
 
 // The Back button (top right) that the pages the menu opens already have, so that none of them
-// is a dead end: to the menu, or from a Power page opened by a user-screen button back to the
-// user screen.
+// is a dead end: to the menu.
 void addMenuBackButton(SetupPage *page);
 
 class SystemPage : public SetupPage {
@@ -25,12 +26,6 @@ class LanguagePage : public SetupPage {
     Q_OBJECT
 public:
     explicit LanguagePage(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-class PasswordPage : public SetupPage {
-    Q_OBJECT
-public:
-    explicit PasswordPage(QWidget *parent = nullptr) : SetupPage(parent) {}
 };
 
 class InterfacePage : public SetupPage {
@@ -121,17 +116,6 @@ class CommAdvPage : public SetupPage {
     Q_OBJECT
 public:
     explicit CommAdvPage(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-// The Power page is also the login prompt of the whole runtime: security checks that refuse
-// emit their request to buttonOption.
-class PowerPage : public SetupPage {
-    Q_OBJECT
-public:
-    explicit PowerPage(QWidget *parent = nullptr);
-
-public slots:
-    void buttonOption(int) {}
 };
 
 // The serial pages serve one panel port each (1 COM1, 2 COM2, 3 COM3).

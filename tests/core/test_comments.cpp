@@ -180,6 +180,24 @@ private slots:
         QCOMPARE(commentStore.groupText(1, 1, 1), QString());
     }
 
+    void aRewriteOfTheSameSizeIsSeenAtOnce() {
+        TempCwd cwd;
+        ProjectWriter w = project();
+        QVERIFY(w.writeGroupTexts(1, {{1, {{1, "before"}, {2, "vorher"}}}, {2, {{1, "second"}}}}));
+        loadProject(w);
+        // Several lookups in one file, in any order, answer as a search from the start does.
+        QCOMPARE(commentStore.groupText(1, 2, 1), QString("second"));
+        QCOMPARE(commentStore.groupText(1, 1, 2), QString("vorher"));
+        QCOMPARE(commentStore.groupText(1, 1, 1), QString("before"));
+        QCOMPARE(commentStore.groupText(1, 3, 1), QString());
+        QVERIFY(w.writeGroupTexts(1, {{1, {{1, "behind"}, {2, "vorher"}}}, {2, {{1, "second"}}}}));
+        QCOMPARE(commentStore.groupText(1, 1, 1), QString("behind"));
+        // A bracketed line inside a text is found first, as a line-by-line search finds it.
+        QVERIFY(w.writeRaw("1.cmt", "[1]\n1=9\nx\n[2]\nyz\n0=0\n[2]\n1=5\nreal\n0=0\n"));
+        QCOMPARE(commentStore.groupText(1, 2, 1), QString());
+        QCOMPARE(commentStore.groupText(1, 1, 1), QString("x\n[2]\nyz"));
+    }
+
     void resetClearsLanguageAndEntries() {
         TempCwd cwd;
         ProjectWriter w = project();

@@ -200,6 +200,44 @@ private slots:
         QCOMPARE(table.pageLists(1)->at(0).size(), std::size_t(2));
     }
 
+    // Entries from a damaged or hand-made file that name no device of their channel's family
+    // never reach a driver; the rest of the list stays.
+    void entriesOutsideTheFamilyAreRefused() {
+        projectInfo("DeltaDVP", "ThermoCtl");
+        setPageIndex(1, 1);
+        auto at = [](uint8_t connection, const char *device, int32_t address, uint8_t kind, uint16_t count) {
+            devdat::Entry e;
+            e.connection = connection;
+            e.device = device;
+            e.address = address;
+            e.kind = kind;
+            e.count = count;
+            return e;
+        };
+        auto dvp = [&](const char *device, int32_t address, uint8_t kind, uint16_t count) {
+            return at(1, device, address, kind, count);
+        };
+        const QList<devdat::Entry> entries = {
+            dvp("D", 0x7FFFFFFF, 2, 1), dvp("D", 100, 2, 2),     dvp("D", -1, 2, 1),
+            dvp("D", 32767, 2, 1),      dvp("D", 32767, 2, 2),   dvp("X", 248, 1, 1),
+            dvp("X", 250, 1, 1),        dvp("Q", 0, 2, 1),       dvp("D", 0, 2, 0),
+            dvp("CN2", 61950, 2, 4),    dvp("CN2", 61950, 2, 6), at(2, "", 0x7FFFFFFF, 2, 2),
+            at(2, "", -5, 2, 1),        at(3, "D", -5, 2, 1), // Ethernet: no family known
+        };
+        QVERIFY(devdat::write(projectFolder + "device.dat", {{1, entries, {}}}, {}));
+        DevicePollTable table;
+        QVERIFY(table.load());
+        const DevicePollTable::ScreenLists *lists = table.pageLists(1);
+        QVERIFY(lists);
+        auto listAddresses = [&](int l) {
+            return addresses(QList<ReadRequest>((*lists)[l].begin(), (*lists)[l].end()));
+        };
+        QCOMPARE(listAddresses(DevicePollTable::ListCom1), QList<int>({100, 32767, 248, 61950}));
+        QCOMPARE(listAddresses(DevicePollTable::ListCom2), QList<int>({0x7FFFFFFF}));
+        QCOMPARE(listAddresses(DevicePollTable::ListEthernet), QList<int>({-5}));
+        QCOMPARE(table.refusedEntries(), 8);
+    }
+
     void pollCycleOrder() {
         setPageIndex(1, 1);
         setPageIndex(5, 0);

@@ -56,6 +56,11 @@ private slots:
         QTest::newRow("CN2 comes high word first")
             << QByteArray("CN2") << 200 << 2 << 2 << ascii("01030EC80001") << ascii("01030412345678")
             << QByteArray("56781234");
+        QTest::newRow("the last D is FFFF") << QByteArray("D") << 32767 << 2 << 1 << ascii("0103FFFF0001")
+                                            << ascii("010302BEEF") << QByteArray("BEEF");
+        QTest::newRow("X248, the last byte, asks for 16 coils")
+            << QByteArray("X") << 248 << 1 << 1 << ascii("010204F80010") << ascii("0102020180")
+            << QByteArray("8001");
         QTest::newRow("kind 3 only checks the answer")
             << QByteArray("D") << 0 << 3 << 1 << ascii("010310000001") << ascii("0103021234") << QByteArray();
     }
@@ -139,6 +144,14 @@ private slots:
         QTest::newRow("bit write to D") << 3;
         QTest::newRow("write to an unknown name") << 4;
         QTest::newRow("write mode 0") << 5;
+        QTest::newRow("read of D 0x7FFFFFFF") << 6;
+        QTest::newRow("write of D 0x7FFFFFFF") << 7;
+        QTest::newRow("block write to D 0x7FFFFFFF") << 8;
+        QTest::newRow("bit write to M 0x7FFFFFFF") << 9;
+        QTest::newRow("read past the last D") << 10;
+        QTest::newRow("read running from M1535 into the high block") << 11;
+        QTest::newRow("word write running past X255") << 12;
+        QTest::newRow("negative address") << 13;
     }
     void nothingSent() {
         QFETCH(int, which);
@@ -162,6 +175,31 @@ private slots:
             break;
         case 5:
             QCOMPARE(write("D", 0, 2, 1, 0, 2), 1);
+            break;
+        case 6:
+            QCOMPARE(read("D", 0x7FFFFFFF, 2, 1, 1, 2), QByteArray());
+            QCOMPARE(error(), QByteArray("com2 station 1 : Communication error"));
+            break;
+        case 7:
+            QCOMPARE(write("D", 0x7FFFFFFF, 2, 5, 2, 2), 0);
+            break;
+        case 8:
+            QCOMPARE(writeBlock("D", 0x7FFFFFFF, 2, "0005", 1), 0);
+            break;
+        case 9:
+            QCOMPARE(write("M", 0x7FFFFFFF, 1, 1, 1, 1), 0);
+            break;
+        case 10:
+            QCOMPARE(read("D", 32767, 2, 2), QByteArray());
+            break;
+        case 11:
+            QCOMPARE(read("M", 1535, 1, 1), QByteArray());
+            break;
+        case 12:
+            QCOMPARE(write("X", 250, 1, 0x1234, 2, 2), 0);
+            break;
+        case 13:
+            QCOMPARE(read("D", -1, 2, 1), QByteArray());
             break;
         }
         QTest::qWait(100);

@@ -208,6 +208,8 @@ private slots:
         QTest::newRow("CN2 below 200") << QByteArray("FX2N") << QByteArray("CN2") << 199 << 2 << 2;
         QTest::newRow("negative address") << QByteArray("FX2N") << QByteArray("D") << -1 << 2 << 1;
         QTest::newRow("address past four digits") << QByteArray("FX2N") << QByteArray("D") << 40000 << 2 << 1;
+        QTest::newRow("the largest address") << QByteArray("FX2N") << QByteArray("D") << 0x7FFFFFFF << 2 << 1;
+        QTest::newRow("run past FFFF") << QByteArray("FX2N") << QByteArray("D") << 38975 << 2 << 2;
         QTest::newRow("42 words") << QByteArray("FX2N") << QByteArray("D") << 0 << 2 << 42;
         QTest::newRow("no points") << QByteArray("FX2N") << QByteArray("D") << 0 << 2 << 0;
         QTest::newRow("kind 4") << QByteArray("FX2N") << QByteArray("D") << 0 << 4 << 1;
@@ -306,6 +308,7 @@ private slots:
         QTest::newRow("mode 0 changes nothing") << QByteArray("D") << 10 << 2 << 0 << 1;
         QTest::newRow("force of a word device") << QByteArray("D") << 10 << 1 << 1 << 0;
         QTest::newRow("unknown device") << QByteArray("Q") << 10 << 2 << 2 << 0;
+        QTest::newRow("the largest address") << QByteArray("D") << 0x7FFFFFFF << 2 << 2 << 0;
     }
     void writesNotSent() {
         QFETCH(QByteArray, device);

@@ -127,6 +127,22 @@ private slots:
         QCOMPARE(static_cast<unsigned char>(sent[0][3]), address & 0xFF);
     }
 
+    // The register is the low byte of address + i, so a run from the largest address goes on at 00.
+    void runFromTheLargestAddress() {
+        m_controller->setValue(0xFF, 0x1111);
+        m_controller->setValue(0x00, 0x2222);
+        QCOMPARE(read(0x7FFFFFFF, 2), QByteArray("11112222"));
+        QCOMPARE(m_line->requests(), (QList<QByteArray>{bytes("520300FF000054"), bytes("52030000000055")}));
+    }
+
+    void negativeAddressSendsNothing() {
+        QCOMPARE(read(-1, 1, 3, 2), QByteArray());
+        QCOMPARE(error(), QByteArray("com2 station 3 : Communication error"));
+        QCOMPARE(m_kit.write("", -1, 2, 0x1234, 2, 2, 3), 0);
+        QTest::qWait(100);
+        QVERIFY(m_line->requests().isEmpty());
+    }
+
     void writeReachesTheController() {
         QCOMPARE(m_kit.write("", 0x10, 2, 0x1234, 2, 2, 3), 1);
         QCOMPARE(m_line->requests(), QList<QByteArray>{bytes("570300101234B0")});

@@ -1,11 +1,19 @@
 // The demo package the build writes, opened through the real project road and driven as a
 // newcomer would: page buttons, bit buttons with their lamps, and a value typed into the numeric
-// input on the number keypad that the numeric display then shows and the logging list samples;
-// a name typed on the ASCII keypad, a speed chosen in the combo box and a level slid, each shown
-// by a numeric display.
+// input on the number keypad that the numeric display then shows and the logging list samples
+// (and the entry page's ASCII input, combo box and slider);
+// comments of the Run bit and of that value and a banner that runs with the bits, in two text sets;
+// the alarm history of the two bits with its cursor, reset and check buttons; and the charts page.
+#include "alarms/alarmhistorymanager.h"
+#include "alarms/hmi_alarmhistory.h"
+#include "charts/hmi_barchart.h"
+#include "charts/hmi_trendchart.h"
 #include "logging/hmi_loggingdatalist.h"
+#include "parts/display/hmi_bitcomment.h"
 #include "parts/display/hmi_lamp.h"
+#include "parts/display/hmi_localfloating.h"
 #include "parts/display/hmi_numdisplay.h"
+#include "parts/display/hmi_wordcomment.h"
 #include "parts/operating/hmi_asciidisplay.h"
 #include "parts/operating/hmi_asciiinput.h"
 #include "parts/operating/hmi_button.h"
@@ -56,13 +64,17 @@ void click(QWidget *w) {
 }
 
 // Where the demo puts its parts.
-const QPoint kPageButton[] = {{16, 446}, {126, 446}, {236, 446}, {346, 446}, {456, 446}};
+const QPoint kPageButton[] = {{16, 446}, {126, 446}, {236, 446}, {346, 446}};
 const QPoint kRunOn(60, 380), kRunOff(180, 380), kJog(300, 380);
 const QPoint kRunLamp(545, 385), kJogLamp(685, 385);
 const QPoint kInput(100, 200), kDisplay(100, 310), kPage3Display(100, 200);
 const QPoint kSecondsDisplay(480, 150), kResetCount(480, 270);
+const QPoint kAlarmsButton(566, 446), kEntryButton(676, 446);
 const QPoint kNameInput(40, 96), kNameText(40, 176), kNameNumber(300, 176);
 const QPoint kSpeedCombo(520, 96), kSpeedNumber(520, 226), kLevelSlider(40, 320), kLevelNumber(520, 320);
+const QPoint kCursor(40, 350), kDown(280, 350), kCheck(400, 350), kReset(520, 350);
+const QPoint kRunComment(70, 280), kSetpointComment(310, 280), kBanner(0, 57);
+const QPoint kEnglish(566, 446), kGerman(676, 446);
 
 } // namespace
 
@@ -81,18 +93,32 @@ private slots:
         QVERIFY(currentPage);
         QCOMPARE(currentPage->pageNumber(), uint16_t(1));
         HMI_UserPage *page1 = currentPage;
-        QCOMPARE(partsOf<HMI_Button>(page1).size(), 8);
+        QCOMPARE(partsOf<HMI_Button>(page1).size(), 10);
         QCOMPARE(partsOf<HMI_Lamp>(page1).size(), 2);
         HMI_Lamp *runLamp = partAt<HMI_Lamp>(page1, kRunLamp);
         HMI_Lamp *jogLamp = partAt<HMI_Lamp>(page1, kJogLamp);
         QVERIFY(runLamp && jogLamp);
         QTRY_COMPARE_WITH_TIMEOUT(int(runLamp->state()), 0, kWaitMs);
 
-        // Set, reset and hold the bits: the lamps follow on the page's own refresh.
+        // The comments of the Run bit and the setpoint, in text set 1; no bit raises the banner.
+        HMI_BitComment *runText = partAt<HMI_BitComment>(page1, kRunComment);
+        HMI_WordComment *setpointText = partAt<HMI_WordComment>(page1, kSetpointComment);
+        HMI_LocalFloating *banner = partAt<HMI_LocalFloating>(page1, kBanner);
+        QVERIFY(runText && setpointText && banner);
+        QTRY_COMPARE_WITH_TIMEOUT(runText->text(), QStringLiteral("Filler stopped"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(setpointText->text(), QStringLiteral("Setpoint zero"), kWaitMs);
+        QVERIFY(banner->isHidden());
+
+        // Set, reset and hold the bits: the lamps follow on the page's own refresh, the Run
+        // comment with them, and the banner runs while a bit is on.
         click(partAt<HMI_Button>(page1, kRunOn));
         QTRY_COMPARE_WITH_TIMEOUT(int(runLamp->state()), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(runText->text(), QStringLiteral("Filler running"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), kWaitMs);
+        QCOMPARE(banner->messages(), QStringList{QStringLiteral("Line running        ")});
         click(partAt<HMI_Button>(page1, kRunOff));
         QTRY_COMPARE_WITH_TIMEOUT(int(runLamp->state()), 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(banner->isHidden(), kWaitMs);
         HMI_Button *jog = partAt<HMI_Button>(page1, kJog);
         QVERIFY(jog);
         QTest::mousePress(jog, Qt::LeftButton, {}, QPoint(10, 10));
@@ -100,6 +126,13 @@ private slots:
         QTest::mouseRelease(jog, Qt::LeftButton, {}, QPoint(10, 10));
         QTRY_COMPARE_WITH_TIMEOUT(int(jogLamp->state()), 0, kWaitMs);
         click(partAt<HMI_Button>(page1, kRunOn));
+
+        // The text-set button turns every comment German at the next tick.
+        click(partAt<HMI_Button>(page1, kGerman));
+        QTRY_COMPARE_WITH_TIMEOUT(runText->text(), QStringLiteral("Fueller laeuft"), kWaitMs);
+        QCOMPARE(setpointText->text(), QStringLiteral("Sollwert null"));
+        QTRY_COMPARE_WITH_TIMEOUT(banner->messages(), QStringList{QStringLiteral("Linie laeuft        ")},
+                                  kWaitMs);
 
         // Page 2 holds the numeric input and the display of its word.
         click(partAt<HMI_Button>(page1, kPageButton[1]));
@@ -164,9 +197,80 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(list->item(0, 3)->text(), QStringLiteral("427"), kWaitMs);
         QCOMPARE(list->item(0, 4)->text(), QStringLiteral("0"));
 
-        // Page 5: a name typed on the ASCII keypad lands in HD300 and is shown as text and as a number.
-        click(partAt<HMI_Button>(currentPage, kPageButton[4]));
-        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(5), kWaitMs);
+        // Page 6: every ON period of HM10 and HM11 so far is a row, oldest first; the last Run
+        // is still on. The cursor goes to it, Reset turns the bit off and stamps the restore,
+        // Check stamps the check time.
+        click(partAt<HMI_Button>(currentPage, kAlarmsButton));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(6), kWaitMs);
+        const QList<HMI_AlarmHistory *> histories = partsOf<HMI_AlarmHistory>(currentPage);
+        QCOMPARE(histories.size(), 1);
+        HMI_AlarmHistory *history = histories.first();
+        QCOMPARE(history->pos(), QPoint(40, 70));
+        QCOMPARE(alarmHistoryManager.records(0).size(), std::size_t(3));
+        QTRY_COMPARE_WITH_TIMEOUT(history->cellText(1, 1), QStringLiteral("Run is ON "), kWaitMs);
+        QCOMPARE(history->cellText(2, 1), QStringLiteral("Jog is held "));
+        QCOMPARE(history->cellText(3, 1), QStringLiteral("Run is ON "));
+        QVERIFY(!history->cellText(1, 2).isEmpty());
+        QVERIFY(history->cellText(3, 2).isEmpty());
+        click(partAt<HMI_Button>(currentPage, kCursor));
+        QVERIFY(history->cursorMode());
+        click(partAt<HMI_Button>(currentPage, kDown));
+        click(partAt<HMI_Button>(currentPage, kDown));
+        QCOMPARE(history->cursorRow(), 2);
+        click(partAt<HMI_Button>(currentPage, kReset));
+        click(partAt<HMI_Button>(currentPage, kCheck));
+        QVERIFY(!history->cellText(3, 2).isEmpty());
+        QVERIFY(!history->cellText(3, 3).isEmpty());
+        QCOMPARE(history->cellText(3, 4), QStringLiteral("1"));
+        QVERIFY(alarmHistoryManager.records(0)[2]->checkTime != 0);
+
+        click(partAt<HMI_Button>(currentPage, kPageButton[0]));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(1), kWaitMs);
+        QCOMPARE(currentPage, page1);
+        // The reset turned Run off.
+        QTRY_COMPARE_WITH_TIMEOUT(int(runLamp->state()), 0, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(setpointText->text(), QStringLiteral("Sollwert niedrig"), kWaitMs);
+        click(partAt<HMI_Button>(page1, kEnglish));
+        QTRY_COMPARE_WITH_TIMEOUT(setpointText->text(), QStringLiteral("Setpoint low"), kWaitMs);
+        QCOMPARE(runText->text(), QStringLiteral("Filler stopped"));
+    }
+
+    // The logging page leads to the charts page: three bars and a trend of the seconds counter
+    // that gains a sample every second.
+    void chartsPageFollowsTheCounter() {
+        const QString package = qEnvironmentVariable("PANELSIM_RUN_DIR") + QStringLiteral("/demo.emu0");
+        ShellFixture shell;
+        QVERIFY(shell.open(package));
+        QVERIFY(currentPage);
+        click(partAt<HMI_Button>(currentPage, kPageButton[3]));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(4), kWaitMs);
+        click(partAt<HMI_Button>(currentPage, QPoint(676, 446)));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(7), kWaitMs);
+        const QList<HMI_BarChart *> bars = partsOf<HMI_BarChart>(currentPage);
+        const QList<HMI_TrendChart *> trends = partsOf<HMI_TrendChart>(currentPage);
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(trends.size(), 1);
+        QCOMPARE(bars.first()->channelCount(), 3);
+        QCOMPARE(trends.first()->penCount(), 2);
+        QCOMPARE(trends.first()->pos(), QPoint(410, 70));
+        QTRY_VERIFY_WITH_TIMEOUT(trends.first()->sampleCount() >= 1, kWaitMs);
+        const int before = trends.first()->sampleCount();
+        QTRY_VERIFY_WITH_TIMEOUT(trends.first()->sampleCount() > before, kWaitMs);
+    }
+
+    // The alarm page leads to the entry page: a name typed on the ASCII keypad lands in HD300 and is shown
+    // as text and as a number; a speed chosen in the combo box and a level slid are shown too.
+    void entryPageShowsTypedChosenAndSlidValues() {
+        const QString package = qEnvironmentVariable("PANELSIM_RUN_DIR") + QStringLiteral("/demo.emu0");
+        ShellFixture shell;
+        QVERIFY(shell.open(package));
+        QVERIFY(currentPage);
+        click(partAt<HMI_Button>(currentPage, kPageButton[3]));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(4), kWaitMs);
+        click(partAt<HMI_Button>(currentPage, kAlarmsButton));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(6), kWaitMs);
+        click(partAt<HMI_Button>(currentPage, kEntryButton));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(8), kWaitMs);
         HMI_AsciiInput *name = partAt<HMI_AsciiInput>(currentPage, kNameInput);
         HMI_AsciiDisplay *nameText = partAt<HMI_AsciiDisplay>(currentPage, kNameText);
         HMI_NumDisplay *nameNumber = partAt<HMI_NumDisplay>(currentPage, kNameNumber);
@@ -205,10 +309,6 @@ private slots:
         QTest::mouseMove(level, QPoint(392, 25));
         QTest::mouseRelease(level, Qt::LeftButton, {}, QPoint(392, 25));
         QTRY_COMPARE_WITH_TIMEOUT(levelNumber->text(), QStringLiteral("10"), kWaitMs);
-
-        click(partAt<HMI_Button>(currentPage, kPageButton[0]));
-        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(1), kWaitMs);
-        QCOMPARE(currentPage, page1);
     }
 };
 

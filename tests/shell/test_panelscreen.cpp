@@ -91,7 +91,9 @@ private slots:
 
         QVERIFY(numKeyBoard->isWindow());
         QCOMPARE(numKeyBoard->objectName(), QStringLiteral("NumKeyBoard"));
-        QCOMPARE(numKeyBoard->geometry(), keyboard);
+        // The keypad goes to the layout's corner and keeps its own fixed size.
+        QCOMPARE(numKeyBoard->pos(), keyboard.topLeft());
+        QCOMPARE(numKeyBoard->size(), w == 800 ? QSize(420, 390) : QSize(280, 260));
 
         QCOMPARE(panelMessageBox->objectName(), QStringLiteral("messagebox"));
         QCOMPARE(panelMessageBox->parentWidget(), mainCentralWidget);
@@ -156,7 +158,7 @@ private slots:
         QCOMPARE(TopStack->count(), 1);
         QCOMPARE(TopStack->widget(0), SystemStack);
         QCOMPARE(errorLine->geometry(), QRect(0, 560, 800, 40));
-        QCOMPARE(numKeyBoard->geometry(), QRect(380, 0, 420, 300));
+        QCOMPARE(numKeyBoard->geometry(), QRect(380, 0, 420, 390));
         QCOMPARE(panelMessageBox->boxGeometry(), QRect(282, 287, 550, 281));
         // The confirmation dialog is made once and keeps its first size.
         QCOMPARE(confirmDialog, dialog);

@@ -1,13 +1,21 @@
 // Writes a small demo project package (".emu0") for the simulator's default panel model
-// (ZR-307-CT-00, 800 x 480): four pages and two pop-up windows made of shapes, lines, texts and
+// (ZR-307-CT-00, 800 x 480): five pages and two pop-up windows made of shapes, lines, texts and
 // a clock, with parts a newcomer can drive off-line: buttons that change pages and set, reset
 // and hold internal bits, lamps on those bits, a numeric input typed through the number keypad
 // and a numeric display of the word it writes, a logging block that samples two internal words
 // periodically and a page listing its samples; a background macro counting seconds into an
-// internal word with a button macro that resets it; and the default keypads a project needs.
+// internal word with a button macro that resets it; an alarm history group on the two bits with a
+// page showing it and buttons for its cursor, check and reset; a page that needs security level 1
+// with the password table that gives it ("1111"); comments in two text sets shown by a bit comment,
+// a word comment and a moving message on the overview page, with buttons that switch the set;
+// a charts page with a bar chart of three words and a trend chart of the seconds counter and the
+// setpoint; and the default keypads a project needs.
 //
 // Usage: demoproject <output.emu0>
+#include "support/alarmhistoryrecords.h"
 #include "support/buttonrecord.h"
+#include "support/chartrecords.h"
+#include "support/commentrecords.h"
 #include "support/inputrecords.h"
 #include "support/loggingrecords.h"
 #include "support/macrowriter.h"
@@ -49,12 +57,20 @@ const devrec::Tag kRunBit = partdev::hm(10);
 const devrec::Tag kJogBit = partdev::hm(11);
 const devrec::Tag kSetpoint = partdev::hd(100);
 constexpr int kPageCount = 5;
+// Page 5 opens only for a user logged in at this level, with this password.
+constexpr uint8_t kGuardedPage = 5;
+constexpr uint8_t kGuardedLevel = 1;
+const QByteArray kLevelOnePassword = "1111";
+// The charts page, reached from the logging page.
+constexpr uint16_t kChartsPage = 7;
 // The word the background macro counts up once a second.
 const devrec::Tag kSeconds = partdev::hd(200);
 constexpr int kCountMacro = 1;
 constexpr int kResetMacro = 2;
-// Page 5: the text the ASCII input and display share (eight characters in HD300..HD303), the
-// word the combo box chooses and the word the slider sets.
+constexpr uint16_t kAlarmPage = 6;
+// Page 8, reached from page 1: the text the ASCII input and display share (eight characters in
+// HD300..HD303), the word the combo box chooses and the word the slider sets.
+constexpr uint16_t kEntryPage = 8;
 const devrec::Tag kName = partdev::hd(300);
 const devrec::Tag kSpeed = partdev::hd(310);
 const devrec::Tag kLevel = partdev::hd(320);
@@ -259,7 +275,7 @@ bool writeMacros(ProjectWriter &project) {
 // The parts a newcomer drives: page buttons on every page; on page 1 a set, a reset and a
 // momentary button with their lamps; on page 2 the numeric input and the display of its word;
 // on page 3 the display again and the lamps; page 4 holds only its logging data list; page 5
-// has its own entry parts.
+// needs security level 1 and shows the display; the alarm page also leads to the entry page.
 void addLiveParts(ScreenFileWriter &page, int pageNumber) {
     for (uint16_t target = 1; target <= kPageCount; ++target)
         page.add(pageButton(QRect(16 + (target - 1) * 110, 446, 100, 30), target));
@@ -269,6 +285,9 @@ void addLiveParts(ScreenFileWriter &page, int pageNumber) {
         page.add(textRecord(QRect(x + 140, y, 90, 30), QStringLiteral("Jog HM11"), 16));
         page.add(lamp(QRect(x + 235, y, 30, 30), kJogBit));
     };
+    // The alarm page is reached from the logging page and links back to the four others.
+    if (pageNumber >= 4) page.add(pageButton(QRect(16 + 5 * 110, 446, 100, 30), kAlarmPage));
+    if (pageNumber == kAlarmPage) page.add(pageButton(QRect(16 + 6 * 110, 446, 100, 30), kEntryPage));
     if (pageNumber == 1) {
         page.add(bitButton(QRect(60, 380, 110, 40), kRunBit, 0, QStringLiteral("Run ON")));
         page.add(bitButton(QRect(180, 380, 110, 40), kRunBit, 1, QStringLiteral("Run OFF")));
@@ -284,6 +303,114 @@ void addLiveParts(ScreenFileWriter &page, int pageNumber) {
         page.add(numericDisplay(QRect(100, 200, 200, 44)));
         lamps(440, 70);
     }
+}
+
+// Comment group 1, in text set 1 (English) and 2 (German), with each row's colour.
+struct DemoComment {
+    const char *english;
+    const char *german;
+    uint32_t colour;
+};
+const DemoComment kComments[] = {
+    {"Filler stopped", "Fueller steht", colour(160, 40, 40)},
+    {"Filler running", "Fueller laeuft", colour(20, 120, 20)},
+    {"Setpoint zero", "Sollwert null", colour(90, 90, 90)},
+    {"Setpoint low", "Sollwert niedrig", colour(30, 80, 160)},
+    {"Setpoint high", "Sollwert hoch", colour(200, 90, 0)},
+    {"Line running", "Linie laeuft", colour(20, 120, 20)},
+    {"Jog active", "Tippbetrieb aktiv", colour(200, 90, 0)},
+};
+constexpr uint16_t kCommentGroup = 1;
+
+commentrec::StateBlock groupComment(uint16_t row) {
+    commentrec::StateBlock b;
+    b.source = 2;
+    b.number = row;
+    return b;
+}
+
+// The Run bit's state as a comment of group 1.
+QByteArray runComment(QRect r) {
+    commentrec::BitComment c;
+    c.x = int16_t(r.x());
+    c.y = int16_t(r.y());
+    c.width = uint16_t(r.width());
+    c.height = uint16_t(r.height());
+    c.fontSize = 18;
+    c.options = 0x01; // group mode, fixed group
+    c.fixedGroup = kCommentGroup;
+    c.bit = kRunBit;
+    c.off = groupComment(1);
+    c.on = groupComment(2);
+    return c.record();
+}
+
+// The setpoint word as zero, low (1-999) or high (1000 and above).
+QByteArray setpointComment(QRect r) {
+    commentrec::WordComment c;
+    c.x = int16_t(r.x());
+    c.y = int16_t(r.y());
+    c.width = uint16_t(r.width());
+    c.height = uint16_t(r.height());
+    c.fontSize = 18;
+    c.options = 0x01 | 2 << 4; // group mode; no match shows the default comment
+    c.fixedGroup = kCommentGroup;
+    c.defaultNumber = 5;
+    c.word = kSetpoint;
+    commentrec::WordItem zero, low;
+    zero.state = groupComment(3);
+    low.range.lower = 1;
+    low.range.upper = 999;
+    low.state = groupComment(4);
+    c.items = {zero, low};
+    return c.record();
+}
+
+// A banner that runs while Run or Jog is on.
+QByteArray lineBanner(QRect r) {
+    commentrec::Floating f;
+    f.x = int16_t(r.x());
+    f.y = int16_t(r.y());
+    f.width = uint16_t(r.width());
+    f.height = uint16_t(r.height());
+    f.background = colour(255, 250, 220);
+    f.fontSize = 18;
+    f.vertical = 3;
+    f.options = 1u << 4 | 1u << 8 | 1u << 10; // bit mode, 20 pixels a step, group texts; shown while raised
+    f.group = kCommentGroup;
+    f.spaces = 8;
+    f.pause = 1;
+    commentrec::FloatingEntry run, jog;
+    run.watched = kRunBit;
+    run.row = 6;
+    jog.watched = kJogBit;
+    jog.row = 7;
+    f.entries = {run, jog};
+    return f.record();
+}
+
+// Switches every page and window to text set `set`.
+QByteArray textSetButton(QRect r, uint16_t set, const QString &caption) {
+    buttonrec::Button b = buttonAt(r);
+    b.group = 0;
+    b.subcode = 5;
+    b.slotMode = 1;
+    b.target = set;
+    return b.record(facePicture(r.size(), caption, colour(230, 225, 245), true),
+                    facePicture(r.size(), caption, colour(230, 225, 245), false));
+}
+
+bool writeComments(const ProjectWriter &project) {
+    QList<QByteArray> rows;
+    QMap<int, QList<CommentText>> texts;
+    int row = 1;
+    for (const DemoComment &c : kComments) {
+        BinWriter entry(15);
+        entry.u32(2, c.colour);
+        rows << entry.data();
+        texts[row++] = {{1, QString::fromLatin1(c.english)}, {2, QString::fromLatin1(c.german)}};
+    }
+    return project.writeCommentGroup(kCommentGroup, rows) && project.writeGroupTexts(kCommentGroup, texts);
 }
 
 // An ASCII input of the eight characters in HD300..HD303, typed on the ASCII keypad.
@@ -373,6 +500,11 @@ QByteArray overviewPage() {
                                colour(60, 60, 60), 4));
     }
     page.add(textRecord(QRect(40, 350, 720, 30), QStringLiteral("Page 1 of %1").arg(kPageCount), 18));
+    page.add(runComment(QRect(70, 280, 180, 30)));
+    page.add(setpointComment(QRect(310, 280, 180, 30)));
+    page.add(lineBanner(QRect(0, 57, kWidth, 22)));
+    page.add(textSetButton(QRect(566, 446, 100, 30), 1, QStringLiteral("English")));
+    page.add(textSetButton(QRect(676, 446, 100, 30), 2, QStringLiteral("Deutsch")));
     addLiveParts(page, 1);
     return page.bytes();
 }
@@ -438,6 +570,142 @@ QByteArray loggingPage() {
     page.add(loggingList(QRect(40, 70, 720, 290)));
     page.add(textRecord(QRect(40, 380, 720, 30), QStringLiteral("Page 4 of %1").arg(kPageCount), 18));
     addLiveParts(page, 4);
+    page.add(pageButton(QRect(16 + 6 * 110, 446, 100, 30), kChartsPage));
+    return page.bytes();
+}
+
+// Bars of HD100, HD101 and HD200 from 0 upwards on a 0 to 500 range, with a scale.
+QByteArray demoBarChart() {
+    chartrecords::Bar b;
+    b.part = QRect(30, 70, 360, 330);
+    b.plot = QRect(90, 90, 280, 280);
+    b.fill = colour(250, 250, 250);
+    b.frame = colour(60, 60, 60);
+    b.options = 0x100 | 0x200 | 0x10 | 0x1; // vertical, filled, scale, unsigned words
+    b.ticks = 6;
+    b.labels = 6;
+    b.labelFirst = 0;
+    b.labelLast = 500;
+    b.fontSize = 12;
+    b.scaleColour = colour(60, 60, 60);
+    b.range.minimum = 0;
+    b.range.maximum = 500;
+    b.firstOffset = 30;
+    b.thickness = 50;
+    b.gap = 40;
+    const devrec::Tag words[] = {kSetpoint, partdev::hd(101), kSeconds};
+    const uint32_t fills[] = {colour(90, 140, 210), colour(230, 180, 60), colour(90, 170, 90)};
+    for (int i = 0; i < 3; ++i)
+        b.channels.append({1, fills[i], fills[i], colour(40, 40, 40), words[i]});
+    return chartrecords::barChartRecord(b);
+}
+
+// The seconds counter and the setpoint, one sample a second, 30 samples wide.
+QByteArray demoTrendChart() {
+    chartrecords::Trend t;
+    t.part = QRect(410, 70, 360, 330);
+    t.plot = QRect(470, 90, 280, 280);
+    t.fill = colour(255, 255, 255);
+    t.frame = colour(60, 60, 60);
+    t.options = 0x200 | 0x10 | 0x1; // filled, scale, unsigned words, newest on the right
+    t.yTicks = 6;
+    t.yLabels = 6;
+    t.yBottom = 0;
+    t.yTop = 500;
+    t.xTicks = 4;
+    t.fontSize = 12;
+    t.scaleColour = colour(60, 60, 60);
+    t.range.minimum = 0;
+    t.range.maximum = 500;
+    t.samples = 30;
+    t.pens = {{colour(200, 40, 40), 0, 2, kSeconds}, {colour(40, 80, 200), 0, 2, kSetpoint}};
+    return chartrecords::trendChartRecord(t);
+}
+
+QByteArray chartsPage() {
+    ScreenFileWriter page =
+        pageFrame(QStringLiteral("Charts of HD100, HD101 and HD200"), colour(40, 110, 120));
+    page.add(demoBarChart());
+    page.add(demoTrendChart());
+    for (uint16_t target = 1; target <= kPageCount; ++target)
+        page.add(pageButton(QRect(16 + (target - 1) * 110, 446, 100, 30), target));
+    return page.bytes();
+}
+
+// Alarm history group 0: HM10 (Run) and HM11 (Jog) are in alarm while ON, each restore is
+// stamped; shown oldest first with occur, message, restore, check and count columns.
+ahrec::Group alarmGroup() {
+    ahrec::Group g;
+    g.optionB = 1u << 6; // bit alarms
+    for (uint16_t i = 0; i < 2; ++i) {
+        ahrec::Device d;
+        d.tag = i == 0 ? kRunBit : kJogBit;
+        d.comment = uint16_t(i + 1);
+        g.devices.append(d);
+    }
+    g.x = 40;
+    g.y = 70;
+    g.width = 720;
+    g.height = 9 * 28;
+    g.rows = 8;
+    g.rowHeight = 28;
+    g.fontSize = 17;
+    g.frameColour = 0xFF8C8278;
+    g.headerColour = colour(30, 30, 90);
+    const char *titles[] = {"Occurred", "Message", "Restored", "Checked", "Total", "Count"};
+    const uint16_t widths[] = {130, 250, 130, 130, 0, 80};
+    for (int k = 0; k < 6; ++k) {
+        ahrec::Column &c = g.columns[std::size_t(k)];
+        c.title = QString::fromLatin1(titles[k]);
+        c.width = widths[k];
+        c.format = "hh:mm:ss";
+        c.colour = colour(20, 20, 20);
+        c.shown = k != 4;
+    }
+    return g;
+}
+
+// A button sending list command 11600 + code to the alarm history part.
+QByteArray listButton(QRect r, uint16_t code, const QString &caption) {
+    buttonrec::Button b = buttonAt(r);
+    b.group = 1;
+    b.subcode = code;
+    return b.record(facePicture(r.size(), caption, colour(240, 220, 200), true),
+                    facePicture(r.size(), caption, colour(240, 220, 200), false));
+}
+
+QByteArray alarmPage() {
+    ScreenFileWriter page = pageFrame(QStringLiteral("Alarm history of HM10 and HM11"), colour(170, 40, 40));
+    page.add(ahrec::partRecord(alarmGroup()));
+    const struct {
+        uint16_t code;
+        const char *caption;
+    } buttons[] = {{0, "Cursor"}, {2, "Up"}, {3, "Down"}, {8, "Check"}, {11, "Reset"}, {1, "Done"}};
+    for (int i = 0; i < 6; ++i)
+        page.add(listButton(QRect(40 + i * 120, 350, 110, 40), buttons[i].code,
+                            QString::fromLatin1(buttons[i].caption)));
+    addLiveParts(page, kAlarmPage);
+    return page.bytes();
+}
+
+// The comment list: the alarm messages of HM10 and HM11, in red.
+bool writeAlarmComments(const ProjectWriter &project) {
+    QByteArray entry(15, '\0');
+    entry[2] = char(200);
+    return project.writeCommentList({entry, entry}) &&
+           project.writeListTexts({{1, QStringLiteral("Run is ON")}, {2, QStringLiteral("Jog is held")}});
+}
+
+// The guarded page: only a user at security level 1 or above sees it.
+QByteArray guardedPage() {
+    ScreenFileWriter page = pageFrame(QStringLiteral("Maintenance (security level 1)"), colour(160, 40, 40));
+    page.securityLevel(kGuardedLevel);
+    page.add(
+        textRecord(QRect(40, 90, 720, 36), QStringLiteral("Logged in at security level 1 or above"), 22));
+    page.add(textRecord(QRect(60, 160, 300, 30), QStringLiteral("Setpoint HD100"), 16));
+    page.add(numericDisplay(QRect(100, 200, 200, 44)));
+    page.add(textRecord(QRect(40, 380, 720, 30), QStringLiteral("Page 5 of %1").arg(kPageCount), 18));
+    addLiveParts(page, kGuardedPage);
     return page.bytes();
 }
 
@@ -456,8 +724,8 @@ QByteArray entryPage() {
     page.add(textRecord(QRect(40, 290, 400, 28), QStringLiteral("Level HD320 (touch or drag)"), 16));
     page.add(levelSlider(QRect(40, 320, 400, 50)));
     page.add(numericDisplay(QRect(520, 320, 200, 44), kLevel));
-    page.add(textRecord(QRect(40, 400, 720, 30), QStringLiteral("Page 5 of %1").arg(kPageCount), 18));
-    addLiveParts(page, 5);
+    page.add(textRecord(QRect(40, 400, 720, 30), QStringLiteral("Page %1").arg(kEntryPage), 18));
+    addLiveParts(page, kEntryPage);
     return page.bytes();
 }
 
@@ -543,18 +811,31 @@ QByteArray keypadFile(const QString &title) {
 
 bool writeDemo(const QString &folder) {
     ProjectWriter project(folder + QLatin1Char('/'));
-    project.model("ZR-307-CT-00").startPage(1).version(8);
-    project.page({1, 1}).page({2, 2}).page({3, 3}).page({4, 4}).page({5, 5});
+    project.model("ZR-307-CT-00").startPage(1).version(8).commentGroups(1);
+    project.page({1, 1})
+        .page({2, 2})
+        .page({3, 3})
+        .page({4, 4})
+        .page({kGuardedPage, kGuardedPage})
+        .page({kAlarmPage, kAlarmPage})
+        .page({kChartsPage, kChartsPage})
+        .page({kEntryPage, kEntryPage});
     project.window({1, 1}).window({2, 2});
-    bool ok = project.write();
+    bool ok = project.write() && writeComments(project);
     ok = ok && project.writeRaw(QStringLiteral("image1.pag"), overviewPage());
     ok = ok && project.writeRaw(QStringLiteral("image2.pag"),
                                 detailPage(2, QStringLiteral("Filler"), colour(40, 120, 60)));
     ok = ok && project.writeRaw(QStringLiteral("image3.pag"),
                                 detailPage(3, QStringLiteral("Capper"), colour(150, 100, 20)));
     ok = ok && project.writeRaw(QStringLiteral("image4.pag"), loggingPage());
-    ok = ok && project.writeRaw(QStringLiteral("image5.pag"), entryPage());
+    ok = ok && project.writeRaw(QStringLiteral("image5.pag"), guardedPage());
+    ok = ok && project.writePasswords({{kGuardedLevel, kLevelOnePassword}});
+    ok = ok && project.writeRaw(QStringLiteral("image7.pag"), chartsPage());
+    ok = ok && project.writeRaw(QStringLiteral("image8.pag"), entryPage());
     ok = ok && project.writeRaw(QStringLiteral("Logging.dat"), loggingFile());
+    ok = ok && project.writeRaw(QStringLiteral("image6.pag"), alarmPage());
+    ok = ok && project.writeRaw(QStringLiteral("BgMonitor.dat"), ahrec::bgMonitorDat({alarmGroup()}));
+    ok = ok && writeAlarmComments(project);
     ok = ok && project.writeRaw(QStringLiteral("image1.win"),
                                 popupWindow(QStringLiteral("Alarm"), colour(170, 40, 40)));
     ok = ok && project.writeRaw(QStringLiteral("image2.win"),

@@ -40,17 +40,21 @@ const Device *deviceFor(const char (&name)[4]) {
     return nullptr;
 }
 
-// The Modbus address of a device address, or -1 when the map has none for it or a run of
-// span addresses from it would leave the 16-bit address space.
-std::int32_t modbusAddress(const Device &device, std::int32_t a, std::int32_t span) {
+// The Modbus address of device address a, or -1 when the run of span addresses from it is not
+// wholly inside the device's low or high block (the high block only where the map has one).
+// Worked in 64 bits: an address from a damaged project near the end of the 32-bit range must be
+// refused, never wrapped onto another register.
+std::int32_t modbusAddress(const Device &device, std::int32_t a, std::int64_t span) {
     if (a < 0 || span < 1) return -1;
-    std::int32_t address = -1;
-    if (a < device.limit)
-        address = device.base + a;
-    else if (device.highBase >= 0)
-        address = device.highBase + (a - device.limit);
+    const std::int64_t first = a;
+    const std::int64_t last = first + span - 1;
+    std::int64_t address = -1;
+    if (last < device.limit)
+        address = std::int64_t(device.base) + first;
+    else if (first >= device.limit && device.highBase >= 0)
+        address = std::int64_t(device.highBase) + (first - device.limit);
     if (address < 0 || address + span - 1 > 0xFFFF) return -1;
-    return address;
+    return static_cast<std::int32_t>(address);
 }
 
 // The 32-bit counters are read and written as whole two-word registers.
@@ -92,8 +96,12 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         replyWords = device->half ? 2 * quantity : count;
         dataBytes = 2 * static_cast<std::size_t>(replyWords);
     }
-    const std::int32_t address = modbusAddress(*device, request.address, quantity);
-    if (quantity < 1 || replyWords > kMostReplyWords || address < 0) return failRead(request);
+    // X and Y are asked for in whole 16s, which may reach past the points the request names;
+    // only those points must be inside the device, the whole quantity inside the address space.
+    const std::int64_t points = bits && device->half ? std::int64_t(count) * 8 : quantity;
+    const std::int32_t address = modbusAddress(*device, request.address, points);
+    if (quantity < 1 || replyWords > kMostReplyWords || address < 0 || address + quantity - 1 > 0xFFFF)
+        return failRead(request);
 
     const std::uint8_t function = bits ? kReadDiscreteInputs : kReadHoldingRegisters;
     Message query(request.station, function);

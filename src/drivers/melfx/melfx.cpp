@@ -25,6 +25,11 @@ void appendSum(FrameBuilder &frame) {
     frame.putHex(byteSum(frame.data() + 1, frame.data() + frame.size()), 2);
 }
 
+// Whether bytes bytes from a byte address (-1: none) stay inside the PLC's 16-bit address space.
+bool fitsAddressSpace(std::int32_t address, int bytes) {
+    return address >= 0 && std::int64_t(address) + bytes - 1 <= 0xFFFF;
+}
+
 // Requests this driver cannot put into a frame (unknown device, address out of range,
 // unsupported kind or size) are answered as a failed exchange without sending anything.
 const char *refuseRead(const ReadRequest &request) {
@@ -44,7 +49,8 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
         byteCount = 2 * points;
     const int words = byteCount / 2;
     const std::int32_t address = melfx::byteAddress(model.map, request.device, request.address);
-    if (words == 0 || words > kMostReadWords || address < 0) return refuseRead(request);
+    if (words == 0 || words > kMostReadWords || !fitsAddressSpace(address, byteCount))
+        return refuseRead(request);
 
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
     frame.put(kStx).put(melfx::readCommandFor(model, request.device)).putHex(address, 4).putHex(byteCount, 2);
@@ -110,8 +116,8 @@ std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t val
     }
 
     const std::int32_t address = melfx::byteAddress(model.map, tag.device, tag.address);
-    if (address < 0) return 0;
     const int bytes = flagWidth(tag.flags) == 3 ? 4 : 2;
+    if (!fitsAddressSpace(address, bytes)) return 0;
     frame.put(kStx).put(melfx::writeCommandFor(model, tag.device)).putHex(address, 4).putHex(bytes, 2);
     const auto raw = static_cast<std::uint32_t>(value);
     for (int i = 0; i < bytes; ++i)
@@ -125,7 +131,9 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
     const melfx::CpuModel model = melfx::cpuModelFor(settings);
     // A record without a device (the macro's raw send) has no address to write to.
     const std::int32_t address = melfx::byteAddress(model.map, tag.device, tag.address);
-    if (!hexText || wordCount <= 0 || wordCount > kMostBlockWords || address < 0) return 0;
+    if (!hexText || wordCount <= 0 || wordCount > kMostBlockWords ||
+        !fitsAddressSpace(address, 2 * wordCount))
+        return 0;
     const std::size_t digits = 4 * static_cast<std::size_t>(wordCount);
     if (strnlen(hexText, digits) != digits) return 0;
     for (std::size_t i = 0; i < digits; ++i)

@@ -22,12 +22,21 @@ DriverState<> g_state;
 std::int32_t g_replyTimeout = 0;
 
 // Only the low byte of the address names a register.
-std::size_t buildRequest(char command, int station, std::int32_t address, unsigned value) {
+std::uint8_t registerOf(std::int64_t address) {
+    return static_cast<std::uint8_t>(address & 0xFF);
+}
+
+// Device numbers are never negative; every other address names the register of its low byte.
+bool addressInRange(std::int32_t address) {
+    return address >= 0;
+}
+
+std::size_t buildRequest(char command, int station, std::uint8_t reg, unsigned value) {
     char *f = g_state.frame;
     f[0] = command;
     f[1] = static_cast<char>(station);
     f[2] = 0x00;
-    f[3] = static_cast<char>(address & 0xFF);
+    f[3] = static_cast<char>(reg);
     f[4] = static_cast<char>((value >> 8) & 0xFF);
     f[5] = static_cast<char>(value & 0xFF);
     f[6] = static_cast<char>(byteSum(f, f + 6));
@@ -36,13 +45,14 @@ std::size_t buildRequest(char command, int station, std::int32_t address, unsign
 
 const char *readRegisters(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
-    if (request.count < 1 || request.count > kMostReadWords) {
+    if (request.count < 1 || request.count > kMostReadWords || !addressInRange(request.address)) {
         g_state.setCommError(request.connection, request.station);
         return g_state.result;
     }
     ResultWriter text(g_state.result, sizeof g_state.result);
     for (int i = 0; i < request.count; ++i) {
-        const std::size_t length = buildRequest(kRead, request.station, request.address + i, 0);
+        const std::size_t length =
+            buildRequest(kRead, request.station, registerOf(std::int64_t(request.address) + i), 0);
         if (!sendFrame(port, g_state.frame, length)) {
             // The port is gone: the station's error must still say so.
             g_state.clearResult();
@@ -66,8 +76,9 @@ const char *readRegisters(DriverPort *port, const ReadRequest &request) {
 
 std::int32_t writeRegister(DriverPort *port, const DeviceTag &tag, std::int32_t value) {
     g_state.clearExchange();
+    if (!addressInRange(tag.address)) return 0;
     const std::size_t length =
-        buildRequest(kWrite, tag.station, tag.address, static_cast<std::uint32_t>(value));
+        buildRequest(kWrite, tag.station, registerOf(tag.address), static_cast<std::uint32_t>(value));
     if (!sendFrame(port, g_state.frame, length)) return 0;
     // The answer's length is not known: take whatever comes until the line goes quiet.
     receive(port, g_state.reply, sizeof g_state.reply, sizeof g_state.reply);

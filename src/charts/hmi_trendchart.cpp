@@ -1,0 +1,231 @@
+#include "charts/hmi_trendchart.h"
+
+#include "screen/partevents.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace charts;
+
+namespace {
+constexpr int kWidthAt = 47;
+constexpr int kHeightAt = 49;
+constexpr int kSecurityAt = 69;
+
+template <typename T> T fieldAt(const char *payload, int at) {
+    T value{};
+    std::memcpy(&value, payload + at, sizeof value);
+    return value;
+}
+} // namespace
+
+HMI_TrendChart::HMI_TrendChart(QWidget *parent, const char *payload) : QLabel(parent) {
+    setObjectName(QStringLiteral("trendchart"));
+    resize(fieldAt<uint16_t>(payload, kWidthAt), fieldAt<uint16_t>(payload, kHeightAt));
+    m_gate.level = fieldAt<uint8_t>(payload, kSecurityAt);
+}
+
+void HMI_TrendChart::setColors(uint32_t colour1, uint32_t colour2, uint32_t fill, uint32_t frame) {
+    m_colour1 = colour1;
+    m_colour2 = colour2;
+    m_fill = fill;
+    m_frame = frame;
+    m_alpha = int(frame >> 24);
+}
+
+void HMI_TrendChart::setFrameLine(uint8_t style, uint8_t width) {
+    m_frameStyle = style;
+    m_frameWidth = width;
+}
+
+void HMI_TrendChart::setOptions(uint16_t options) {
+    m_options = options;
+    m_trigger.present = options & 0x20;
+    m_trigger.falling = ((options >> 6) & 0x3) != 0;
+}
+
+void HMI_TrendChart::setScaleBlock(const char *block) {
+    std::memcpy(&m_scale, block, sizeof m_scale);
+}
+
+void HMI_TrendChart::setRangeBlock(const char *block) {
+    std::memcpy(&m_range, block, sizeof m_range);
+    m_minimum = m_range.minimum;
+    m_maximum = m_range.maximum;
+    // Kept whole, not truncated: a range of 0 to 0.5 still draws.
+    m_span = m_maximum - m_minimum;
+}
+
+void HMI_TrendChart::setPlotArea(int16_t x, int16_t y, uint16_t width, uint16_t height) {
+    m_plotX = x;
+    m_plotY = y;
+    m_plotW = width;
+    m_plotH = height;
+}
+
+void HMI_TrendChart::setPenCounts(uint8_t pens, uint8_t samples) {
+    // The sample store holds 8 pens of 50 samples; larger counts are cut to it.
+    m_pens = std::min<int>(pens, kMaxPens);
+    m_samples = std::min<int>(samples, kMaxSamples);
+}
+
+void HMI_TrendChart::setTriggerDevice(const char *tag) {
+    std::memcpy(&m_trigger.tag, tag, sizeof m_trigger.tag);
+}
+
+void HMI_TrendChart::allocatePens(uint8_t count, uint16_t) {
+    m_pens = std::min<int>(count, kMaxPens);
+    const int n = m_samples;
+    for (int j = 0; j < n; ++j) {
+        double x;
+        if (n == 1)
+            x = newestLeft() ? m_plotX : m_plotX + m_plotW; // one sample sits at the newest edge
+        else if (newestLeft())
+            x = std::trunc(m_plotX + j * double(m_plotW) / (n - 1));
+        else
+            x = std::trunc(m_plotX + m_plotW - j * double(m_plotW) / (n - 1));
+        m_x[std::size_t(j)] = std::min<double>(x, m_plotX + m_plotW - 1);
+    }
+}
+
+void HMI_TrendChart::setPen(uint8_t index, const char *record) {
+    if (index >= m_pens) return;
+    std::memcpy(&m_penRecords[index], record, sizeof(TrendPenRecord));
+    m_penRecords[index].tag.value = 0;
+    m_current[index] = 0;
+}
+
+void HMI_TrendChart::setSampleInterval(uint16_t seconds) {
+    m_condition.setSeconds(seconds);
+}
+
+void HMI_TrendChart::setSampleMode(uint8_t code) {
+    m_condition.setMode(code);
+}
+
+void HMI_TrendChart::setSampleConditionDevice(const char *tag) {
+    DeviceTag device;
+    std::memcpy(&device, tag, sizeof device);
+    m_condition.setDevice(device, m_clock);
+}
+
+void HMI_TrendChart::setValueOperations(const char *block) {
+    std::memcpy(&m_operations, block, sizeof m_operations);
+}
+
+void HMI_TrendChart::allocatePictureData(uint32_t length) {
+    m_picture = QByteArray(qsizetype(length), '\0');
+}
+
+bool HMI_TrendChart::event(QEvent *e) {
+    if (m_gate.consumes(*this)) return true;
+    if (e->type() == QEvent::Hide) {
+        m_clock.display = false;
+        m_clock.sampleDue = false;
+        if (!(m_options & 0x1000)) m_count = -1;
+    } else if (e->type() == partevents::PartRefreshEvent) {
+        refresh();
+        if (m_clock.step()) requestRepaint(*this);
+        return true;
+    } else if (e->type() == partevents::PartTickEvent) {
+        return true;
+    }
+    return QLabel::event(e);
+}
+
+void HMI_TrendChart::refresh() {
+    if (m_condition.stops()) return;
+    if (m_trigger.present && m_trigger.fires()) {
+        m_count = -1;
+        m_clock.display = false;
+    }
+    for (int i = 0; i < m_pens; ++i) {
+        DeviceTag &tag = m_penRecords[std::size_t(i)].tag;
+        m_current[std::size_t(i)] = cutToSize(readChartValue(tag, m_operations, dataFormat()), sizeField());
+        tag.value = int32_t(m_current[std::size_t(i)]);
+    }
+    if (followRange(m_range, m_minimum, m_maximum, dataFormat(), sizeField())) m_span = m_maximum - m_minimum;
+    m_clock.valuesRead = true;
+}
+
+void HMI_TrendChart::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    if (m_options & 0x400) {
+        QPixmap picture;
+        if (!m_picture.isEmpty() && picture.loadFromData(m_picture)) painter.drawPixmap(rect(), picture);
+    }
+    const QRect plot(m_plotX, m_plotY, m_plotW, m_plotH);
+    if (m_options & 0x200) painter.fillRect(plot, colourWord(m_fill));
+    QPen frame(rgbWithAlpha(m_frame, m_alpha));
+    applyLineStyle(frame, m_frameStyle);
+    frame.setWidth(m_frameWidth);
+    painter.setPen(frame);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(plot);
+    if (m_options & 0x10) drawScale(painter);
+    // A span of 0 or less (maximum not above minimum) has no pixel mapping: no pens, no samples.
+    if (m_clock.display && m_span > 0) {
+        const bool append = m_clock.valuesRead;
+        m_clock.valuesRead = false;
+        drawPens(painter, append);
+    }
+}
+
+void HMI_TrendChart::drawPens(QPainter &painter, bool append) {
+    const bool shift = append && m_clock.sampleDue;
+    if (shift && m_count < m_samples - 1) ++m_count;
+    for (int p = 0; p < m_pens; ++p) {
+        const TrendPenRecord &record = m_penRecords[std::size_t(p)];
+        auto &ys = m_y[std::size_t(p)];
+        if (shift && m_count >= 0) {
+            for (int r = m_count; r >= 1; --r)
+                ys[std::size_t(r)] = ys[std::size_t(r) - 1];
+            const double v =
+                ValueHelpers::toDouble(dataFormat(), sizeField(), int32_t(m_current[std::size_t(p)]));
+            ys[0] = std::clamp(valueToY(v, m_maximum, m_plotY, m_plotH, m_span), m_plotY, m_plotY + m_plotH);
+        }
+        if (m_count < 0) continue;
+        QPen pen(rgbWithAlpha(record.colour, m_alpha));
+        applyLineStyle(pen, record.style);
+        pen.setWidth(record.width);
+        painter.setPen(pen);
+        if (m_count == 0) {
+            const QPoint dot{int(m_x[0]), int(ys[0])};
+            painter.drawLine(dot, dot);
+            continue;
+        }
+        for (int r = 0; r < m_count; ++r)
+            painter.drawLine(int(m_x[std::size_t(r)]), int(ys[std::size_t(r)]), int(m_x[std::size_t(r) + 1]),
+                             int(ys[std::size_t(r) + 1]));
+    }
+    if (append) m_clock.sampleDue = false;
+}
+
+void HMI_TrendChart::drawScale(QPainter &painter) {
+    painter.setPen(QPen(rgbWithAlpha(m_scale.colour, m_alpha), 1));
+    setLabelFont(painter, m_scale.fontSize);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int fontHeight = metrics.height();
+    for (int i = 0; i < m_scale.yTicks; ++i) {
+        const int t = scalePosition(m_plotY, m_plotH, m_scale.yTicks, i);
+        painter.drawLine(m_plotX - 5, t, m_plotX - 1, t);
+    }
+    for (int i = 0; i < m_scale.xTicks; ++i) {
+        const int t = scalePosition(m_plotX, m_plotW, m_scale.xTicks, i);
+        painter.drawLine(t, m_plotY + m_plotH + 4, t, m_plotY + m_plotH);
+    }
+    for (int i = 0; i < m_scale.yLabels; ++i) {
+        const int t = scalePosition(m_plotY, m_plotH, m_scale.yLabels, i);
+        const QString text = labelText(scaleLabelValue(m_scale.yTop, m_scale.yBottom, m_scale.yLabels, i));
+        painter.drawText(m_plotX - 5 - metrics.horizontalAdvance(text), t + fontHeight / 2, text);
+    }
+    for (int i = 0; i < m_scale.xLabels; ++i) {
+        const int offset = scalePosition(0, m_plotW, m_scale.xLabels, i);
+        const int t = newestLeft() ? m_plotX + offset : m_plotX + m_plotW - offset;
+        const QString text = labelText(scaleLabelValue(m_scale.xFirst, m_scale.xLast, m_scale.xLabels, i));
+        painter.drawText(t - metrics.horizontalAdvance(text) / 2, m_plotY + m_plotH + fontHeight + 3, text);
+    }
+}

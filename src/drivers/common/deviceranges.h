@@ -1,0 +1,111 @@
+#pragma once
+// The device ranges of each PLC family this program has a driver for: which device names a
+// family knows and which device numbers each covers. The runtime checks its poll lists against
+// them before a request reaches a driver; the drivers check their own exact address maps.
+// Header-only, so the runtime and the driver libraries share it without linking each other.
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace drv::ranges {
+
+// One device name of a family: numbers first .. end - 1 exist.
+struct DeviceRange {
+    const char *name;
+    std::int64_t first;
+    std::int64_t end;
+    std::int64_t bitPoints;      // points per unit of a bit read's count: 8 (bytes) or 16 (words)
+    std::int64_t wordsPerNumber; // 2 for the 32-bit counters, whose numbers hold two words each
+};
+
+// The last device number whose address still fits a 16-bit field of `base + step(n - first)`.
+constexpr std::int64_t endForBits(std::int64_t first, std::int64_t base) {
+    return first + (0x10000 - base) * 8;
+}
+constexpr std::int64_t endForWords(std::int64_t first, std::int64_t base, std::int64_t bytesPerNumber) {
+    return first + (0xFFFF - base) / bytesPerNumber + 1;
+}
+
+// The DVP map: Modbus addresses base + n below the limit, the high block's after it.
+inline constexpr DeviceRange kDeltaDvp[] = {
+    {"S", 0, 0x10000, 16, 1},
+    {"X", 0, 256, 8, 1},
+    {"Y", 0, 256, 8, 1},
+    {"TS", 0, 0x10000 - 0x0600, 16, 1},
+    {"M", 0, 1536 + 0x10000 - 0xB000, 16, 1},
+    {"CS", 0, 0x10000 - 0x0E00, 16, 1},
+    {"TN", 0, 0x10000 - 0x0600, 16, 1},
+    {"CN", 0, 0x10000 - 0x0E00, 16, 1},
+    {"CN2", 0, 0x10000 - 0x0E00, 16, 2},
+    {"D", 0, 4096 + 0x10000 - 0x9000, 16, 1},
+};
+
+// The FX maps: every number that at least one CPU model's map can address in four hex digits.
+inline constexpr DeviceRange kMelFx[] = {
+    {"X", 0, endForBits(0, 0x0080), 8, 1},         {"Y", 0, endForBits(0, 0x00A0), 8, 1},
+    {"M", 0, endForBits(8000, 0x01C0), 16, 1},     {"S", 0, endForBits(0, 0x0000), 16, 1},
+    {"TS", 0, endForBits(0, 0x00C0), 16, 1},       {"CS", 0, endForBits(0, 0x01C0), 16, 1},
+    {"D", 0, endForWords(8000, 0x0E00, 2), 16, 1}, {"TN", 0, endForWords(0, 0x0800, 2), 16, 1},
+    {"CN", 0, endForWords(0, 0x0A00, 2), 16, 1},   {"CN2", 200, endForWords(200, 0x0C00, 4), 16, 2},
+    {"R", 0, endForWords(0, 0x0000, 2), 16, 1},
+};
+
+// The four Modbus data tables, each a 16-bit address space.
+inline constexpr DeviceRange kModbusMaster[] = {
+    {"MB", 0, 0x10000, 16, 1},
+    {"MBR", 0, 0x10000, 16, 1},
+    {"MW", 0, 0x10000, 16, 1},
+    {"MWR", 0, 0x10000, 16, 1},
+};
+
+// The temperature controllers read no device name: any non-negative address names the
+// register of its low byte, so a run may go on past the largest address.
+inline constexpr DeviceRange kThermoCtl[] = {
+    {nullptr, 0, INT64_MAX, 16, 1},
+};
+
+struct Family {
+    const DeviceRange *ranges = nullptr;
+    std::size_t count = 0;
+    bool known() const { return ranges != nullptr; }
+};
+
+template <std::size_t N> constexpr Family familyOf(const DeviceRange (&ranges)[N]) {
+    return {ranges, N};
+}
+
+// The family of a driver library by its name; an unknown family (no ranges) for any other.
+inline Family familyForLibrary(std::string_view library) {
+    if (library == "DeltaDVP") return familyOf(kDeltaDvp);
+    if (library == "MelFX") return familyOf(kMelFx);
+    if (library == "ModbusAsciiM" || library == "ModbusRtuM") return familyOf(kModbusMaster);
+    if (library == "ThermoCtl") return familyOf(kThermoCtl);
+    return {};
+}
+
+// Device names are up to four characters, NUL-terminated only when shorter.
+inline bool sameName(const char (&device)[4], const char *name) {
+    const std::size_t length = std::strlen(name);
+    return length <= 4 && std::memcmp(device, name, length) == 0 && (length == 4 || device[length] == '\0');
+}
+
+inline const DeviceRange *rangeFor(const Family &family, const char (&device)[4]) {
+    for (std::size_t i = 0; i < family.count; ++i)
+        if (!family.ranges[i].name || sameName(device, family.ranges[i].name)) return &family.ranges[i];
+    return nullptr;
+}
+
+// Whether a read of `count` units (bit reads: 8- or 16-point groups; others: words) from
+// `address` of the named device lies wholly inside one of the family's devices. Computed in
+// 64 bits, so no address near the ends of the 32-bit range can wrap.
+inline bool readInRange(const Family &family, const char (&device)[4], std::int32_t address,
+                        std::uint8_t kind, std::uint16_t count) {
+    const DeviceRange *range = rangeFor(family, device);
+    if (!range || count < 1 || address < range->first) return false;
+    const std::int64_t span = kind == 1
+                                  ? std::int64_t(count) * range->bitPoints
+                                  : (std::int64_t(count) + range->wordsPerNumber - 1) / range->wordsPerNumber;
+    return range->end - address >= span;
+}
+
+} // namespace drv::ranges
