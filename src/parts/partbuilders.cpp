@@ -4,6 +4,7 @@
 #include "parts/displaypartbuilder.h"
 #include "parts/drawpartbuilder.h"
 #include "parts/operatingpartbuilder.h"
+#include "parts/valuepartbuilder.h"
 #include "screen/partfactory.h"
 
 namespace {
@@ -32,7 +33,9 @@ const Entry kBuilders[] = {
     {17, displaybuild::buildButton},
     {19, displaybuild::buildLamp},
     {20, operatingbuild::buildNumInput},
+    {21, valuebuild::buildAsciiInput},
     {22, displaybuild::buildNumDisplay},
+    {23, valuebuild::buildAsciiDisplay},
     {25, displaybuild::buildWordComment},
     {36, drawbuild::buildClock},
     {37, displaybuild::buildBitPart},
@@ -43,6 +46,8 @@ const Entry kBuilders[] = {
     {50, displaybuild::buildLocalFloating},
     {54, displaybuild::buildBitComment},
     {55, displaybuild::buildStateLamp},
+    {62, valuebuild::buildSliderSwitch},
+    {65, valuebuild::buildComboBox},
 };
 
 bool registerPartBuilders() {

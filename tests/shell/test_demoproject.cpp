@@ -1,6 +1,7 @@
 // The demo package the build writes, opened through the real project road and driven as a
 // newcomer would: page buttons, bit buttons with their lamps, and a value typed into the numeric
-// input on the number keypad that the numeric display then shows and the logging list samples;
+// input on the number keypad that the numeric display then shows and the logging list samples
+// (and the entry page's ASCII input, combo box and slider);
 // comments of the Run bit and of that value and a banner that runs with the bits, in two text sets;
 // the alarm history of the two bits with its cursor, reset and check buttons; and the charts page.
 #include "alarms/alarmhistorymanager.h"
@@ -15,11 +16,15 @@
 #include "parts/display/hmi_numdisplay.h"
 #include "parts/display/hmi_wordcomment.h"
 #include "parts/display/hmi_wordpart.h"
+#include "parts/operating/hmi_asciidisplay.h"
+#include "parts/operating/hmi_asciiinput.h"
 #include "parts/operating/hmi_button.h"
+#include "parts/operating/hmi_combobox.h"
 #include "parts/operating/hmi_keypad.h"
 #include "parts/operating/hmi_keypadbutton.h"
 #include "parts/operating/hmi_numinput.h"
 #include "parts/operating/hmi_rangedisplay.h"
+#include "parts/operating/hmi_sliderswitch.h"
 #include "parts/operating/hmi_valuedisplay.h"
 #include "parts/operating/keypadglobals.h"
 #include "screen/hmi_userpage.h"
@@ -27,6 +32,7 @@
 #include "shell/mainwindow.h"
 #include "support/shellfixture.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -65,7 +71,9 @@ const QPoint kRunOn(60, 380), kRunOff(180, 380), kJog(300, 380);
 const QPoint kRunLamp(545, 385), kJogLamp(685, 385);
 const QPoint kInput(100, 200), kDisplay(100, 310), kPage3Display(100, 200);
 const QPoint kSecondsDisplay(480, 150), kResetCount(480, 270), kAlarmRecordsDisplay(480, 200);
-const QPoint kAlarmsButton(566, 446);
+const QPoint kAlarmsButton(566, 446), kEntryButton(676, 446);
+const QPoint kNameInput(40, 96), kNameText(40, 176), kNameNumber(300, 176);
+const QPoint kSpeedCombo(520, 96), kSpeedNumber(520, 226), kLevelSlider(40, 320), kLevelNumber(520, 320);
 const QPoint kCursor(40, 350), kDown(280, 350), kCheck(400, 350), kReset(520, 350);
 const QPoint kRunComment(70, 280), kSetpointComment(310, 280), kBanner(0, 57);
 const QPoint kEnglish(566, 446), kGerman(676, 446);
@@ -278,6 +286,59 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(trends.first()->sampleCount() >= 1, kWaitMs);
         const int before = trends.first()->sampleCount();
         QTRY_VERIFY_WITH_TIMEOUT(trends.first()->sampleCount() > before, kWaitMs);
+    }
+
+    // The alarm page leads to the entry page: a name typed on the ASCII keypad lands in HD330 and is shown
+    // as text and as a number; a speed chosen in the combo box and a level slid are shown too.
+    void entryPageShowsTypedChosenAndSlidValues() {
+        const QString package = qEnvironmentVariable("PANELSIM_RUN_DIR") + QStringLiteral("/demo.emu0");
+        ShellFixture shell;
+        QVERIFY(shell.open(package));
+        QVERIFY(currentPage);
+        click(partAt<HMI_Button>(currentPage, kPageButton[3]));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(4), kWaitMs);
+        click(partAt<HMI_Button>(currentPage, kAlarmsButton));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(6), kWaitMs);
+        click(partAt<HMI_Button>(currentPage, kEntryButton));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(8), kWaitMs);
+        HMI_AsciiInput *name = partAt<HMI_AsciiInput>(currentPage, kNameInput);
+        HMI_AsciiDisplay *nameText = partAt<HMI_AsciiDisplay>(currentPage, kNameText);
+        HMI_NumDisplay *nameNumber = partAt<HMI_NumDisplay>(currentPage, kNameNumber);
+        QVERIFY(name && nameText && nameNumber);
+        click(name);
+        QVERIFY(isKeypadOpen());
+        QCOMPARE(keypadWindow->objectName(), QStringLiteral("ascii_keypad"));
+        for (char c : {'H', 'I', 'Z'})
+            click(key(c));
+        click(key(0, 2));
+        QCOMPARE(name->text(), QStringLiteral("HI"));
+        click(key(0, 1));
+        QVERIFY(!isKeypadOpen());
+        ShellFixture::flushDeletes();
+        QTRY_COMPARE_WITH_TIMEOUT(nameText->text(), QStringLiteral("HI"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(nameNumber->text(), QString::number(0x4849), kWaitMs);
+        QCOMPARE(name->text(), QStringLiteral("HI"));
+
+        // The drop-down opens on its arrow; choosing "Fast" writes 3 and closes it.
+        HMI_ComboBox *speed = partAt<HMI_ComboBox>(currentPage, kSpeedCombo);
+        HMI_NumDisplay *speedNumber = partAt<HMI_NumDisplay>(currentPage, kSpeedNumber);
+        QVERIFY(speed && speedNumber);
+        QCOMPARE(speed->itemCount(), 3);
+        click(speed->arrowButton());
+        QVERIFY(speed->isListOpen());
+        click(speed->itemButton(2));
+        QVERIFY(!speed->isListOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(speedNumber->text(), QStringLiteral("3"), kWaitMs);
+        QCOMPARE(speed->shownItemLabel()->text(), QStringLiteral("Fast"));
+
+        // A touch near the slider's right end moves the level by one step of 5, a drag by another.
+        HMI_SliderSwitch *level = partAt<HMI_SliderSwitch>(currentPage, kLevelSlider);
+        HMI_NumDisplay *levelNumber = partAt<HMI_NumDisplay>(currentPage, kLevelNumber);
+        QVERIFY(level && levelNumber);
+        QTest::mousePress(level, Qt::LeftButton, {}, QPoint(390, 25));
+        QTest::mouseMove(level, QPoint(392, 25));
+        QTest::mouseRelease(level, Qt::LeftButton, {}, QPoint(392, 25));
+        QTRY_COMPARE_WITH_TIMEOUT(levelNumber->text(), QStringLiteral("10"), kWaitMs);
     }
 };
 

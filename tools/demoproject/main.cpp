@@ -1,5 +1,5 @@
 // Writes a small demo project package (".emu0") for the simulator's default panel model
-// (ZR-307-CT-00, 800 x 480): five pages and two pop-up windows made of shapes, lines, texts and
+// (ZR-307-CT-00, 800 x 480): eight pages and two pop-up windows made of shapes, lines, texts and
 // a clock, with parts a newcomer can drive off-line: buttons that change pages and set, reset
 // and hold internal bits, lamps on those bits, a numeric input typed through the number keypad
 // and a numeric display of the word it writes, a logging block that samples two internal words
@@ -11,7 +11,8 @@
 // a charts page with a bar chart of three words and a trend chart of the seconds counter and the
 // setpoint; part pictures of our own in "Parts.zvc" with a bit part that switches pictures, a
 // word part showing state pictures of the counted word and a part moving along a line as that word
-// counts; and the default keypads a project needs.
+// counts; an advance alarm group of three bits whose record count page 3 shows; an entry page with
+// an ASCII input and display, a combo box and a slider; and the default keypads a project needs.
 //
 // Usage: demoproject <output.emu0>
 #include "support/advancealarmrecords.h"
@@ -27,6 +28,7 @@
 #include "support/projectwriter.h"
 #include "support/screenwriter.h"
 #include "support/tarwriter.h"
+#include "support/valuerecords.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -72,6 +74,12 @@ constexpr int kResetMacro = 2;
 constexpr uint16_t kAlarmPage = 6;
 // The advance alarm group's record count.
 const devrec::Tag kAlarmRecords = partdev::hd(300);
+// Page 8, reached from the alarm page: the text the ASCII input and display share (eight
+// characters in HD330..HD333), the word the combo box chooses and the word the slider sets.
+constexpr uint16_t kEntryPage = 8;
+const devrec::Tag kName = partdev::hd(330);
+const devrec::Tag kSpeed = partdev::hd(310);
+const devrec::Tag kLevel = partdev::hd(320);
 
 QByteArray png(const QImage &image) {
     QByteArray bytes;
@@ -202,13 +210,13 @@ QByteArray numericInput(QRect r) {
     return record.bytes();
 }
 
-// A display of a word in four decimal digits.
-QByteArray numericDisplay(QRect r, const devrec::Tag &word = kSetpoint) {
+// A display of a word in four (or more) decimal digits.
+QByteArray numericDisplay(QRect r, const devrec::Tag &word = kSetpoint, uint8_t digits = 4) {
     screenfile::PartRecordWriter w(22, 775, "numdisplay");
     BinWriter &p = w.payload();
     p.bytes(0, QByteArray(775, '\0'));
     p.u16(55, 20).u8(57, 4).u32(59, colour(0, 0, 0)).u32(63, colour(0, 0, 0));
-    p.u8(70, 4).u8(71, 0).u8(72, 1);
+    p.u8(70, digits).u8(71, 0).u8(72, 1);
     devrec::Limit limit;
     limit.tag = word;
     limit.firstCode = 2;
@@ -377,7 +385,7 @@ void addPictureParts(ScreenFileWriter &page) {
 // The parts a newcomer drives: page buttons on every page; on page 1 a set, a reset and a
 // momentary button with their lamps; on page 2 the numeric input and the display of its word;
 // on page 3 the display again and the lamps; page 4 holds only its logging data list; page 5
-// needs security level 1 and shows the display.
+// needs security level 1 and shows the display; the alarm page also leads to the entry page.
 void addLiveParts(ScreenFileWriter &page, int pageNumber) {
     for (uint16_t target = 1; target <= kPageCount; ++target)
         page.add(pageButton(QRect(16 + (target - 1) * 110, 446, 100, 30), target));
@@ -389,6 +397,7 @@ void addLiveParts(ScreenFileWriter &page, int pageNumber) {
     };
     // The alarm page is reached from the logging page and links back to the four others.
     if (pageNumber >= 4) page.add(pageButton(QRect(16 + 5 * 110, 446, 100, 30), kAlarmPage));
+    if (pageNumber == kAlarmPage) page.add(pageButton(QRect(16 + 6 * 110, 446, 100, 30), kEntryPage));
     if (pageNumber == 1) {
         page.add(bitButton(QRect(60, 380, 110, 40), kRunBit, 0, QStringLiteral("Run ON")));
         page.add(bitButton(QRect(180, 380, 110, 40), kRunBit, 1, QStringLiteral("Run OFF")));
@@ -515,6 +524,79 @@ bool writeComments(const ProjectWriter &project) {
         texts[row++] = {{1, QString::fromLatin1(c.english)}, {2, QString::fromLatin1(c.german)}};
     }
     return project.writeCommentGroup(kCommentGroup, rows) && project.writeGroupTexts(kCommentGroup, texts);
+}
+
+// An ASCII input of the eight characters in HD330..HD333, typed on the ASCII keypad.
+QByteArray asciiInput(QRect r) {
+    valuerec::AsciiInput in;
+    in.x = int16_t(r.x());
+    in.y = int16_t(r.y());
+    in.width = uint16_t(r.width());
+    in.height = uint16_t(r.height());
+    in.count = 8;
+    in.keypadOption = 1; // the default keypad, with a title bar
+    in.tag = kName;
+    QByteArray payload = in.payload();
+    BinWriter w(payload.size());
+    w.bytes(0, payload);
+    w.u8(55, 20).u8(57, 3);
+    screenfile::PartRecordWriter record(21, 417, "asciiinput");
+    record.payload().bytes(0, w.data());
+    record.trail(screenfile::pictureBlock({}));
+    return record.bytes();
+}
+
+QByteArray asciiDisplay(QRect r) {
+    valuerec::AsciiDisplay d;
+    d.x = int16_t(r.x());
+    d.y = int16_t(r.y());
+    d.width = uint16_t(r.width());
+    d.height = uint16_t(r.height());
+    d.count = 8;
+    d.tag = kName;
+    QByteArray payload = d.payload();
+    BinWriter w(payload.size());
+    w.bytes(0, payload);
+    w.u8(55, 20).u8(57, 3);
+    screenfile::PartRecordWriter record(23, 390, "asciidisplay");
+    record.payload().bytes(0, w.data());
+    record.trail(screenfile::pictureBlock({}));
+    return record.bytes();
+}
+
+// A drop-down of three speeds, writing 1, 2 or 3.
+QByteArray speedCombo(QRect r) {
+    valuerec::Combo c;
+    c.x = int16_t(r.x());
+    c.y = int16_t(r.y());
+    c.width = uint16_t(r.width());
+    c.height = uint16_t(r.height());
+    c.fontSize = 18;
+    c.options = 1;
+    c.itemHeight = 30;
+    c.scrollBarWidth = 30;
+    c.tag = kSpeed;
+    c.items = {{1, QStringLiteral("Slow"), 0, colour(220, 240, 220)},
+               {2, QStringLiteral("Normal"), 0, colour(240, 240, 200)},
+               {3, QStringLiteral("Fast"), 0, colour(245, 215, 205)}};
+    return c.record();
+}
+
+// A slider from 0 (left) to 100 (right), at most 5 per touch event.
+QByteArray levelSlider(QRect r) {
+    valuerec::Slider s;
+    s.x = int16_t(r.x());
+    s.y = int16_t(r.y());
+    s.width = uint16_t(r.width());
+    s.height = uint16_t(r.height());
+    s.direction = 3;
+    s.tag = kLevel;
+    s.minimum = 0;
+    s.maximum = 100;
+    s.step = 5;
+    s.thickness = 12;
+    s.knob = 24;
+    return s.record();
 }
 
 QByteArray overviewPage() {
@@ -740,6 +822,26 @@ QByteArray guardedPage() {
     return page.bytes();
 }
 
+// Typing a name, choosing a speed and setting a level, each shown by a numeric display.
+QByteArray entryPage() {
+    ScreenFileWriter page = pageFrame(QStringLiteral("Entry"), colour(40, 110, 130));
+    page.add(textRecord(QRect(40, 66, 300, 28), QStringLiteral("Name HD330 (touch to type)"), 16));
+    page.add(asciiInput(QRect(40, 96, 240, 40)));
+    page.add(textRecord(QRect(40, 146, 300, 28), QStringLiteral("HD330 as text"), 16));
+    page.add(asciiDisplay(QRect(40, 176, 240, 40)));
+    page.add(textRecord(QRect(300, 146, 180, 28), QStringLiteral("HD330 as a number"), 16));
+    page.add(numericDisplay(QRect(300, 176, 160, 40), kName, 5));
+    page.add(textRecord(QRect(520, 66, 240, 28), QStringLiteral("Speed HD310"), 16));
+    page.add(speedCombo(QRect(520, 96, 200, 120)));
+    page.add(numericDisplay(QRect(520, 226, 200, 40), kSpeed));
+    page.add(textRecord(QRect(40, 290, 400, 28), QStringLiteral("Level HD320 (touch or drag)"), 16));
+    page.add(levelSlider(QRect(40, 320, 400, 50)));
+    page.add(numericDisplay(QRect(520, 320, 200, 44), kLevel));
+    page.add(textRecord(QRect(40, 400, 720, 30), QStringLiteral("Page %1").arg(kEntryPage), 18));
+    addLiveParts(page, kEntryPage);
+    return page.bytes();
+}
+
 QByteArray popupWindow(const QString &text, uint32_t band) {
     ScreenFileWriter window;
     window.size(320, 180).colour(255, 255, 255);
@@ -792,6 +894,26 @@ QByteArray numberKeypad() {
     return pad.bytes();
 }
 
+// The ASCII keypad: the typed text on top, then letters, digits and the space, and a row of
+// Back, Clear, Cancel and Enter.
+QByteArray asciiKeypad() {
+    ScreenFileWriter pad;
+    pad.size(448, 300).colour(210, 214, 220);
+    pad.add(inputrec::labelRecord(40, 10, 6));
+    const QByteArray keys("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -.");
+    for (int i = 0; i < keys.size(); ++i) {
+        const QRect r(8 + (i % 10) * 43, 44 + (i / 10) * 44, 40, 40);
+        const QString caption = keys[i] == ' ' ? QStringLiteral("Sp") : QString(QLatin1Char(keys[i]));
+        pad.add(keyRecord(r, caption, 0, keys[i]));
+    }
+    const char *functions[] = {"Back", "Clear", "Cancel", "Enter"};
+    const uint8_t codes[] = {2, 3, 4, 1};
+    for (int i = 0; i < 4; ++i)
+        pad.add(
+            keyRecord(QRect(8 + i * 108, 226, 100, 40), QString::fromLatin1(functions[i]), 4, 0, codes[i]));
+    return pad.bytes();
+}
+
 // The default keypads every project carries; without the number keypads no project loads.
 QByteArray keypadFile(const QString &title) {
     ScreenFileWriter keypad;
@@ -826,7 +948,8 @@ bool writeDemo(const QString &folder) {
         .page({4, 4})
         .page({kGuardedPage, kGuardedPage})
         .page({kAlarmPage, kAlarmPage})
-        .page({kChartsPage, kChartsPage});
+        .page({kChartsPage, kChartsPage})
+        .page({kEntryPage, kEntryPage});
     project.window({1, 1}).window({2, 2});
     bool ok = project.write() && writeComments(project);
     ok = ok && project.writeRaw(QStringLiteral("image1.pag"), overviewPage());
@@ -838,6 +961,7 @@ bool writeDemo(const QString &folder) {
     ok = ok && project.writeRaw(QStringLiteral("image5.pag"), guardedPage());
     ok = ok && project.writePasswords({{kGuardedLevel, kLevelOnePassword}});
     ok = ok && project.writeRaw(QStringLiteral("image7.pag"), chartsPage());
+    ok = ok && project.writeRaw(QStringLiteral("image8.pag"), entryPage());
     ok = ok && project.writeRaw(QStringLiteral("Logging.dat"), loggingFile());
     ok = ok && project.writeRaw(QStringLiteral("image6.pag"), alarmPage());
     ok = ok && project.writeRaw(QStringLiteral("BgMonitor.dat"), ahrec::bgMonitorDat({alarmGroup()}));
@@ -850,7 +974,8 @@ bool writeDemo(const QString &folder) {
     ok = ok && project.writeRaw(QStringLiteral("number.pad"), numberKeypad());
     ok = ok && writeMacros(project);
     ok = ok && writePartPictures(project);
-    for (const char *name : {"ascii.pad", "number2.pad", "number8.pad", "number16.pad"})
+    ok = ok && project.writeRaw(QStringLiteral("ascii.pad"), asciiKeypad());
+    for (const char *name : {"number2.pad", "number8.pad", "number16.pad"})
         ok = ok && project.writeRaw(QString::fromLatin1(name), keypadFile(QString::fromLatin1(name)));
     return ok;
 }
