@@ -155,26 +155,10 @@ void HMI_BitPart::scan() {
 }
 
 void HMI_BitPart::updatePosition() {
-    plcAccess.readDevice(m_motionTag);
     int16_t px = 0, py = 0;
-    switch (m_motionSource) {
-    case 0:
-        readDevicePair(m_motionTag, px, py);
-        break;
-    case 1: {
-        Line line{};
-        // A line the screen does not hold keeps the part where it was.
-        if (!lineOf(*this, m_lineId, line)) return;
-        placeOnLine(line, motionValue(m_motionTag, true), m_lineMaximum, m_lineMinimum, true, px, py);
-        break;
-    }
-    case 2:
-        if (!pointOf(*this, m_tableId, pointIndex(motionValue(m_motionTag, true), m_pointCount), px, py))
-            return;
-        break;
-    default:
-        return;
-    }
+    const MotionSource source{m_motionSource, m_lineId,     m_tableId, m_lineMaximum,
+                              m_lineMinimum,  m_pointCount, true};
+    if (!motionPosition(*this, m_motionTag, source, px, py)) return;
     if (px != m_lastX || py != m_lastY) {
         m_lastX = px;
         m_lastY = py;

@@ -276,26 +276,9 @@ void HMI_WordPart::blinkTick() {
 }
 
 void HMI_WordPart::positionStep() {
-    plcAccess.readDevice(m_positionTag);
     int16_t px = 0, py = 0;
-    switch (m_positionSource) {
-    case 0:
-        readDevicePair(m_positionTag, px, py);
-        break;
-    case 1: {
-        Line line{};
-        // A line the screen does not hold keeps the part where it was.
-        if (!lineOf(*this, m_addressId, line)) return;
-        placeOnLine(line, motionValue(m_positionTag, false), m_end, m_start, false, px, py);
-        break;
-    }
-    case 2:
-        if (!pointOf(*this, m_tableId, pointIndex(motionValue(m_positionTag, false), m_pointCount), px, py))
-            return;
-        break;
-    default:
-        return;
-    }
+    const MotionSource source{m_positionSource, m_addressId, m_tableId, m_end, m_start, m_pointCount, false};
+    if (!motionPosition(*this, m_positionTag, source, px, py)) return;
     if (px != m_currentX || py != m_currentY) {
         m_currentX = px;
         m_currentY = py;

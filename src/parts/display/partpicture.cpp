@@ -188,6 +188,27 @@ void readDevicePair(DeviceTag &tag, int16_t &x, int16_t &y) {
     tag.offset = offset;
 }
 
+bool motionPosition(const QWidget &part, DeviceTag &tag, const MotionSource &source, int16_t &x, int16_t &y) {
+    plcAccess.readDevice(tag);
+    switch (source.kind) {
+    case 0:
+        readDevicePair(tag, x, y);
+        return true;
+    case 1: {
+        Line line{};
+        if (!lineOf(part, source.lineId, line)) return false;
+        placeOnLine(line, motionValue(tag, source.truncate), source.maximum, source.minimum, source.truncate,
+                    x, y);
+        return true;
+    }
+    case 2:
+        return pointOf(part, source.tableId, pointIndex(motionValue(tag, source.truncate), source.pointCount),
+                       x, y);
+    default:
+        return false;
+    }
+}
+
 void Trail::append(const TrailEntry &entry) {
     if (count < kTrailSize) {
         entries[std::size_t(count++)] = entry;

@@ -62,6 +62,20 @@ double motionValue(const DeviceTag &tag, bool truncate);
 // Reads x from the tag's value and y from the word two bytes further; the tag is restored.
 void readDevicePair(DeviceTag &tag, int16_t &x, int16_t &y);
 
+// Where a moving part's source puts it: a device pair (0), a value on a line (1) or a point of a
+// table (2). Reads the device first. False when the source gives no position this scan (an
+// unknown source, or a line or table the screen does not hold): the part stays where it was.
+struct MotionSource {
+    int kind = 0;
+    uint16_t lineId = 0;
+    uint16_t tableId = 0;
+    double maximum = 0;
+    double minimum = 0;
+    uint16_t pointCount = 0;
+    bool truncate = false;
+};
+bool motionPosition(const QWidget &part, DeviceTag &tag, const MotionSource &source, int16_t &x, int16_t &y);
+
 // Up to ten recorded entries, oldest first; the eleventh drops the oldest.
 struct TrailEntry {
     int16_t x = 0;
