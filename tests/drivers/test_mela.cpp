@@ -68,7 +68,11 @@ private slots:
     // The reply's length and sum are the CPU's business; its head and data are the driver's.
     void replyExample() {
         openLine(0xA4);
-        m_line->peer().scriptReplies({QByteArray(), hexBytes("06 00 FF 02 34 12 99")});
+        // The lone selector byte gets no answer; the frame (alone, or run together with the selector
+        // when a loaded machine delays the peer past the pause) gets the example reply.
+        m_line->peer().setHandler([](const QByteArray &r) {
+            return r.size() > 1 ? hexBytes("06 00 FF 02 34 12 99") : QByteArray();
+        });
         QCOMPARE(m_line->read("D", 0, 2, 1, 5, 2, "MelA2US"), QByteArray("1234"));
     }
 
