@@ -233,7 +233,16 @@ bool readSystemParameter() {
     return true;
 }
 
+namespace {
+uint32_t parameterSaves = 0;
+} // namespace
+
+uint32_t systemParameterSaves() {
+    return parameterSaves;
+}
+
 bool saveSystemParameter() {
+    ++parameterSaves;
     QFile file(parameterFilePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         notify::warning(kAppCaption, QStringLiteral("Cannot save system parameter"));

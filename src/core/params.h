@@ -120,6 +120,8 @@ bool readSystemIni();
 bool saveSystemIni();
 bool readSystemParameter();
 bool saveSystemParameter();
+// How many times the parameter file has been written since program start (tests and diagnostics).
+uint32_t systemParameterSaves();
 void readOffsetFile();
 
 // C atoi as the files were written for: optional blanks and sign, leading digits, 0 without any.

@@ -20,7 +20,3 @@ void addMenuBackButton(SetupPage *page) {
 SystemPage::SystemPage(QWidget *parent) : SetupPage(parent) {
     addMenuBackButton(this);
 }
-
-CommPage::CommPage(QWidget *parent) : SetupPage(parent) {
-    addMenuBackButton(this);
-}

@@ -2,6 +2,8 @@
 // The setup pages of the system stack that stand in the frame without their own widgets yet;
 // each keeps its class and its place in the stack so that callers reaching a page by index find
 // the right one.
+#include "sysmenu/commpages.h"
+#include "sysmenu/informationpage.h"
 #include "sysmenu/passwordpage.h"
 #include "sysmenu/powerpage.h"
 #include "sysmenu/setuppage.h"
@@ -14,12 +16,6 @@ class SystemPage : public SetupPage {
     Q_OBJECT
 public:
     explicit SystemPage(QWidget *parent = nullptr);
-};
-
-class CommPage : public SetupPage {
-    Q_OBJECT
-public:
-    explicit CommPage(QWidget *parent = nullptr);
 };
 
 class LanguagePage : public SetupPage {
@@ -44,12 +40,6 @@ class LadderPage : public SetupPage {
     Q_OBJECT
 public:
     explicit LadderPage(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-class InformationPage : public SetupPage {
-    Q_OBJECT
-public:
-    explicit InformationPage(QWidget *parent = nullptr) : SetupPage(parent) {}
 };
 
 class SystemTimeSetup : public SetupPage {
@@ -118,23 +108,3 @@ public:
     explicit CommAdvPage(QWidget *parent = nullptr) : SetupPage(parent) {}
 };
 
-// The serial pages serve one panel port each (1 COM1, 2 COM2, 3 COM3).
-class ComSetPage : public SetupPage {
-    Q_OBJECT
-public:
-    explicit ComSetPage(int port, QWidget *parent = nullptr) : SetupPage(parent), m_port(port) {}
-    int port() const { return m_port; }
-
-private:
-    int m_port;
-};
-
-class ComSetPage2 : public SetupPage {
-    Q_OBJECT
-public:
-    explicit ComSetPage2(int port, QWidget *parent = nullptr) : SetupPage(parent), m_port(port) {}
-    int port() const { return m_port; }
-
-private:
-    int m_port;
-};
