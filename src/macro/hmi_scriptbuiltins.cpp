@@ -91,7 +91,8 @@ void HMI_Script::copyDevices(const MacroDeviceOperand &source, const MacroDevice
         int32_t value = 0;
         if (makeDeviceTag(from, atOffset(source, i))) {
             plcAccess.readDevice(from);
-            value = from.kind == kKindBit ? int32_t((uint32_t(from.value) >> from.bitInByte()) & 1u) : from.value;
+            value =
+                from.kind == kKindBit ? int32_t((uint32_t(from.value) >> from.bitInByte()) & 1u) : from.value;
         }
         DeviceTag to;
         if (makeDeviceTag(to, atOffset(destination, i))) writeScript(to, value, "Script");

@@ -142,32 +142,60 @@ int MacroVm::callBuiltin(int n, const QByteArray &program, int pc, int &failMacr
             return badOperand();
         }
         switch (n) {
-        case 14: r = std::sin(x); break;
-        case 15: r = std::cos(x); break;
-        case 16: r = std::tan(x); break;
-        case 17: r = std::log(x); break;
-        case 18: r = std::exp(x); break;
+        case 14:
+            r = std::sin(x);
+            break;
+        case 15:
+            r = std::cos(x);
+            break;
+        case 16:
+            r = std::tan(x);
+            break;
+        case 17:
+            r = std::log(x);
+            break;
+        case 18:
+            r = std::exp(x);
+            break;
         case 19: {
             double exponent = 0;
             if (!realArgument(program, args[1], exponent)) return badOperand();
             r = std::pow(x, exponent);
             break;
         }
-        case 20: r = std::fabs(x); break;
-        case 21: r = std::asin(x); break;
-        case 22: r = std::acos(x); break;
-        case 23: r = std::atan(x); break;
-        case 24: r = std::log10(x); break;
+        case 20:
+            r = std::fabs(x);
+            break;
+        case 21:
+            r = std::asin(x);
+            break;
+        case 22:
+            r = std::acos(x);
+            break;
+        case 23:
+            r = std::atan(x);
+            break;
+        case 24:
+            r = std::log10(x);
+            break;
         case 25: {
             uint16_t exponent = 0;
             if (!integer(1, exponent)) return badOperand();
             r = std::ldexp(x, int16_t(exponent));
             break;
         }
-        case 26: r = std::sqrt(x); break;
-        case 27: r = roundToInt(x); break;
-        case 28: r = std::floor(x); break;
-        default: r = std::ceil(x); break;
+        case 26:
+            r = std::sqrt(x);
+            break;
+        case 27:
+            r = roundToInt(x);
+            break;
+        case 28:
+            r = std::floor(x);
+            break;
+        default:
+            r = std::ceil(x);
+            break;
         }
         return pushResult(r) ? int(Done) : int(StackOverflow);
     }

@@ -198,7 +198,7 @@ void SimpleMacroTable::runFunction(const SimpleMacroStep &step) {
             const uint16_t page = currentPageNumber;
             const uint16_t previous = screenLoader.previousScreen(page);
             screenLoader.setPreviousScreen(page, 0);
-            if (previous != 0) screenControl.changeScreen(previous);
+            if (previous != 0) macroscreen::door().requestScreen(previous, false);
         });
         break;
     case kTextBank: {
@@ -233,8 +233,8 @@ void SimpleMacroTable::runFunction(const SimpleMacroStep &step) {
             for (const QPointer<QWidget> &input : inputs) {
                 if (!input) continue;
                 const QPointF centre = QRectF(input->rect()).center();
-                QMouseEvent press(QEvent::MouseButtonPress, centre, input->mapToGlobal(centre), Qt::LeftButton,
-                                  Qt::LeftButton, Qt::NoModifier);
+                QMouseEvent press(QEvent::MouseButtonPress, centre, input->mapToGlobal(centre),
+                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
                 QCoreApplication::sendEvent(input, &press);
             }
         });
@@ -350,7 +350,8 @@ void SimpleMacroTable::runDataAction(SimpleMacroStep &action) {
         if (format == kFormatFloat)
             value = bitsOf(float(double(floatOf(now.value)) + step));
         else if (format == kFormatBcd)
-            value = ValueHelpers::binaryToBcd(low32(trunc64(double(ValueHelpers::bcdToBinary(now.value)) + step)));
+            value = ValueHelpers::binaryToBcd(
+                low32(trunc64(double(ValueHelpers::bcdToBinary(now.value)) + step)));
         else
             value = low32(trunc64(double(uint32_t(now.value)) + step));
         write(target, value, kStepWriter);
@@ -377,7 +378,8 @@ void SimpleMacroTable::runDataAction(SimpleMacroStep &action) {
     const uint32_t word = action.operationWord;
     if ((word >> 16) & 0x0F) {
         MacroFormulaSection section;
-        std::memcpy(&section, reinterpret_cast<const char *>(&action) + offsetof(SimpleMacroStep, operationWord),
+        std::memcpy(&section,
+                    reinterpret_cast<const char *>(&action) + offsetof(SimpleMacroStep, operationWord),
                     sizeof section);
         for (FormulaOperand &operand : section.operands) {
             if (operand.kind == 1) {
@@ -390,7 +392,8 @@ void SimpleMacroTable::runDataAction(SimpleMacroStep &action) {
         }
         v = uint32_t(ValueHelpers::evalMacroFormula(section));
     }
-    if ((word >> 4) & 0x0F) v = ValueHelpers::applyShift(v, uint8_t((word >> 4) & 0x0F), uint16_t((word >> 8) & 0xFF), is32);
+    if ((word >> 4) & 0x0F)
+        v = ValueHelpers::applyShift(v, uint8_t((word >> 4) & 0x0F), uint16_t((word >> 8) & 0xFF), is32);
     if (word & 0x0F) v = writeThroughMask(v, current, action.mask, uint8_t(word & 0x0F));
 
     // A BCD pattern that does not fit the target writes nothing.

@@ -23,7 +23,7 @@ struct SimpleMacroHeader {
 struct SimpleMacroStep {
     uint8_t deviceStep; // 0 screen function
     uint16_t unused1;
-    uint16_t function;      // 1..6
+    uint16_t function;       // 1..6
     uint32_t windowSelector; // function 2: bits 0-3 slot, 4-5 operation; function 5: all screens
     uint32_t target;
     uint8_t deviceMode; // bits 0-1 = 2 data action; bit 5 add/subtract, bit 6 add; bit 7 source + constant

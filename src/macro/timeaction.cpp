@@ -79,8 +79,8 @@ void TimeActionTable::plcControl(TimeActionEntry &entry) {
     plcAccess.readDevice(command);
     // The schedule's devices follow the first; a 32-bit word target makes them double words.
     const bool wide = entry.wordTarget.width() == kWidthDword;
-    uint16_t *fields[7] = {&entry.weekdays,   &entry.startHour,   &entry.startMinute, &entry.startSecond,
-                           &entry.endHour,    &entry.endMinute,   &entry.endSecond};
+    uint16_t *fields[7] = {&entry.weekdays, &entry.startHour, &entry.startMinute, &entry.startSecond,
+                           &entry.endHour,  &entry.endMinute, &entry.endSecond};
     auto device = [&](int k) {
         DeviceTag tag = entry.schedule;
         tag.address = int32_t(uint32_t(tag.address) + uint32_t(k) * (wide ? 2u : 1u));
