@@ -7,10 +7,12 @@
 #include "core/globals.h"
 #include "core/plcaccess.h"
 #include "core/segments.h"
+#include "macro/hmi_script.h"
 #include "macro/macrosystem.h"
 #include "macro/simplemacro.h"
 #include "macro/soundmanager.h"
 #include "macro/timeaction.h"
+#include "screen/timedservices.h"
 #include "support/devicerecords.h"
 #include "support/partdevices.h"
 #include "support/testenv.h"
@@ -360,13 +362,19 @@ private slots:
     // The engine takes the tables the project load read at its first tick; a disabled
     // table checks nothing.
     void engineTakesTables() {
+        plcAccess.setWriteRecorder({}); // the simple macro writes as "button"
         timeActionTable.entries = {entryBytes(Entry{})};
         timeActionTable.enabled = 1;
         soundTable.entries = {soundBytes(0, bitDevice(72)), soundBytes(0, bitDevice(80))};
         soundTable.enabled = 1;
         BinWriter header(524);
-        header.u8(523, 0);
-        simpleMacros = {RecordGroup{header.data(), {}}, RecordGroup{header.data(), {}}};
+        header.u8(523, 1);
+        BinWriter count(383); // adds 1 to HD90
+        count.u8(0, 1);
+        count.u8(13, 0x62);
+        count.bytes(16, devrec::tagBytes(partdev::hd(90, 1)));
+        partdev::f64(count, 58, 1);
+        simpleMacros = {RecordGroup{header.data(), {count.data()}}, RecordGroup{header.data(), {}}};
         simpleMacrosPresent = 1;
         macrosystem::createForProject();
         QVERIFY(macrosystem::timeActionTable());
@@ -375,6 +383,13 @@ private slots:
         QCOMPARE(macrosystem::soundManager()->entryCount(), 2);
         QVERIFY(macrosystem::simpleMacroTable());
         QCOMPARE(macrosystem::simpleMacroTable()->macroCount(), 2);
+        // A start of the page tick with no compiled macro runs one simple macro on the
+        // scheduler thread.
+        timedservices::service().startPeriodicMacro();
+        timedservices::service().startNextMacro();
+        macrosystem::script()->wait();
+        QCOMPARE(word(90), 1);
+        QCOMPARE(macrosystem::simpleMacroTable()->nextIndex(), 1);
         macrosystem::releaseProject();
         QVERIFY(!macrosystem::simpleMacroTable());
 
