@@ -12,13 +12,22 @@ HMI_Script::HMI_Script(MacroVm *buttonVm, MacroVm *pageVm, QObject *parent)
     : QThread(parent), m_buttonVm(buttonVm), m_pageVm(pageVm) {
     m_vm.setDeviceTable(&m_devices);
     m_vm.setStopFlag(&m_stop);
+    m_vm.setScript(this);
     loadMacroTable();
     loadDeviceAddressTable();
 }
 
 HMI_Script::~HMI_Script() {
-    m_stop.store(true);
+    requestStop();
     wait();
+}
+
+void HMI_Script::requestStop() {
+    {
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        m_stop.store(true);
+    }
+    m_stopSignal.notify_all();
 }
 
 void HMI_Script::loadMacroTable() {

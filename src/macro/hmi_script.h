@@ -6,10 +6,13 @@
 #include "macro/macrooperand.h"
 #include "macro/macrovm.h"
 
+#include <QByteArray>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #pragma pack(push, 1)
@@ -57,9 +60,38 @@ public:
     // while the project has none.
     std::function<void()> simpleMacroStep;
 
-    // Asks a running macro to end at its next taken jump; the thread then finishes.
-    void requestStop() { m_stop.store(true); }
+    // Asks a running macro to end at its next taken jump (a delay ends at once); the thread
+    // then finishes.
+    void requestStop();
     bool stopRequested() const { return m_stop.load(); }
+
+    // --- the built-ins' device, delay and text methods (any interpreter's thread)
+    static constexpr int kTextBufferSize = 256;
+    // Formatted numbers longer than this append nothing.
+    static constexpr int kMaxNumberText = 15;
+
+    // Bit of a word device, a bit device, or the "IIW" mask bit (address AND 15).
+    void setBit(const MacroDeviceOperand &device);
+    void resetBit(const MacroDeviceOperand &device);
+    void toggleBit(const MacroDeviceOperand &device);
+    void fillDevices(int16_t value, const MacroDeviceOperand &first, uint16_t count);
+    void copyDevices(const MacroDeviceOperand &source, const MacroDeviceOperand &destination, uint16_t count);
+    // Sleeps the calling thread; with a stop flag the wait ends as soon as it is raised.
+    void sleepMs(uint32_t ms, const std::atomic_bool *stop);
+    void readSevenWords(const MacroDeviceOperand &device);
+    void sendTextBuffer(uint16_t connection);
+    void sendAndClearTextBuffer(uint16_t connection);
+    void appendPresetString(uint16_t number);
+    void appendDeviceText(const MacroDeviceOperand &first, uint16_t length, uint16_t order);
+    void appendInteger(int32_t value);
+    void appendFixed(double value, uint16_t decimals);
+    void clearTextBuffer();
+    void appendDeviceFixed(int32_t value, uint16_t decimals);
+    // A copy of the used bytes.
+    QByteArray textBuffer() const;
+
+    // Replaces the real sleep of sleepMs when set (tests).
+    std::function<void(uint32_t ms)> sleeper;
 
     uint16_t macroCount() const { return uint16_t(m_records.size()); }
     const MacroRecord &record(int index) const { return m_records[std::size_t(index)]; }
@@ -72,6 +104,10 @@ protected:
 private:
     bool blocked(MacroRecord &record);
     void startThread();
+    enum class BitOp { Set, Reset, Toggle };
+    void changeBit(const MacroDeviceOperand &device, BitOp op, const char *source);
+    // Appends the bytes whole, or nothing when they would pass the buffer's end.
+    void appendBytes(const char *bytes, qsizetype count);
 
     MacroVm m_vm;
     MacroVm *m_buttonVm;
@@ -88,4 +124,11 @@ private:
     // then starts nothing, even when that macro already ended.
     bool m_periodicJustStarted = false;
     std::atomic_bool m_stop{false};
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopSignal;
+
+    // The serial text buffer, shared by the GUI and scheduler threads.
+    mutable std::mutex m_textMutex;
+    char m_text[kTextBufferSize] = {};
+    int16_t m_textLength = 0;
 };

@@ -5,7 +5,10 @@
 #include <QByteArray>
 
 class HMI_Script;
+class HMI_SoundManager;
 class MacroVm;
+class SimpleMacroTable;
+class TimeActionTable;
 
 namespace macrosystem {
 
@@ -19,6 +22,11 @@ void releaseProject();
 MacroVm *buttonInterpreter();
 MacroVm *pageInterpreter();
 HMI_Script *script();
+// The project's simple macros (null when it has none), time actions and sound table, taken
+// from the tables the project load read; null while no project is loaded.
+SimpleMacroTable *simpleMacroTable();
+TimeActionTable *timeActionTable();
+HMI_SoundManager *soundManager();
 
 // Runs a page or window program on the page interpreter (the system menu's Run uses this for
 // the open macro of the page it shows). Nothing while no project is loaded.

@@ -12,11 +12,7 @@
 namespace {
 constexpr int kSlot = 8;
 
-// The arguments each built-in takes off the argument stack; 0 for numbers outside 1..37.
-constexpr int8_t kBuiltinArguments[38] = {0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 1, 1, 1, 1, 1, 1, 1,
-                                          2, 1, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 3, 1, 2, 0, 2};
 constexpr int kBuiltinSubMacro = 4;
-constexpr int kSubMacroNumberLimit = 9999;
 
 inline uint8_t opcodeAt(const char *code, int pc) {
     return static_cast<uint8_t>(code[pc * kSlot]);
@@ -188,31 +184,6 @@ bool MacroVm::integerArgument(const QByteArray &program, const MacroArgument &ar
     if (argument.kind == 2) raw = static_cast<int32_t>(0u - static_cast<uint32_t>(raw));
     value = static_cast<uint16_t>(raw);
     return true;
-}
-
-int MacroVm::callBuiltin(int n, const QByteArray &program, int pc, int &failMacro, int &failIndex) {
-    if (n < 1 || n > 37) return Done;
-    const int wanted = kBuiltinArguments[n];
-    const int taken = wanted < m_argc ? wanted : m_argc;
-    m_argc -= taken;
-    const MacroArgument *args = m_args + m_argc; // in push order
-    if (n != kBuiltinSubMacro) {
-        // The other built-ins belong to a later part of the engine: they take their
-        // arguments and do nothing yet.
-        return Done;
-    }
-    if (taken < 1) return Done;
-    uint16_t number = 0;
-    if (!integerArgument(program, args[0], number)) {
-        failIndex = pc;
-        return PcLimit;
-    }
-    if (number > kSubMacroNumberLimit) return Done;
-    if (m_depth >= kMaxNesting) {
-        failIndex = pc;
-        return StackOverflow;
-    }
-    return runSubMacro(number, failMacro, failIndex);
 }
 
 int MacroVm::execute(const QByteArray &program, int &failMacro, int &failIndex) {

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstdint>
 
+class HMI_Script;
+
 // A compiled macro: the bytes of its file cut to whole 8-byte slots.
 using MacroProgram = QByteArray;
 
@@ -44,6 +46,9 @@ public:
     void setDeviceTable(const MacroDeviceTable *table) { m_devices = table; }
     // Checked at every taken jump: when it reads true the macro ends (the scheduler's stop).
     void setStopFlag(const std::atomic_bool *stop) { m_stop = stop; }
+    // The scheduler whose device, text-buffer and delay methods the built-ins use; null: the
+    // built-ins that need it take their arguments and do nothing.
+    void setScript(HMI_Script *script) { m_script = script; }
 
     // Reads "macro/byte_<id>.mco" from the project folder into slot id of the main table
     // (isSub 0) or of the sub-macro table. An unreadable file or an id outside the table
@@ -86,6 +91,15 @@ private:
     static QByteArray wholeSlots(const QByteArray &bytes);
     bool operandAt(const QByteArray &program, int32_t slot, MacroDeviceOperand &operand) const;
     bool integerArgument(const QByteArray &program, const MacroArgument &argument, uint16_t &value) const;
+    // A real argument converted by the device's data format (built-ins 14-26).
+    bool realArgument(const QByteArray &program, const MacroArgument &argument, double &value) const;
+    // A real argument whose device value is the bit pattern of a single (27-29, 35).
+    bool floatBitsArgument(const QByteArray &program, const MacroArgument &argument, double &value) const;
+    // A constant, a device's raw value read unsigned, or that negated (34, 37).
+    bool rawArgument(const QByteArray &program, const MacroArgument &argument, double &value) const;
+    bool rawDevice(const QByteArray &program, const MacroArgument &argument, DeviceTag &tag) const;
+    bool pushResult(double value);
+    int windowBuiltin(int n, uint16_t slot, uint16_t window);
 
     std::array<MacroProgram, kTableSize> m_main;
     std::array<MacroProgram, kTableSize> m_sub;
@@ -98,4 +112,5 @@ private:
     int m_depth = 0;
     const MacroDeviceTable *m_devices = nullptr;
     const std::atomic_bool *m_stop = nullptr;
+    HMI_Script *m_script = nullptr;
 };

@@ -480,7 +480,7 @@ private slots:
         QCOMPARE(runOn(vm, binary(1, 1, Add)).result, 0);
     }
 
-    // Other built-ins take their arguments and change nothing yet; numbers outside 1..37 take none.
+    // A built-in takes its arguments off the stack; numbers outside 1..37 take none.
     void otherBuiltins() {
         Assembler m;
         m.constant(ArgConst, 1);
