@@ -3,6 +3,7 @@
 // widgets live here, above it.
 #include "parts/displaypartbuilder.h"
 #include "parts/drawpartbuilder.h"
+#include "parts/operating/bittriggeractions.h"
 #include "parts/operatingpartbuilder.h"
 #include "parts/valuepartbuilder.h"
 #include "screen/partfactory.h"
@@ -53,6 +54,7 @@ const Entry kBuilders[] = {
 bool registerPartBuilders() {
     for (const Entry &entry : kBuilders)
         PartFactory::setTypeBuilder(entry.type, entry.builder);
+    bittriggers::installService();
     return true;
 }
 
