@@ -32,6 +32,7 @@ const Entry kBuilders[] = {
     {16, drawbuild::buildDraw}, // table
     {14, drawbuild::buildText},
     {17, displaybuild::buildButton},
+    {18, operatingbuild::buildMultiButton},
     {19, displaybuild::buildLamp},
     {20, operatingbuild::buildNumInput},
     {21, valuebuild::buildAsciiInput},
@@ -47,6 +48,7 @@ const Entry kBuilders[] = {
     {50, displaybuild::buildLocalFloating},
     {54, displaybuild::buildBitComment},
     {55, displaybuild::buildStateLamp},
+    {56, operatingbuild::buildStateButton},
     {62, valuebuild::buildSliderSwitch},
     {65, valuebuild::buildComboBox},
 };
