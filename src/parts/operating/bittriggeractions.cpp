@@ -10,6 +10,7 @@
 #include "screen/panelscreen.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <cstring>
 #include <memory>
 
@@ -20,7 +21,8 @@ BitTriggerActions::BitTriggerActions() {
 }
 
 BitTriggerActions::~BitTriggerActions() {
-    delete m_executor.data();
+    // Without an application (the program's end) the hidden button is not taken apart.
+    if (QCoreApplication::instance()) delete m_executor.data();
 }
 
 void BitTriggerActions::allocateEntries(uint16_t count) {

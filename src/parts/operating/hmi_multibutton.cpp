@@ -379,6 +379,6 @@ void HMI_MultiButton::paintEvent(QPaintEvent *) {
 
 void HMI_MultiButton::hideEvent(QHideEvent *event) {
     // A part hidden while a momentary write is on releases it.
-    if (m_modeByte == 2) releaseActions();
+    if (m_modeByte == 2 && !releaseActions()) return;
     QLabel::hideEvent(event);
 }
