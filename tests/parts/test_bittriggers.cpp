@@ -205,6 +205,18 @@ private slots:
         QCOMPARE(calls, (QList<QPair<int, int>>{{1, 7}, {1, 7}, {1, 7}}));
     }
 
+    void listsComeFromTheProjectsSystemAlm() {
+        TempCwd cwd;
+        QVERIFY(cwd.write(projectFolder + "system.alm",
+                          actionrec::systemAlmWithTriggers({counting(10, 100, 30), counting(11, 101, 31)})));
+        loadSystemAlarm();
+        QVERIFY(bittriggerservice::service().hasActionLists());
+        setBit(11, 1);
+        tick(4);
+        QCOMPARE(get(partdev::hd(100)), 0);
+        QCOMPARE(get(partdev::hd(101)), 2);
+    }
+
     void aNewTableBuildsNewLists() {
         load({counting(10, 100, 30)});
         setBit(10, 1);

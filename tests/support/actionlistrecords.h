@@ -79,6 +79,22 @@ struct TriggerEntry {
     }
 };
 
+// A whole "system.alm" whose only section in use is the bit-trigger lists: no banner, no
+// screen control, a zero stand-by record.
+inline QByteArray systemAlmWithTriggers(const QList<TriggerEntry> &entries) {
+    QByteArray file;
+    file += QByteArray(3, '\0'); // banner section off
+    file += QByteArray(2, '\0');
+    file += char(1); // lists present
+    file += char(0);
+    file += char(uint8_t(entries.size()));
+    for (const TriggerEntry &e : entries)
+        file += e.bytes();
+    file += QByteArray(3, '\0');  // screen control section off
+    file += QByteArray(26, '\0'); // stand-by record
+    return file;
+}
+
 // Five label boxes of a look, all empty.
 inline QByteArray emptyBoxes() {
     return QByteArray(40, '\0');
