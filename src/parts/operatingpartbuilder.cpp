@@ -2,8 +2,10 @@
 
 #include "parts/drawpartbuilder.h"
 #include "parts/operating/hmi_keypadbutton.h"
+#include "parts/operating/hmi_multibutton.h"
 #include "parts/operating/hmi_numinput.h"
 #include "parts/operating/hmi_rangedisplay.h"
+#include "parts/operating/hmi_statebutton.h"
 #include "parts/operating/hmi_valuedisplay.h"
 #include "screen/partfactory.h"
 #include "screen/recordsizes.h"
@@ -83,6 +85,44 @@ QWidget *buildRangeDisplay(const PartRecord &r, const FactoryLayer &layer) {
     }
     drawbuild::finishForLayer(*label, layer);
     return label;
+}
+
+QWidget *buildMultiButton(const PartRecord &r, const FactoryLayer &layer) {
+    if (!usable(r, layer, HMI_MultiButton::kPayloadSize)) return nullptr;
+    auto *button = new HMI_MultiButton(layer.parent, r.payload.data);
+    button->move(r.i16(960) + layer.originX, r.i16(962) + layer.originY);
+    if (!r.arrays.empty() && r.arrays.front().entrySize == recsize::kButtonActionRecord) {
+        const RecordArray &actions = r.arrays.front();
+        for (uint32_t i = 0; i < actions.count && i < button->actionCount(); ++i)
+            button->setAction(uint16_t(i), actions.entry(i).data);
+    }
+    // The ON look's picture comes first.
+    for (size_t i = 0; i < 2; ++i) {
+        const ByteView bytes = pictureAt(r, i);
+        if (!bytes.empty()) button->setStatePicture(i == 0 ? 1 : 0, bytes.bytes(), int(bytes.size));
+    }
+    drawbuild::finishForLayer(*button, layer);
+    return button;
+}
+
+QWidget *buildStateButton(const PartRecord &r, const FactoryLayer &layer) {
+    if (!usable(r, layer, HMI_StateButton::kPayloadSize)) return nullptr;
+    auto *button = new HMI_StateButton(layer.parent, r.payload.data);
+    button->move(r.i16(0) + layer.originX, r.i16(2) + layer.originY);
+    const uint16_t count = r.u16(493);
+    button->allocateStates(count);
+    if (!r.arrays.empty() && r.arrays.front().entrySize == recsize::kStateEntry) {
+        const RecordArray &states = r.arrays.front();
+        for (uint32_t i = 0; i < states.count && i < count; ++i) {
+            const ByteView entry = states.entry(i);
+            button->setStateRecord(uint16_t(i), entry.data);
+            button->setStateTextBoxes(uint16_t(i), entry.data + recsize::kStateRecord);
+        }
+    }
+    for (uint32_t i = 0; i < count && i < r.pictures.size(); ++i)
+        button->setStatePicture(uint16_t(i), int(r.pictures[i].size), r.pictures[i].data);
+    drawbuild::finishForLayer(*button, layer);
+    return button;
 }
 
 } // namespace operatingbuild

@@ -1,6 +1,7 @@
 #pragma once
-// The factory entries of the numeric input, the keypad keys and the keypad's value and range
-// labels (types 20, 39, 40 and 41), from a walked record to a placed part.
+// The factory entries of the numeric input, the keypad keys, the keypad's value and range
+// labels and the multi-action and state buttons (types 20, 39, 40, 41, 18 and 56), from a
+// walked record to a placed part.
 #include "screen/partrecord.h"
 
 class QWidget;
@@ -14,5 +15,7 @@ QWidget *buildNumInput(const PartRecord &record, const FactoryLayer &layer);
 QWidget *buildKeypadButton(const PartRecord &record, const FactoryLayer &layer);
 QWidget *buildValueDisplay(const PartRecord &record, const FactoryLayer &layer);
 QWidget *buildRangeDisplay(const PartRecord &record, const FactoryLayer &layer);
+QWidget *buildMultiButton(const PartRecord &record, const FactoryLayer &layer);
+QWidget *buildStateButton(const PartRecord &record, const FactoryLayer &layer);
 
 } // namespace operatingbuild

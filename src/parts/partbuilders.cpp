@@ -3,6 +3,7 @@
 // widgets live here, above it.
 #include "parts/displaypartbuilder.h"
 #include "parts/drawpartbuilder.h"
+#include "parts/operating/bittriggeractions.h"
 #include "parts/operatingpartbuilder.h"
 #include "parts/valuepartbuilder.h"
 #include "screen/partfactory.h"
@@ -31,6 +32,7 @@ const Entry kBuilders[] = {
     {16, drawbuild::buildDraw}, // table
     {14, drawbuild::buildText},
     {17, displaybuild::buildButton},
+    {18, operatingbuild::buildMultiButton},
     {19, displaybuild::buildLamp},
     {20, operatingbuild::buildNumInput},
     {21, valuebuild::buildAsciiInput},
@@ -46,6 +48,7 @@ const Entry kBuilders[] = {
     {50, displaybuild::buildLocalFloating},
     {54, displaybuild::buildBitComment},
     {55, displaybuild::buildStateLamp},
+    {56, operatingbuild::buildStateButton},
     {62, valuebuild::buildSliderSwitch},
     {65, valuebuild::buildComboBox},
 };
@@ -53,6 +56,7 @@ const Entry kBuilders[] = {
 bool registerPartBuilders() {
     for (const Entry &entry : kBuilders)
         PartFactory::setTypeBuilder(entry.type, entry.builder);
+    bittriggers::installService();
     return true;
 }
 

@@ -2,12 +2,18 @@
 
 namespace bittriggerservice {
 namespace {
-BitTriggerService idle;
+BitTriggerService none;
+BitTriggerService *standard = nullptr;
 BitTriggerService *installed = nullptr;
 } // namespace
 
 BitTriggerService &service() {
-    return installed ? *installed : idle;
+    if (installed) return *installed;
+    return standard ? *standard : none;
+}
+
+void setStandard(BitTriggerService *s) {
+    standard = s;
 }
 
 void install(BitTriggerService *s) {

@@ -1,6 +1,7 @@
 #pragma once
-// The bit-triggered action lists as the page tick drives them. The operating parts install
-// their lists here; until then there are none and nothing is scanned.
+// The bit-triggered action lists as the page tick drives them. The operating parts register
+// the service that builds and runs the loaded project's lists as the program starts; a
+// program without them (or a test) sees no lists.
 
 class BitTriggerService {
 public:
@@ -13,7 +14,9 @@ public:
 
 namespace bittriggerservice {
 BitTriggerService &service();
-// Not owned; null puts the idle service back.
+// The operating parts' service, registered once at start-up. Not owned.
+void setStandard(BitTriggerService *service);
+// Not owned; takes the place of the standard service until reset. Null puts it back.
 void install(BitTriggerService *service);
 void reset();
 } // namespace bittriggerservice

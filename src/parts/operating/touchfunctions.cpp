@@ -310,7 +310,7 @@ void forwardCommand(QObject *context, const QString &tag, QEvent &event) {
         forwardTo(currentPage, tag, event);
 }
 
-void goToSystemMenu() {
+void goToSystemMenu(bool hideMessageBox) {
     systemMenuShown = 1;
     if (advanceAlarmPopup && advanceAlarmPopup->isVisible()) {
         advanceAlarmPopup->hide();
@@ -318,7 +318,7 @@ void goToSystemMenu() {
     }
     // The banner stays where it is (a child of the main window), only hidden.
     if (floatingBanner) floatingBanner->hide();
-    if (panelMessageBox) panelMessageBox->hide();
+    if (hideMessageBox && panelMessageBox) panelMessageBox->hide();
     if (errorLine) errorLine->hide();
     clearCommErrorBlock();
     if (isKeypadOpen()) {

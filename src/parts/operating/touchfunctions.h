@@ -24,8 +24,9 @@ void run(TouchActionEngine &engine, ActionSide side);
 // is context: pop-up window 1 or 2 by the parent's objectName, else the current page.
 void forwardCommand(QObject *context, const QString &tag, QEvent &event);
 
-// Leaves the user screens for the system menu.
-void goToSystemMenu();
+// Leaves the user screens for the system menu; a state button leaves the panel's message box
+// as it is.
+void goToSystemMenu(bool hideMessageBox = true);
 
 // A page request: bound screen control when there is one; otherwise a change at once, or a
 // request left for the next page tick (deferred).
