@@ -78,4 +78,111 @@ QByteArray trendChartRecord(const Trend &t) {
     return record.bytes();
 }
 
+namespace {
+void scale46(BinWriter &w, const Scale46 &s) {
+    w.u16(72, s.fontSize).u32(74, s.colour);
+    w.u16(78, s.xTicks).u16(80, s.yTicks).u16(82, s.xLabels).u16(84, s.yLabels);
+    f64(w, 86, s.xFirst);
+    f64(w, 94, s.xLast);
+    f64(w, 102, s.yBottom);
+    f64(w, 110, s.yTop);
+}
+
+void percentScale(BinWriter &w, qsizetype at, const PercentScale &s) {
+    w.u16(at, s.fontSize).u32(at + 2, s.colour).u16(at + 6, s.ticks).u16(at + 8, s.labels);
+}
+
+void channels(screenfile::PartRecordWriter &record, const QList<Channel> &list) {
+    for (const Channel &c : list) {
+        BinWriter entry(34);
+        entry.u8(0, c.pattern).u32(1, c.a).u32(5, c.b).u32(9, c.c).bytes(13, devrec::tagBytes(c.tag));
+        record.trail(entry.data());
+    }
+}
+} // namespace
+
+QByteArray lineChartRecord(const Line &l) {
+    screenfile::PartRecordWriter record(28, 805, "linechart");
+    BinWriter &w = record.payload();
+    common(w, l);
+    scale46(w, l.scale);
+    w.bytes(118, rangeBytes(l.range));
+    w.bytes(177, devrec::tagBytes(l.trigger));
+    w.bytes(198, devrec::conditionBytes(l.interlock));
+    w.u8(803, l.pointsPerLine).u8(804, uint8_t(l.lines.size()));
+    for (const ChartLine &line : l.lines) {
+        BinWriter entry(9);
+        entry.u8(0, line.twoWords ? 0x10 : 0).u16(1, uint16_t(line.points.size()));
+        entry.u32(3, line.colour).u8(7, line.style).u8(8, line.width);
+        record.trail(entry.data());
+        for (const devrec::Tag &t : line.points)
+            record.trail(devrec::tagBytes(t));
+    }
+    record.trail(screenfile::pictureBlock(l.picture));
+    return record.bytes();
+}
+
+QByteArray xyPlaneChartRecord(const XY &x) {
+    screenfile::PartRecordWriter record(31, 622, "xyplanechart");
+    BinWriter &w = record.payload();
+    common(w, x);
+    scale46(w, x.scale);
+    w.u8(118, x.rangeFlags);
+    f64(w, 119, x.xMinimum);
+    f64(w, 127, x.xMaximum);
+    w.bytes(135, devrec::tagBytes(x.xMinimumTag));
+    w.bytes(156, devrec::tagBytes(x.xMaximumTag));
+    f64(w, 177, x.yMinimum);
+    f64(w, 185, x.yMaximum);
+    w.bytes(193, devrec::tagBytes(x.yMinimumTag));
+    w.bytes(214, devrec::tagBytes(x.yMaximumTag));
+    w.bytes(235, devrec::tagBytes(x.trigger));
+    w.u8(256, x.sampleMode).u16(257, x.sampleSeconds);
+    w.bytes(259, devrec::tagBytes(x.sampleTag));
+    w.u8(620, x.pointsKept).u8(621, uint8_t(x.lines.size()));
+    for (const XYLine &line : x.lines) {
+        BinWriter entry(48);
+        entry.u32(0, line.colour).u8(4, line.style).u8(5, line.width);
+        entry.bytes(6, devrec::tagBytes(line.x)).bytes(27, devrec::tagBytes(line.y));
+        record.trail(entry.data());
+    }
+    record.trail(screenfile::pictureBlock(x.picture));
+    return record.bytes();
+}
+
+QByteArray statisticsBarChartRecord(const StatisticsBar &b) {
+    screenfile::PartRecordWriter record(33, 684, "statisticsbarchart");
+    BinWriter &w = record.payload();
+    w.i16(43, int16_t(b.part.x())).i16(45, int16_t(b.part.y()));
+    w.u16(47, uint16_t(b.part.width())).u16(49, uint16_t(b.part.height()));
+    w.i16(51, int16_t(b.plot.x())).i16(53, int16_t(b.plot.y()));
+    w.u16(55, uint16_t(b.plot.width())).u16(57, uint16_t(b.plot.height()));
+    w.u32(59, b.frame).u8(63, b.frameStyle).u8(64, b.frameWidth).u8(65, b.security).u16(66, b.options);
+    percentScale(w, 68, b.scale);
+    w.bytes(78, devrec::conditionBytes(b.interlock));
+    if (!b.operations.isEmpty()) w.bytes(343, b.operations);
+    w.u8(683, uint8_t(b.channels.size()));
+    channels(record, b.channels);
+    record.trail(screenfile::pictureBlock(b.picture));
+    return record.bytes();
+}
+
+QByteArray statisticsPieChartRecord(const StatisticsPie &p) {
+    screenfile::PartRecordWriter record(32, 694, "statisticspiechart");
+    BinWriter &w = record.payload();
+    w.i16(43, int16_t(p.part.x())).i16(45, int16_t(p.part.y()));
+    w.u16(47, uint16_t(p.part.width())).u16(49, uint16_t(p.part.height()));
+    w.i16(51, int16_t(p.centre.x())).i16(53, int16_t(p.centre.y())).u16(55, p.radius);
+    w.i16(57, int16_t(p.rect.x())).i16(59, int16_t(p.rect.y()));
+    w.u16(61, uint16_t(p.rect.width())).u16(63, uint16_t(p.rect.height()));
+    w.u32(65, p.frame).u32(69, p.background).u8(73, p.frameStyle).u8(74, p.frameWidth);
+    w.u8(75, p.security).u16(76, p.options);
+    percentScale(w, 78, p.scale);
+    w.bytes(88, devrec::conditionBytes(p.interlock));
+    w.u8(693, uint8_t(p.channels.size()));
+    channels(record, p.channels);
+    record.trail(screenfile::pictureBlock(p.picture));
+    return record.bytes();
+}
+
 } // namespace chartrecords
