@@ -192,8 +192,7 @@ void HMI_StatisticsBarChart::drawScale(QPainter &painter) {
         }
     }
     for (int i = 0; i < m; ++i) {
-        const double value = m <= 1 ? 100.0 : 100.0 - i * 100.0 / (m - 1);
-        const QString text = percentText(value);
+        const QString text = barLabel(m, i);
         const int width = metrics.horizontalAdvance(text);
         if (vertical) {
             const int y = spread(m_plotY, m_plotH, m, i, d == 1);

@@ -67,4 +67,8 @@ QString percentText(double value) {
     return labelText(value < 0 ? 0.0 : value);
 }
 
+QString barLabel(int count, int i) {
+    return percentText(count <= 1 ? 100.0 : 100.0 - i * 100.0 / (count - 1));
+}
+
 } // namespace charts

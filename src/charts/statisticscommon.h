@@ -53,6 +53,8 @@ void sortShares(std::vector<ShareEntry> &entries, bool largestFirst);
 
 // Percentage label text: a negative value prints as 0.
 QString percentText(double value);
+// Label i of count along the statistics bar's scale: 100 down to 0; a single label reads 100.
+QString barLabel(int count, int i);
 
 // Fills a share by its fill code: solid colour A (codes 1-7) or B (8 and above), then the
 // code's pattern in the other colour. The pattern brush lives through the whole paint, so a code
