@@ -1,7 +1,9 @@
 #include "charts/chartbuilders.h"
 
 #include "charts/hmi_barchart.h"
+#include "charts/hmi_levelchart.h"
 #include "charts/hmi_linechart.h"
+#include "charts/hmi_panelmeter.h"
 #include "charts/hmi_statisticsbarchart.h"
 #include "charts/hmi_statisticspiechart.h"
 #include "charts/hmi_trendchart.h"
@@ -161,7 +163,8 @@ QWidget *buildXYPlaneChart(const PartRecord &r, const FactoryLayer &layer) {
 }
 
 QWidget *buildStatisticsBarChart(const PartRecord &r, const FactoryLayer &layer) {
-    if (!layer.parent || !r.payload.data || r.payload.size < HMI_StatisticsBarChart::kPayloadSize) return nullptr;
+    if (!layer.parent || !r.payload.data || r.payload.size < HMI_StatisticsBarChart::kPayloadSize)
+        return nullptr;
     const char *p = r.payload.data;
     auto *chart = new HMI_StatisticsBarChart(layer.parent, p);
     chart->move(r.i16(43) + layer.originX, r.i16(45) + layer.originY);
@@ -181,13 +184,14 @@ QWidget *buildStatisticsBarChart(const PartRecord &r, const FactoryLayer &layer)
 }
 
 QWidget *buildStatisticsPieChart(const PartRecord &r, const FactoryLayer &layer) {
-    if (!layer.parent || !r.payload.data || r.payload.size < HMI_StatisticsPieChart::kPayloadSize) return nullptr;
+    if (!layer.parent || !r.payload.data || r.payload.size < HMI_StatisticsPieChart::kPayloadSize)
+        return nullptr;
     const char *p = r.payload.data;
     auto *chart = new HMI_StatisticsPieChart(layer.parent, p);
     chart->move(r.i16(43) + layer.originX, r.i16(45) + layer.originY);
     const int16_t x = r.i16(43), y = r.i16(45);
-    chart->setPlotArea(int16_t(r.i16(57) - x), int16_t(r.i16(59) - y), r.u16(61), r.u16(63), int16_t(r.i16(51) - x),
-                       int16_t(r.i16(53) - y), r.u16(55));
+    chart->setPlotArea(int16_t(r.i16(57) - x), int16_t(r.i16(59) - y), r.u16(61), r.u16(63),
+                       int16_t(r.i16(51) - x), int16_t(r.i16(53) - y), r.u16(55));
     chart->setOptions(r.u16(76));
     chart->setScaleBlock(p + 78);
     chart->setFrameLine(r.u8(73), r.u8(74), r.u32(65), r.u32(69));
@@ -202,6 +206,57 @@ QWidget *buildStatisticsPieChart(const PartRecord &r, const FactoryLayer &layer)
     return chart;
 }
 
+QWidget *buildPanelMeter(const PartRecord &r, const FactoryLayer &layer) {
+    if (!layer.parent || !r.payload.data || r.payload.size < HMI_PanelMeter::kPayloadSize) return nullptr;
+    const char *p = r.payload.data;
+    auto *meter = new HMI_PanelMeter(layer.parent, p);
+    const int16_t x = r.i16(43), y = r.i16(45);
+    meter->move(x + layer.originX, y + layer.originY);
+    meter->setMeterStyleBlock(p + 178);
+    meter->setPlotArea(int16_t(r.i16(51) - x), int16_t(r.i16(53) - y), r.u16(55), r.u16(57));
+    meter->setMeterType(r.u16(70));
+    meter->setColorsAndFrameLine(r.u32(59), r.u32(63), r.u8(67), r.u8(68));
+    meter->setScaleBlock(p + 93);
+    meter->setRangeBlock(p + 119);
+    meter->setValueDevice(p + 72);
+    meter->setAppearance(p + 214);
+    for (int k = 1; k <= 5; ++k) {
+        const int at = 1256 + 8 * (k - 1);
+        meter->setTextBoxRect(k, int16_t(r.i16(at) - x), int16_t(r.i16(at + 2) - y), r.u16(at + 4),
+                              r.u16(at + 6));
+    }
+    const uint32_t ranges = entriesPresent(r, r.u16(1296), sizeof(ColorRangeEntry));
+    meter->allocateColorRanges(ranges, sizeof(ColorRangeEntry));
+    for (uint32_t i = 0; i < ranges; ++i)
+        meter->setColorRange(i, r.arrays.front().entry(i).data);
+    meter->setConditionBlock(p + 651);
+    if (blockPresent(r, 916)) meter->setValueOperations(p + 916);
+    copyPicture(*meter, r);
+    drawbuild::finishForLayer(*meter, layer);
+    return meter;
+}
+
+QWidget *buildLevelChart(const PartRecord &r, const FactoryLayer &layer) {
+    if (!layer.parent || !r.payload.data || r.payload.size < HMI_LevelChart::kPayloadSize) return nullptr;
+    const char *p = r.payload.data;
+    auto *chart = new HMI_LevelChart(layer.parent, p);
+    chart->move(r.i16(43) + layer.originX, r.i16(45) + layer.originY);
+    chart->setPictureOrigin(int16_t(r.i16(51) - r.i16(43)), int16_t(r.i16(53) - r.i16(45)));
+    chart->setColors(r.u32(56), r.u32(60), r.u32(65), r.u32(69), r.u32(73));
+    chart->setOptions(r.u8(80), r.u8(55), r.u8(64), r.u8(77), r.u8(78));
+    chart->setRangeBlock(p + 102);
+    chart->setValueDevice(p + 81);
+    const uint32_t ranges = entriesPresent(r, r.u16(774), sizeof(LevelColorRangeEntry));
+    chart->allocateColorRanges(ranges, sizeof(LevelColorRangeEntry));
+    for (uint32_t i = 0; i < ranges; ++i)
+        chart->setColorRange(i, r.arrays.front().entry(i).data);
+    chart->setConditionBlock(p + 161);
+    if (blockPresent(r, 426)) chart->setValueOperations(p + 426);
+    copyPicture(*chart, r);
+    drawbuild::finishForLayer(*chart, layer);
+    return chart;
+}
+
 void installPartBuilders() {
     PartFactory::setTypeBuilder(28, &buildLineChart);
     PartFactory::setTypeBuilder(29, &buildTrendChart);
@@ -209,6 +264,8 @@ void installPartBuilders() {
     PartFactory::setTypeBuilder(31, &buildXYPlaneChart);
     PartFactory::setTypeBuilder(32, &buildStatisticsPieChart);
     PartFactory::setTypeBuilder(33, &buildStatisticsBarChart);
+    PartFactory::setTypeBuilder(34, &buildPanelMeter);
+    PartFactory::setTypeBuilder(35, &buildLevelChart);
 }
 
 namespace {

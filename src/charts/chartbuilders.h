@@ -17,5 +17,7 @@ QWidget *buildLineChart(const PartRecord &record, const FactoryLayer &layer);
 QWidget *buildXYPlaneChart(const PartRecord &record, const FactoryLayer &layer);
 QWidget *buildStatisticsBarChart(const PartRecord &record, const FactoryLayer &layer);
 QWidget *buildStatisticsPieChart(const PartRecord &record, const FactoryLayer &layer);
+QWidget *buildPanelMeter(const PartRecord &record, const FactoryLayer &layer);
+QWidget *buildLevelChart(const PartRecord &record, const FactoryLayer &layer);
 
 } // namespace charts

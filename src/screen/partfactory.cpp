@@ -96,11 +96,9 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 31: // HMI_XYPlaneChart
     case 32: // HMI_StatisticsPieChart
     case 33: // HMI_StatisticsBarChart
-        return buildInstalled(record, layer);
     case 34: // HMI_PanelMeter
-        return Outcome::NotCreatedYet;
     case 35: // HMI_LevelChart
-        return Outcome::NotCreatedYet;
+        return buildInstalled(record, layer);
     case 36: // HMI_Clock
         return Outcome::NotCreatedYet;
     case 37: // HMI_BitPart

@@ -185,4 +185,82 @@ QByteArray statisticsPieChartRecord(const StatisticsPie &p) {
     return record.bytes();
 }
 
+namespace {
+QByteArray limitsBytes(const Limits &l) {
+    BinWriter w(62);
+    w.u16(0, l.sources).bytes(2, devrec::tagBytes(l.lowerTag)).bytes(23, devrec::tagBytes(l.upperTag));
+    w.u8(44, l.lowerCode).u8(45, l.upperCode);
+    f64(w, 46, l.lower);
+    f64(w, 54, l.upper);
+    return w.data();
+}
+} // namespace
+
+QByteArray panelMeterRecord(const Meter &m) {
+    screenfile::PartRecordWriter record(34, 1298, "panelmeter");
+    BinWriter &w = record.payload();
+    w.i16(43, int16_t(m.part.x())).i16(45, int16_t(m.part.y()));
+    w.u16(47, uint16_t(m.part.width())).u16(49, uint16_t(m.part.height()));
+    w.i16(51, int16_t(m.area.x())).i16(53, int16_t(m.area.y()));
+    w.u16(55, uint16_t(m.area.width())).u16(57, uint16_t(m.area.height()));
+    w.u32(59, m.background).u32(63, m.frame).u8(67, m.frameStyle).u8(68, m.frameWidth).u8(69, m.security);
+    w.u16(70, m.type);
+    w.bytes(72, devrec::tagBytes(m.tag));
+    w.u16(93, m.fontSize).u32(95, m.scaleColour).u16(99, m.ticks).u16(101, m.labels);
+    f64(w, 103, m.labelMin);
+    f64(w, 111, m.labelMax);
+    w.bytes(119, rangeBytes(m.range));
+    w.u8(178, m.styleFlags).u32(179, m.needleColour).u8(183, m.needleWidth).u8(184, m.needleLength);
+    w.u8(185, m.indicatorPattern).u32(186, m.indicator1).u32(190, m.indicator2);
+    w.u8(194, m.facePattern).u32(195, m.face1).u32(199, m.face2);
+    w.u16(203, m.hubRadius).u8(205, m.hubPattern).u32(206, m.hub1).u32(210, m.hub2);
+    w.u16(214 + 66, m.textSize).u32(214 + 69, m.textColour);
+    w.u8(214 + 73, uint8_t(m.boxBackground)).u8(214 + 74, uint8_t(m.boxBackground >> 8));
+    w.u8(214 + 75, uint8_t(m.boxBackground >> 16)).u8(214 + 76, m.boxFilled ? 1 : 0);
+    for (int i = 0; i < m.boxes.size() && i < 5; ++i) {
+        const TextBox &b = m.boxes[i];
+        const qsizetype item = 214 + 141 + 72 * i;
+        w.u8(item, uint8_t(b.source | b.alignment << 4)).u8(item + 2, b.maxChars).u8(item + 3, b.maxLines);
+        w.u16(item + 4, b.group).u16(item + 6, b.number);
+        const qsizetype at = 1256 + 8 * i;
+        w.i16(at, int16_t(b.rect.x())).i16(at + 2, int16_t(b.rect.y()));
+        w.u16(at + 4, uint16_t(b.rect.width())).u16(at + 6, uint16_t(b.rect.height()));
+    }
+    w.bytes(651, devrec::conditionBytes(m.interlock));
+    if (!m.operations.isEmpty()) w.bytes(916, m.operations);
+    w.u16(1296, uint16_t(m.ranges.size()));
+    for (const MeterRange &r : m.ranges) {
+        BinWriter entry(76);
+        entry.bytes(0, limitsBytes(r.limits));
+        entry.u8(62, r.pattern).u32(63, r.colour1).u32(67, r.colour2).u32(71, r.text);
+        record.trail(entry.data());
+    }
+    record.trail(screenfile::pictureBlock(m.picture));
+    return record.bytes();
+}
+
+QByteArray levelChartRecord(const Level &l) {
+    screenfile::PartRecordWriter record(35, 776, "levelchart");
+    BinWriter &w = record.payload();
+    w.i16(43, int16_t(l.part.x())).i16(45, int16_t(l.part.y()));
+    w.u16(47, uint16_t(l.part.width())).u16(49, uint16_t(l.part.height()));
+    w.i16(51, int16_t(l.pictureOrigin.x())).i16(53, int16_t(l.pictureOrigin.y()));
+    w.u8(55, l.barPattern).u32(56, l.bar1).u32(60, l.bar2);
+    w.u8(64, l.backgroundPattern).u32(65, l.background1).u32(69, l.background2);
+    w.u32(73, l.frame).u8(77, l.frameStyle).u8(78, l.frameWidth).u8(79, l.security).u8(80, l.options);
+    w.bytes(81, devrec::tagBytes(l.tag));
+    w.bytes(102, rangeBytes(l.range));
+    w.bytes(161, devrec::conditionBytes(l.interlock));
+    w.u16(774, uint16_t(l.ranges.size()));
+    for (const LevelRange &r : l.ranges) {
+        BinWriter entry(80);
+        entry.bytes(0, limitsBytes(r.limits));
+        entry.u8(62, r.barPattern).u32(63, r.bar1).u32(67, r.bar2);
+        entry.u8(71, r.backgroundPattern).u32(72, r.background1).u32(76, r.background2);
+        record.trail(entry.data());
+    }
+    record.trail(screenfile::pictureBlock(l.picture));
+    return record.bytes();
+}
+
 } // namespace chartrecords

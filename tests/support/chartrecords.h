@@ -164,4 +164,86 @@ struct StatisticsPie {
 };
 QByteArray statisticsPieChartRecord(const StatisticsPie &p);
 
+// A colour range's limits: sources bits 0-1 / 2-3 = 1 take the devices.
+struct Limits {
+    uint16_t sources = 0;
+    devrec::Tag lowerTag, upperTag;
+    uint8_t lowerCode = 2, upperCode = 2;
+    double lower = 0, upper = 0;
+};
+
+struct MeterRange {
+    Limits limits;
+    uint8_t pattern = 1;
+    uint32_t colour1 = 0, colour2 = 0, text = 0;
+};
+
+struct TextBox {
+    QRect rect; // page coordinates
+    uint8_t source = 0, alignment = 0, maxChars = 40, maxLines = 4;
+    uint16_t group = 0, number = 0;
+};
+
+struct Meter {
+    QRect part{0, 0, 200, 120};
+    QRect area{0, 0, 200, 120}; // page coordinates
+    uint32_t background = 0, frame = 0xFF000000;
+    uint8_t frameStyle = 0, frameWidth = 1, security = 0;
+    uint16_t type = 8; // preset 8, clockwise
+    devrec::Tag tag;
+    uint16_t fontSize = 10;
+    uint32_t scaleColour = 0xFF000000;
+    uint16_t ticks = 0, labels = 0;
+    double labelMin = 0, labelMax = 100;
+    Range range;
+    // Style block.
+    uint8_t styleFlags = 0; // indicator style 0: a needle
+    uint32_t needleColour = 0;
+    uint8_t needleWidth = 1, needleLength = 50;
+    uint8_t indicatorPattern = 1;
+    uint32_t indicator1 = 0, indicator2 = 0;
+    uint8_t facePattern = 0;
+    uint32_t face1 = 0, face2 = 0;
+    uint16_t hubRadius = 0;
+    uint8_t hubPattern = 0;
+    uint32_t hub1 = 0, hub2 = 0;
+    // Appearance.
+    uint16_t textSize = 12;
+    uint32_t textColour = 0;
+    uint32_t boxBackground = 0; // red, green, blue
+    bool boxFilled = false;
+    QList<TextBox> boxes; // up to 5
+    devrec::Condition interlock;
+    QByteArray operations; // 316 bytes when set
+    QList<MeterRange> ranges;
+    QByteArray picture;
+};
+QByteArray panelMeterRecord(const Meter &m);
+
+struct LevelRange {
+    Limits limits;
+    uint8_t barPattern = 1;
+    uint32_t bar1 = 0, bar2 = 0;
+    uint8_t backgroundPattern = 1;
+    uint32_t background1 = 0, background2 = 0;
+};
+
+struct Level {
+    QRect part{0, 0, 60, 200};
+    QPoint pictureOrigin{0, 0}; // page coordinates
+    uint8_t barPattern = 1;
+    uint32_t bar1 = 0, bar2 = 0;
+    uint8_t backgroundPattern = 1;
+    uint32_t background1 = 0xFFFFFFFF, background2 = 0;
+    uint32_t frame = 0xFF000000;
+    uint8_t frameStyle = 0, frameWidth = 1, security = 0;
+    uint8_t options = 0;
+    devrec::Tag tag;
+    Range range;
+    devrec::Condition interlock;
+    QList<LevelRange> ranges;
+    QByteArray picture;
+};
+QByteArray levelChartRecord(const Level &l);
+
 } // namespace chartrecords
