@@ -323,8 +323,6 @@ private slots:
         put(partdev::hd(10), 100); // needle to the right: y 100, x 100..180
         chartrig::refresh(chart);
         QImage image = pageImage(page);
-        if (qEnvironmentVariableIsSet("METER_SHOTS"))
-            image.save(qEnvironmentVariable("METER_SHOTS") + "/arc.png");
         QVERIFY(near(image.pixelColor(150, 100), chartrig::rgb(kRed)));
         QCOMPARE(countColour(image, QRect(100, 20, 4, 60), chartrig::rgb(kRed)), 0);
         QVERIFY(near(image.pixelColor(100, 0), QColor(0, 0, 0), 80));  // the face's arc at the top
