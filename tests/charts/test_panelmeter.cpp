@@ -17,6 +17,7 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QtTest>
+#include <cmath>
 
 using chartrecords::Meter;
 using chartrecords::MeterRange;
@@ -98,8 +99,8 @@ private slots:
         QTest::addColumn<double>("value");
         QTest::newRow("above the range") << 0 << false << 150 << 100.0;
         QTest::newRow("below the range") << 0 << false << -5 << 0.0;
-        // Shifted left by 4: 0x12340 keeps its low word in a one-word value.
-        QTest::newRow("16-bit cut") << 1 << true << 0x1234 << double(0x2340);
+        // OR 0x12000 makes 0x12345; a one-word value keeps 0x2345.
+        QTest::newRow("16-bit cut") << 1 << true << 0x0345 << 9029.0;
         QTest::newRow("BCD with a hex digit") << 2 << false << 0x1A << 0.0;
     }
     void valueIsClampedCutAndGuarded() {
@@ -114,8 +115,9 @@ private slots:
         if (format == 0) m.range.maximum = 100;
         if (shift) {
             QByteArray ops(316, '\0');
-            const uint32_t mode = (1u << 27) | (4u << 8) | (1u << 4);
+            const uint32_t mode = (1u << 27) | 2u, constant = 0x12000;
             std::memcpy(ops.data(), &mode, 4);
+            std::memcpy(ops.data() + 4, &constant, 4);
             m.operations = ops;
         }
         auto *chart = chartrig::build<HMI_PanelMeter>(page, chartrecords::panelMeterRecord(m));
@@ -153,9 +155,10 @@ private slots:
     void colourRangesAtTheirRoundedEdges_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<uint32_t>("colour");
-        QTest::newRow("49") << 49.0 << kGreen;
+        QTest::newRow("49.99") << 49.99 << kGreen;
         QTest::newRow("50 takes the second") << 50.0 << kBlue;
-        QTest::newRow("49.999999 rounds to 50") << 49.999999 << kBlue;
+        // The float just below 50 (49.9999962) rounds to 50.00000.
+        QTest::newRow("just below 50 rounds to 50") << double(std::nextafter(50.0f, 0.0f)) << kBlue;
         QTest::newRow("outside: the default") << 150.0 << kRed;
     }
     void colourRangesAtTheirRoundedEdges() {
