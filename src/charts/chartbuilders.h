@@ -13,5 +13,11 @@ void installPartBuilders();
 // The new chart, a child of layer.parent; null without a parent or with a short payload.
 QWidget *buildTrendChart(const PartRecord &record, const FactoryLayer &layer);
 QWidget *buildBarChart(const PartRecord &record, const FactoryLayer &layer);
+QWidget *buildLineChart(const PartRecord &record, const FactoryLayer &layer);
+QWidget *buildXYPlaneChart(const PartRecord &record, const FactoryLayer &layer);
+QWidget *buildStatisticsBarChart(const PartRecord &record, const FactoryLayer &layer);
+QWidget *buildStatisticsPieChart(const PartRecord &record, const FactoryLayer &layer);
+QWidget *buildPanelMeter(const PartRecord &record, const FactoryLayer &layer);
+QWidget *buildLevelChart(const PartRecord &record, const FactoryLayer &layer);
 
 } // namespace charts

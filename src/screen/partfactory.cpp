@@ -91,20 +91,14 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 27: // HMI_AlarmHistory
         return buildInstalled(record, layer);
     case 28: // HMI_LineChart
-        return Outcome::NotCreatedYet;
     case 29: // HMI_TrendChart
     case 30: // HMI_BarChart
-        return buildInstalled(record, layer);
     case 31: // HMI_XYPlaneChart
-        return Outcome::NotCreatedYet;
     case 32: // HMI_StatisticsPieChart
-        return Outcome::NotCreatedYet;
     case 33: // HMI_StatisticsBarChart
-        return Outcome::NotCreatedYet;
     case 34: // HMI_PanelMeter
-        return Outcome::NotCreatedYet;
     case 35: // HMI_LevelChart
-        return Outcome::NotCreatedYet;
+        return buildInstalled(record, layer);
     case 36: // HMI_Clock
         return Outcome::NotCreatedYet;
     case 37: // HMI_BitPart
