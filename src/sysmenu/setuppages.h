@@ -4,6 +4,7 @@
 // the right one.
 #include "sysmenu/commpages.h"
 #include "sysmenu/informationpage.h"
+#include "sysmenu/languagepage.h"
 #include "sysmenu/passwordpage.h"
 #include "sysmenu/powerpage.h"
 #include "sysmenu/setuppage.h"
@@ -13,12 +14,6 @@
 // The Back button (top right) that the pages the menu opens already have, so that none of them
 // is a dead end: to the menu.
 void addMenuBackButton(SetupPage *page);
-
-class LanguagePage : public SetupPage {
-    Q_OBJECT
-public:
-    explicit LanguagePage(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
 
 class InterfacePage : public SetupPage {
     Q_OBJECT
