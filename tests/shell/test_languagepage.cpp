@@ -69,7 +69,8 @@ class LanguagePageTest : public QObject {
     Q_OBJECT
 private slots:
     void cleanup() {
-        systemTranslator().load(QString()); // no translation left for the next test
+        // No translation is left for the next test (an empty name loads nothing).
+        (void)systemTranslator().load(QString());
         settle();
     }
 
@@ -92,7 +93,7 @@ private slots:
         QCOMPARE(qobject_cast<CommPage *>(SystemStack->widget(3))->savingNotice(),
                  QStringLiteral("Saving the settings, please wait..."));
         // A restart reads LANGUAGE and loads the same file.
-        systemTranslator().load(QString());
+        (void)systemTranslator().load(QString());
         QVERIFY(readSystemParameter());
         QVERIFY(installTranslation(systemValues.languageIndex));
         QCOMPARE(QCoreApplication::translate("CommPage", "10140"),
