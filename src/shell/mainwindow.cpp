@@ -17,6 +17,7 @@
 #include "shell/functionkeytable.h"
 #include "shell/systemmenu.h"
 #include "shell/languageswitch.h"
+#include "sysmenu/languagepage.h"
 #include "shell/optiondialog.h"
 #include "shell/panelmodels.h"
 #include "shell/projectroad.h"
@@ -87,8 +88,11 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     bindDeviceMonitor(this);
 
     connect(statusBar(), &QStatusBar::messageChanged, this, &MainWindow::messageShow);
-    // The system menu's language switch serves the language menu too.
-    connect(this, &MainWindow::changeSystemLanguage, this, [](int id) { switchSystemLanguage(id); });
+    // The system menu's language switch serves the language menu too: a parentless, never shown
+    // language page that goes with the window.
+    auto *languagePage = new LanguagePage();
+    connect(this, &MainWindow::changeSystemLanguage, languagePage, &LanguagePage::LanguageSwitch);
+    connect(this, &QObject::destroyed, languagePage, [languagePage] { delete languagePage; });
     switchTextShow();
     setWindowTitle(tr("ZV Vevozeroz2.6"));
 

@@ -10,6 +10,7 @@
 #include "screen/hmi_messagebox.h"
 #include "shell/mainwindow.h"
 #include "shell/optiondialog.h"
+#include "sysmenu/languagepage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,14 +31,14 @@ QString languageFileName(int languageIndex) {
 }
 
 QTranslator &appTranslator() {
-    static QTranslator translator;
-    return translator;
+    // The system menu's language page loads the same one.
+    return systemTranslator();
 }
 
 bool installTranslation(int languageIndex) {
     const QString name = languageFileName(languageIndex);
     if (name.isEmpty() || !appTranslator().load(name)) return false;
-    return QCoreApplication::installTranslator(&appTranslator());
+    return installSystemTranslator();
 }
 
 bool installApplicationFont() {

@@ -16,7 +16,3 @@ void addMenuBackButton(SetupPage *page) {
         if (QStackedWidget *stack = menuSystemStack()) stack->setCurrentIndex(0);
     });
 }
-
-SystemPage::SystemPage(QWidget *parent) : SetupPage(parent) {
-    addMenuBackButton(this);
-}

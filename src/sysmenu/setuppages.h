@@ -4,25 +4,16 @@
 // the right one.
 #include "sysmenu/commpages.h"
 #include "sysmenu/informationpage.h"
+#include "sysmenu/languagepage.h"
 #include "sysmenu/passwordpage.h"
 #include "sysmenu/powerpage.h"
 #include "sysmenu/setuppage.h"
+#include "sysmenu/systempage.h"
+#include "sysmenu/timepages.h"
 
 // The Back button (top right) that the pages the menu opens already have, so that none of them
 // is a dead end: to the menu.
 void addMenuBackButton(SetupPage *page);
-
-class SystemPage : public SetupPage {
-    Q_OBJECT
-public:
-    explicit SystemPage(QWidget *parent = nullptr);
-};
-
-class LanguagePage : public SetupPage {
-    Q_OBJECT
-public:
-    explicit LanguagePage(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
 
 class InterfacePage : public SetupPage {
     Q_OBJECT
@@ -40,18 +31,6 @@ class LadderPage : public SetupPage {
     Q_OBJECT
 public:
     explicit LadderPage(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-class SystemTimeSetup : public SetupPage {
-    Q_OBJECT
-public:
-    explicit SystemTimeSetup(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-class SynTimeSetup : public SetupPage {
-    Q_OBJECT
-public:
-    explicit SynTimeSetup(QWidget *parent = nullptr) : SetupPage(parent) {}
 };
 
 class AutoWakeTimeShow : public SetupPage {
