@@ -2,6 +2,8 @@
 // The setup pages of the system stack that stand in the frame without their own widgets yet;
 // each keeps its class and its place in the stack so that callers reaching a page by index find
 // the right one.
+#include "ladder/programlist.h"
+#include "sysmenu/ladderpage.h"
 #include "sysmenu/passwordpage.h"
 #include "sysmenu/powerpage.h"
 #include "sysmenu/setuppage.h"
@@ -32,18 +34,6 @@ class InterfacePage : public SetupPage {
     Q_OBJECT
 public:
     explicit InterfacePage(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-class TransferPage : public SetupPage {
-    Q_OBJECT
-public:
-    explicit TransferPage(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-class LadderPage : public SetupPage {
-    Q_OBJECT
-public:
-    explicit LadderPage(QWidget *parent = nullptr) : SetupPage(parent) {}
 };
 
 class InformationPage : public SetupPage {
@@ -92,12 +82,6 @@ class ComPortTestPage : public SetupPage {
     Q_OBJECT
 public:
     explicit ComPortTestPage(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-class ProgramList : public SetupPage {
-    Q_OBJECT
-public:
-    explicit ProgramList(QWidget *parent = nullptr) : SetupPage(parent) {}
 };
 
 class LadderMonitor : public SetupPage {
