@@ -106,7 +106,8 @@ int formMnemonic(FunEntry &entry, bool wide, bool pulse, bool byNumber, bool *fn
         if ((n == 26 || n == 27 || n == 28) && !m.isEmpty())
             m[0] = QLatin1Char('D');
         else if (n >= 224 && n <= 246)
-            m.insert(std::min<qsizetype>(m.contains(QLatin1String("AND")) ? 3 : 2, m.size()), QLatin1Char('D'));
+            m.insert(std::min<qsizetype>(m.contains(QLatin1String("AND")) ? 3 : 2, m.size()),
+                     QLatin1Char('D'));
         else
             m.prepend(QLatin1Char('D'));
     }

@@ -164,7 +164,9 @@ QByteArray rowReadFrame(int family, const RowAddress &address) {
 }
 
 QByteArray batchItems(const MonitorDevice &device, int *itemCount) {
-    auto bitItem = [](int address) { return "0" + hex(unsigned(address & 0xFF), 2) + hex(unsigned(address >> 8), 2); };
+    auto bitItem = [](int address) {
+        return "0" + hex(unsigned(address & 0xFF), 2) + hex(unsigned(address >> 8), 2);
+    };
     auto wordItem = [](int address) { return "10" + hex(unsigned(address), 4); };
     const QString &l = device.letters;
     const int n = device.number;

@@ -16,12 +16,14 @@ int nibble(QChar c) {
 // The 16-bit word of four program-text characters (low byte first).
 int textWord(const QString &text, int at) {
     if (at + 4 > text.size()) return 0;
-    return nibble(text[at + 2]) << 12 | nibble(text[at + 3]) << 8 | nibble(text[at]) << 4 | nibble(text[at + 1]);
+    return nibble(text[at + 2]) << 12 | nibble(text[at + 3]) << 8 | nibble(text[at]) << 4 |
+           nibble(text[at + 1]);
 }
 
 // Four program-text characters of a word.
 QString wordText(int w) {
-    return QString::fromLatin1(ladder::hex(unsigned(w & 0xFF), 2) + ladder::hex(unsigned((w >> 8) & 0xFF), 2));
+    return QString::fromLatin1(ladder::hex(unsigned(w & 0xFF), 2) +
+                               ladder::hex(unsigned((w >> 8) & 0xFF), 2));
 }
 
 QString octal(int n) {
@@ -56,8 +58,9 @@ void ProgramDecoder::emitLine(const QString &text, int steps) {
 }
 
 void ProgramDecoder::emitBasicLine() {
-    const QString text = QString::number(lineSteps.value(lineCount)).leftJustified(6) + mnemonic.leftJustified(6) +
-                         deviceLetters.rightJustified(4) + deviceNumber + indexLetter + indexNumber;
+    const QString text = QString::number(lineSteps.value(lineCount)).leftJustified(6) +
+                         mnemonic.leftJustified(6) + deviceLetters.rightJustified(4) + deviceNumber +
+                         indexLetter + indexNumber;
     emitLine(text, stepCount);
     mnemonic.clear();
     deviceLetters.clear();
@@ -174,9 +177,8 @@ void ProgramDecoder::decodeOperand(const QString &text, bool wide) {
             reg = (m * 4096 + v) / 2 + 1000;
         }
         if (reg >= 0) {
-            const bool indexRegister =
-                (reg == 8028 || reg == 8029 || (reg >= 8182 && reg <= 8195)) &&
-                (mnemonic == QLatin1String("RST") || appliedFlag);
+            const bool indexRegister = (reg == 8028 || reg == 8029 || (reg >= 8182 && reg <= 8195)) &&
+                                       (mnemonic == QLatin1String("RST") || appliedFlag);
             if (indexRegister) {
                 deviceLetters = reg % 2 == 0 ? QStringLiteral("Z") : QStringLiteral("V");
                 const int k = reg <= 8029 ? 0 : (reg % 2 == 0 ? (reg - 8180) / 2 : (reg - 8181) / 2);
@@ -296,15 +298,29 @@ int ProgramDecoder::decodeTwoWordBasic(int p, int w) {
         lookUpInstruction(m_block.mid(p, 4), 2);
     } else {
         switch (w & 0xF) {
-        case 0xE: mnemonic = QStringLiteral("STL"); break;
-        case 0xB: mnemonic = QStringLiteral("MCR"); break;
-        case 0x8: mnemonic = QStringLiteral("PLS"); break;
-        case 0x9: mnemonic = QStringLiteral("PLF"); break;
+        case 0xE:
+            mnemonic = QStringLiteral("STL");
+            break;
+        case 0xB:
+            mnemonic = QStringLiteral("MCR");
+            break;
+        case 0x8:
+            mnemonic = QStringLiteral("PLS");
+            break;
+        case 0x9:
+            mnemonic = QStringLiteral("PLF");
+            break;
         case 0x2:
-        case 0x5: mnemonic = QStringLiteral("OUT"); break;
+        case 0x5:
+            mnemonic = QStringLiteral("OUT");
+            break;
         case 0x3:
-        case 0x6: mnemonic = QStringLiteral("SET"); break;
-        default: mnemonic = QStringLiteral("RST"); break;
+        case 0x6:
+            mnemonic = QStringLiteral("SET");
+            break;
+        default:
+            mnemonic = QStringLiteral("RST");
+            break;
         }
     }
     if (mnemonic == QLatin1String("MCR") && (w & 0xFFF0) == 0) {

@@ -212,7 +212,8 @@ void ProgramList::readProgram() {
     const int first = readStartStep;
     QByteArray block;
     for (int piece = 0; piece < kPieces; ++piece) {
-        const QByteArray reply = session->exchange(ladder::programReadFrame(family, first, piece), kPieceReply);
+        const QByteArray reply =
+            session->exchange(ladder::programReadFrame(family, first, piece), kPieceReply);
         const QByteArray data = ladder::replyData(reply);
         if (reply.isEmpty() || data.size() != kPieceChars) {
             plcFamily = ladder::NoPlc;

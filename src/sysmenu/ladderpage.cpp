@@ -48,8 +48,10 @@ TransferPage::TransferPage(QWidget *parent) : SetupPage(parent) {
     m_status = addCaption(this, QRect(380, 240, 200, 60), false);
     m_group = new QButtonGroup(this);
     m_group->addButton(addBack(this), 0);
-    m_group->addButton(addIconButton(this, QRect(260, 340, 140, 70), QStringLiteral("./icon/com3_1_off.png")), 1);
-    m_group->addButton(addIconButton(this, QRect(460, 340, 140, 70), QStringLiteral("./icon/com3_2_off.png")), 2);
+    m_group->addButton(addIconButton(this, QRect(260, 340, 140, 70), QStringLiteral("./icon/com3_1_off.png")),
+                       1);
+    m_group->addButton(addIconButton(this, QRect(460, 340, 140, 70), QStringLiteral("./icon/com3_2_off.png")),
+                       2);
     connect(m_group, &QButtonGroup::idClicked, this, &TransferPage::buttonOption);
     switchTextShow();
 }
@@ -85,10 +87,12 @@ LadderPage::LadderPage(QWidget *parent) : SetupPage(parent) {
     m_group->addButton(addBack(this), 0);
     m_listEditorIcon = QStringLiteral("./icon/listeditor_off.png");
     m_group->addButton(addIconButton(this, QRect(250, 80, 80, 80), m_listEditorIcon), 1);
-    m_group->addButton(addIconButton(this, QRect(250, 200, 80, 80), QStringLiteral("./icon/server_off.png")), 2);
+    m_group->addButton(addIconButton(this, QRect(250, 200, 80, 80), QStringLiteral("./icon/server_off.png")),
+                       2);
     auto *viewer = new SwitchButton(this);
     viewer->setGeometry(250, 320, 80, 80);
-    viewer->setPixmaps(QStringLiteral("./icon/viewer_on.png"), QStringLiteral("./icon/viewer_off.png"), 80, 80);
+    viewer->setPixmaps(QStringLiteral("./icon/viewer_on.png"), QStringLiteral("./icon/viewer_off.png"), 80,
+                       80);
     viewer->hide();
     m_group->addButton(viewer, 3);
     connect(m_group, &QButtonGroup::idClicked, this, &LadderPage::buttonOption);
