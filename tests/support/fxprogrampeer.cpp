@@ -69,9 +69,10 @@ void FxProgramPeer::setTypeWords(std::uint16_t first, std::uint16_t atECA, std::
     setWord(0x0E0C, atE0C);
 }
 
-void FxProgramPeer::failNext(int count, Fault fault) {
+void FxProgramPeer::failNext(int count, Fault fault, int after) {
     std::lock_guard lock(m_mutex);
     m_faultCount = count;
+    m_faultAfter = after;
     m_fault = fault;
 }
 
@@ -154,7 +155,9 @@ void FxProgramPeer::run() {
             m_frames.append(received);
             const bool sumOk = FxPeer::sumOf(received.mid(1, received.size() - 3)) == received.right(2);
             reply = sumOk ? answer(received.mid(1, received.size() - 4)) : QByteArray(1, kNak);
-            if (m_faultCount > 0) {
+            if (m_faultAfter > 0) {
+                --m_faultAfter;
+            } else if (m_faultCount > 0) {
                 --m_faultCount;
                 if (m_fault == Fault::Nak)
                     reply = QByteArray(1, kNak);

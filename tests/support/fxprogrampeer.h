@@ -41,8 +41,8 @@ public:
     void setTypeWords(std::uint16_t first, std::uint16_t atECA, std::uint16_t atE0C);
     // Whether ENQ is answered with ACK.
     void setLinkAnswers(bool on) { m_linkAnswers = on; }
-    // The next `count` frames (not ENQ) meet `fault`.
-    void failNext(int count, Fault fault);
+    // The next `count` frames (not ENQ) after the next `after` frames meet `fault`.
+    void failNext(int count, Fault fault, int after = 0);
 
     void setStep(int step, std::uint16_t word);
     std::uint16_t step(int step) const;
@@ -75,6 +75,7 @@ private:
     mutable std::condition_variable m_framesChanged;
     QList<QByteArray> m_frames;
     int m_faultCount = 0;
+    int m_faultAfter = 0;
     Fault m_fault = Fault::Nak;
     std::vector<std::uint16_t> m_program;
     std::array<std::uint8_t, 0x10000> m_devices{};
