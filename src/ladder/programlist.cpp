@@ -6,6 +6,7 @@
 #include "sysmenu/menulinks.h"
 #include "sysmenu/menuwindow.h"
 
+#include <QButtonGroup>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
@@ -68,6 +69,30 @@ ProgramList::ProgramList(QWidget *parent) : SetupPage(parent) {
     exitButton->setGeometry(rect(282, 0, 38, 34.8));
     exitButton->setPalette(cyan);
     connect(exitButton, &QPushButton::clicked, this, &ProgramList::BackMenu);
+
+    keyGroup = new QButtonGroup(this);
+    for (int k = 0; k < kKeyCount; ++k) {
+        auto *key = new QPushButton(this);
+        key->setGeometry(rect(130 + 38 * (k / 6), 34.8 + 34.2 * (k % 6), 38, 34.2));
+        QPalette keyPalette = key->palette();
+        const bool green = k % 6 == 0 || k >= 25;
+        keyPalette.setColor(QPalette::Button, k == 24 ? Qt::red : green ? Qt::green : Qt::cyan);
+        key->setPalette(keyPalette);
+        keyGroup->addButton(key, k);
+        keyButtons[std::size_t(k)] = key;
+    }
+    if (panelModelName.left(9) == QLatin1String("ZV-406-GS")) {
+        QPalette dark = palette();
+        dark.setColor(QPalette::Button, Qt::black);
+        dark.setColor(QPalette::ButtonText, Qt::white);
+        exitButton->setPalette(dark);
+        for (QPushButton *key : keyButtons)
+            key->setPalette(dark);
+    }
+    setFixedKeyTexts();
+    showKeyPage();
+    connect(keyGroup, &QButtonGroup::idClicked, this, &ProgramList::show_IL);
+    monitorTimer = new QTimer(this);
 }
 
 ProgramList::~ProgramList() = default;
@@ -146,6 +171,9 @@ void ProgramList::checkRunState() {
         return;
     }
     plcRunning = 1;
+    keyPage = 1;
+    showKeyPage();
+    clearEntry();
     setReadMode();
     statusLabel->setText(statusText(QStringLiteral("<READ>")));
 }
@@ -197,9 +225,17 @@ void ProgramList::readProgram() {
     indexNumber.clear();
     groupLetter.clear();
     groupCount.clear();
+    digitBuffer.clear();
     operandCountText.clear();
-    stepCount = operandCount = 0;
-    fncNumber = -1;
+    codeS.clear();
+    deviceCodeS.clear();
+    codeD.clear();
+    deviceCodeD.clear();
+    operandKinds.clear();
+    writeLine = insertLine = stepCount = operandCount = lineCount = fncStepCount = 0;
+    editStartRow = fncNumber = -1;
+    entryActive = moreOperands = operandEdit = entryError = false;
+    limitTexts.clear();
 
     std::unique_ptr<LadderSession> own;
     LadderSession *session = m_session.get();
@@ -248,6 +284,7 @@ void ProgramList::StartRead() {
 void ProgramList::BackMenu() {
     if (StandByTimer *standBy = currentStandByTimer(); standBy && standBy->lcdon()) return;
     touchBeep();
+    if (monitorOn) endListMonitor();
     for (int r = 0; r < lineList->count(); ++r)
         lineList->item(r)->setText(QString());
     if (QStackedWidget *stack = menuSystemStack()) stack->setCurrentIndex(kLadderPageIndex);
