@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-5compat-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-qpa-plugins libgl-dev zlib1g-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth socat fonts-dejavu-core poppler-utils
+  xvfb xauth socat fonts-dejavu-core poppler-utils libxml2-utils
   libmodbus-dev python3-pymodbus python3-serial python3-serial-asyncio
 )
 missing=()

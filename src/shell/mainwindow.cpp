@@ -16,7 +16,6 @@
 #include "shell/devicemonitorbinding.h"
 #include "shell/functionkeytable.h"
 #include "shell/systemmenu.h"
-#include "shell/languageswitch.h"
 #include "sysmenu/languagepage.h"
 #include "shell/optiondialog.h"
 #include "shell/panelmodels.h"

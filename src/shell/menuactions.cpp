@@ -5,7 +5,6 @@
 #include "core/segments.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/panelscreen.h"
-#include "shell/languageswitch.h"
 #include "shell/mainwindow.h"
 #include "shell/optiondialog.h"
 #include "shell/projectroad.h"

@@ -2,8 +2,10 @@
 // The setup pages of the system stack that stand in the frame without their own widgets yet;
 // each keeps its class and its place in the stack so that callers reaching a page by index find
 // the right one.
+#include "ladder/programlist.h"
 #include "sysmenu/commpages.h"
 #include "sysmenu/informationpage.h"
+#include "sysmenu/ladderpage.h"
 #include "sysmenu/languagepage.h"
 #include "sysmenu/passwordpage.h"
 #include "sysmenu/powerpage.h"
@@ -11,26 +13,10 @@
 #include "sysmenu/systempage.h"
 #include "sysmenu/timepages.h"
 
-// The Back button (top right) that the pages the menu opens already have, so that none of them
-// is a dead end: to the menu.
-void addMenuBackButton(SetupPage *page);
-
 class InterfacePage : public SetupPage {
     Q_OBJECT
 public:
     explicit InterfacePage(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-class TransferPage : public SetupPage {
-    Q_OBJECT
-public:
-    explicit TransferPage(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-class LadderPage : public SetupPage {
-    Q_OBJECT
-public:
-    explicit LadderPage(QWidget *parent = nullptr) : SetupPage(parent) {}
 };
 
 class AutoWakeTimeShow : public SetupPage {
@@ -61,12 +47,6 @@ class ComPortTestPage : public SetupPage {
     Q_OBJECT
 public:
     explicit ComPortTestPage(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-class ProgramList : public SetupPage {
-    Q_OBJECT
-public:
-    explicit ProgramList(QWidget *parent = nullptr) : SetupPage(parent) {}
 };
 
 class LadderMonitor : public SetupPage {

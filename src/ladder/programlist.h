@@ -1,0 +1,151 @@
+#pragma once
+// The program list page (system stack page 22): it links to an FX-series PLC on the panel's
+// COM1 or COM2 programming port, reads the program in blocks of 256 steps and shows the block
+// as instruction-list lines under a status line.
+#include "ladder/ladderlink.h"
+#include "ladder/programdecoder.h"
+#include "sysmenu/setuppage.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QButtonGroup;
+class QColor;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTimer;
+class QXmlStreamReader;
+
+class ProgramList : public SetupPage, public ProgramDecoder {
+    Q_OBJECT
+public:
+    explicit ProgramList(QWidget *parent = nullptr);
+    ~ProgramList() override;
+
+    // Links to the PLC on panel channel 1 or 2 and, when a known family answers, reads the
+    // program from step 0 a millisecond later.
+    void openPort(int com);
+    // Link check and family detection on the freshly opened port; sets `plcFamily`.
+    bool checkPlcType();
+    // Reads the PLC's RUN bit; a running PLC keeps the editor in READ mode.
+    void checkRunState();
+    // Completes `frameText` (STX, command and fields) with ETX and the sum, sends it and waits
+    // for ACK or a reply frame, up to six times. Returns the answer; empty after six failures.
+    QByteArray sendWriteFrame(const QByteArray &frameText);
+    // Reads and decodes the block from `readStartStep` on and shows it from `topLine`.
+    void readProgram();
+
+    // "[PROGRAM LIST]" and a mode text, 35 characters.
+    static QString statusText(const QString &mode);
+    // The status line's text, and a row's text.
+    QString statusLine() const;
+    QString rowText(int row) const;
+
+    // The session the type check left open, for the first program read (null once closed).
+    LadderSession *openSession() const { return m_session.get(); }
+
+    QLabel *statusLabel = nullptr;
+    QListWidget *lineList = nullptr;
+    QPushButton *exitButton = nullptr;
+    int visibleRows = 12;
+    int topLine = 0;
+    int searchResumeLine = 0;
+    bool readMode = true, writeMode = false, insertMode = false, deleteMode = false;
+    int plcRunning = 0;
+
+    // The key pad: function keys 0, 6, 12, 18 and 24 to 29, entry keys the others.
+    static constexpr int kKeyCount = 30;
+    std::array<QPushButton *, kKeyCount> keyButtons{};
+    QButtonGroup *keyGroup = nullptr;
+    QTimer *monitorTimer = nullptr;
+    // Captions of the entry keys on pages 1 to 4 (index = key id).
+    std::array<std::array<QString, 24>, 4> keyTexts;
+    int keyPage = 1;
+    int cursorRow = 0;
+    int insertLine = 0;
+    int writeLine = 0;
+    int editStartRow = -1;
+    int fncStepCount = 0;
+    bool entryActive = false, stepSearch = false, monitorMenu = false, entryError = false;
+    bool moreOperands = false, operandEdit = false;
+    std::atomic<bool> monitorOn{false};
+    std::atomic<bool> monitorRequest{false};
+    QString digitBuffer, codeS, codeD, codeT, deviceCodeS, deviceCodeD, deviceCodeT, operandKinds;
+    QStringList limitTexts;
+    QByteArray writeFrame = QByteArray(64, '\0');
+    QByteArray adjustFrame = QByteArray(64, '\0');
+
+    void setFixedKeyTexts();
+    // The entry key captions of `keyPage`.
+    void showKeyPage();
+    // One entry key as "ButtonInfo.xml" says for page `p`, then the entry row.
+    void applyKey(int k, int p);
+    // CLR: the whole entry, or the operand being typed.
+    void clearEntry();
+    QString keyCaption(int id) const;
+    void stopListMonitor();
+
+    // The "Caution" question; tests answer it instead of a person.
+    static void setConfirmHandler(std::function<bool(const QString &caption, const QString &text)> handler);
+
+public slots:
+    void StartRead();
+    void BackMenu();
+    void show_IL(int ButtonID);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    static bool confirm(const QString &caption, const QString &text);
+    void showCommError();
+    void setReadMode();
+    void setStatusMode(const QString &mode);
+    void setRow(int row, const QString &text, const QColor *background = nullptr);
+    QString lineText(int line) const;
+    bool lineStartsInstruction(int line) const;
+    bool functionKey(int id);
+    bool entryKey(int id);
+    void endShownSearch();
+    void showPrompt(const QString &first, const QString &second, int currentRow);
+    void restorePromptRows();
+    void nextMode();
+    void cursorUp();
+    void cursorDown();
+    // The first line of the block that shows `step` at the top.
+    int topLineFor(int step) const;
+    // Reads the block from `step` with monitoring paused; false when the port did not open.
+    bool rereadFrom(int step);
+    void resumeListMonitor(bool wasOn);
+    bool goKey();
+    void commitEntry();
+    void clearProgram();
+    void endListMonitor();
+    void armListMonitor();
+    void showLadderView();
+    void applyPageRule(QXmlStreamReader &xml, const QString &pageName, int k, int p, const QString &t);
+    void setNextPage(const QString &text, const QString &pageName);
+    void prepareTwoRows();
+    void showEntryRow();
+    void clearEntryTexts();
+    // The operand checks, the completion of SP and GO and the encoders that write an entry.
+    // Until they exist every key and every GO is accepted and nothing is written.
+    bool isKeyAllowed(int) const { return true; }
+    bool goAccepted() const { return true; }
+    bool isDeviceInRange() const { return true; }
+    bool collectMonitorEntries() const { return true; }
+    void completeOperand() {}
+    void writeEntry() {}
+    // Every row from `topLine` on; rows past the block show nothing.
+    void refreshRows();
+
+    std::unique_ptr<LadderSession> m_session;
+};
+
+// The one program list, while the menu exists.
+ProgramList *programList();
