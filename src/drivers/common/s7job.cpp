@@ -41,15 +41,13 @@ std::size_t encode(const Job &job, std::uint8_t *out, std::size_t capacity) {
 }
 
 std::int64_t pointBitAddress(std::int64_t address) {
-    if (address < 0 || address % 10 > 7) return -1;
-    const std::int64_t bit = address / 10 * 8 + address % 10;
-    return bit <= kMaxBitAddress ? bit : -1;
+    if (address < 0 || address % 10 > 7 || address / 10 > kMaxByteAddress) return -1;
+    return address / 10 * 8 + address % 10;
 }
 
 std::int64_t byteBitAddress(std::int64_t byteAddress) {
-    if (byteAddress < 0) return -1;
-    const std::int64_t bit = byteAddress * 8;
-    return bit <= kMaxBitAddress ? bit : -1;
+    if (byteAddress < 0 || byteAddress > kMaxByteAddress) return -1;
+    return byteAddress * 8;
 }
 
 } // namespace drv::s7

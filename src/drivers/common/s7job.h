@@ -14,8 +14,10 @@ inline constexpr std::uint8_t kFunctionWrite = 0x05;
 inline constexpr std::uint8_t kSyntaxId = 0x10;
 // The length of a job with one item and no data part.
 inline constexpr std::size_t kJobSize = 24;
-// The largest bit address the item's 24-bit field holds.
-inline constexpr std::uint32_t kMaxBitAddress = 0xFFFFFF;
+// The largest byte address of an area, and the largest timer or counter number, these
+// families have: the device ranges the runtime checks its poll lists against end here too.
+inline constexpr std::int64_t kMaxByteAddress = 0xFFFF;
+inline constexpr std::int64_t kMaxNumber = 0xFFFF;
 
 // The one variable of a job.
 struct Item {
@@ -39,9 +41,9 @@ struct Job {
 std::size_t encode(const Job &job, std::uint8_t *out, std::size_t capacity);
 
 // The bit address of a bit device's point written as byte x 10 + bit, or -1 when the last
-// digit names no bit (8 or 9) or the address is out of the item's range.
+// digit names no bit (8 or 9) or the byte is beyond the area.
 std::int64_t pointBitAddress(std::int64_t address);
-// The bit address a read of a byte-addressed run starts at: byte x 8, or -1 out of range.
+// The bit address a read of a byte-addressed run starts at: byte x 8, or -1 beyond the area.
 std::int64_t byteBitAddress(std::int64_t byteAddress);
 
 } // namespace drv::s7

@@ -153,7 +153,7 @@ bool answerIsWhole(const std::uint8_t *a, std::size_t size) {
 bool itemFor(const Device &device, std::int64_t address, int elements, s7::Item &item) {
     std::int64_t bitAddress;
     if (numbered(device))
-        bitAddress = address >= 0 && address <= 0xFFFF ? address : -1;
+        bitAddress = address >= 0 && address <= s7::kMaxNumber ? address : -1;
     else
         bitAddress = s7::byteBitAddress(device.kind == Kind::Bit && address >= 0 ? address / 10 : address);
     if (bitAddress < 0 || elements < 1 || elements > 0xFF) return false;

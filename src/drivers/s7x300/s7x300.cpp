@@ -300,7 +300,7 @@ void putTimerValue(std::uint8_t *out, unsigned v) {
 bool itemFor(const Device &device, std::int64_t address, int words, s7::Item &item) {
     std::int64_t bitAddress;
     if (device.kind == Kind::TimerCounter) {
-        bitAddress = address >= 0 && address <= 0xFFFF ? address : -1;
+        bitAddress = address >= 0 && address <= s7::kMaxNumber ? address : -1;
         item.elementCount = static_cast<std::uint16_t>(words);
     } else {
         bitAddress = s7::byteBitAddress(device.kind == Kind::Bit && address >= 0 ? address / 10 : address);
