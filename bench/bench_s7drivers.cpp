@@ -26,39 +26,37 @@ namespace {
 
 constexpr int kReadTimeoutMs = 500;
 
-// Whether the bytes so far are one whole request: 1 yes, 0 not yet, -1 whole unless more
-// follows at once (a lone DLE may be the start of DLE STX).
-using Whole = std::function<int(const QByteArray &)>;
+// Whether the bytes so far are one whole request.
+using Whole = std::function<bool(const QByteArray &)>;
 
-int mpiWhole(const QByteArray &b) {
-    if (b == QByteArray(1, 0x02) || b == QByteArray("\x10\x02", 2)) return 1;
-    if (b == QByteArray(1, 0x10)) return -1;
+// A lone DLE is whole when the adapter has an answer waiting for it; otherwise DLE STX follows.
+bool mpiWhole(const s7peers::MpiAdapter &adapter, const QByteArray &b) {
+    if (b == QByteArray(1, 0x02) || b == QByteArray("\x10\x02", 2)) return true;
+    if (b == QByteArray(1, 0x10)) return adapter.expectsLoneDle();
     bool afterDle = false;
     for (qsizetype i = 0; i < b.size(); ++i) {
         const char c = b[i];
         if (afterDle) {
             afterDle = false;
-            if (c == 0x03) return i + 2 == b.size() ? 1 : 0;
+            if (c == 0x03) return i + 2 == b.size();
         } else if (c == 0x10) {
             afterDle = true;
         }
     }
-    return 0;
+    return false;
 }
 
-int ppiWhole(const QByteArray &b) {
-    if (b.size() >= 6 && static_cast<std::uint8_t>(b[0]) == 0x10) return 1;
-    if (b.size() >= 4 && static_cast<std::uint8_t>(b[0]) == 0x68)
-        return b.size() >= static_cast<std::uint8_t>(b[1]) + 6 ? 1 : 0;
-    return 0;
+bool ppiWhole(const QByteArray &b) {
+    if (b.size() >= 6 && static_cast<std::uint8_t>(b[0]) == 0x10) return true;
+    return b.size() >= 4 && static_cast<std::uint8_t>(b[0]) == 0x68 &&
+           b.size() >= static_cast<std::uint8_t>(b[1]) + 6;
 }
 
 // A peer that answers each request the moment it is whole.
 class PromptPeer {
 public:
-    PromptPeer(int fd, int baud, Whole whole, std::function<QByteArray(const QByteArray &)> answer)
-        : m_port(fd, 1), m_whole(std::move(whole)), m_answer(std::move(answer)),
-          m_graceMs(1 + static_cast<int>(3 * PacedCable::charSeconds(baud) * 1000.0)) {
+    PromptPeer(int fd, Whole whole, std::function<QByteArray(const QByteArray &)> answer)
+        : m_port(fd, 1), m_whole(std::move(whole)), m_answer(std::move(answer)) {
         m_thread = std::thread([this] { run(); });
     }
     ~PromptPeer() {
@@ -70,18 +68,10 @@ private:
     void run() {
         QByteArray pending;
         char buffer[512];
-        auto lastByte = std::chrono::steady_clock::now();
         while (!m_stop) {
             const std::int64_t got = m_port.readData(buffer, sizeof buffer);
-            const auto now = std::chrono::steady_clock::now();
-            if (got > 0) {
-                pending.append(buffer, static_cast<qsizetype>(got));
-                lastByte = now;
-            }
-            if (pending.isEmpty()) continue;
-            const int whole = m_whole(pending);
-            const bool quietLongEnough = now - lastByte >= std::chrono::milliseconds(m_graceMs);
-            if (whole == 1 || (whole == -1 && quietLongEnough)) {
+            if (got > 0) pending.append(buffer, static_cast<qsizetype>(got));
+            if (!pending.isEmpty() && m_whole(pending)) {
                 const QByteArray reply = m_answer(pending);
                 pending.clear();
                 if (!reply.isEmpty()) m_port.writeData(reply.constData(), reply.size());
@@ -92,7 +82,6 @@ private:
     platform::FdSerialPort m_port;
     Whole m_whole;
     std::function<QByteArray(const QByteArray &)> m_answer;
-    int m_graceMs;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
@@ -131,12 +120,15 @@ void BM_S7Read(benchmark::State &state) {
         state.SkipWithError("the driver library was not found");
         return;
     }
-    s7peers::MpiAdapter adapter;
-    s7peers::PpiPlc plc;
+    // The driver library stays loaded, and its adapter connected, from one run to the next.
+    static s7peers::MpiAdapter adapter;
+    static s7peers::PpiPlc plc;
     adapter.setWord(0x83, 10, 0x2345);
     plc.setWord(0x84, 100, 0x2345);
     PacedCable cable(baud);
-    PromptPeer peer(cable.peerFd(), baud, mpi ? Whole(mpiWhole) : Whole(ppiWhole),
+    const Whole whole =
+        mpi ? Whole([&](const QByteArray &b) { return mpiWhole(adapter, b); }) : Whole(ppiWhole);
+    PromptPeer peer(cable.peerFd(), whole,
                     [&](const QByteArray &r) { return mpi ? adapter.answer(r) : plc.answer(r); });
     platform::SerialLine line;
     if (!line.open(cable.panelPath(), {baud, 8, platform::LineSettings::Parity::None, 1, kReadTimeoutMs})) {

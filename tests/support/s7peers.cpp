@@ -136,6 +136,11 @@ QList<QByteArray> MpiAdapter::jobs() const {
     return m_jobs;
 }
 
+bool MpiAdapter::expectsLoneDle() const {
+    std::lock_guard lock(m_mutex);
+    return !m_queue.isEmpty();
+}
+
 void MpiAdapter::forget() {
     m_connected = false;
 }

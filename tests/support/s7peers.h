@@ -66,6 +66,9 @@ public:
     QList<QByteArray> jobs() const;
 
     QByteArray answer(const QByteArray &request);
+    // Whether the adapter has answers waiting, each fetched with a lone DLE: when not, a DLE
+    // from the driver starts DLE STX.
+    bool expectsLoneDle() const;
 
 private:
     QByteArray respond(const QByteArray &body);
