@@ -3,6 +3,7 @@
 // widgets live here, above it.
 #include "parts/displaypartbuilder.h"
 #include "parts/drawpartbuilder.h"
+#include "parts/dynamicshapebuilder.h"
 #include "parts/operatingpartbuilder.h"
 #include "parts/valuepartbuilder.h"
 #include "screen/partfactory.h"
@@ -46,6 +47,9 @@ const Entry kBuilders[] = {
     {50, displaybuild::buildLocalFloating},
     {54, displaybuild::buildBitComment},
     {55, displaybuild::buildStateLamp},
+    {57, dynamicbuild::buildDynamicShape},
+    {58, dynamicbuild::buildDynamicShape},
+    {59, dynamicbuild::buildDynamicShape},
     {62, valuebuild::buildSliderSwitch},
     {65, valuebuild::buildComboBox},
 };
