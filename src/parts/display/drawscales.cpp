@@ -1,0 +1,150 @@
+#include "parts/display/drawscales.h"
+
+#include "parts/display/partframe.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace drawscales {
+
+namespace {
+
+// A point along the scale (pos) and across it (across), for either direction.
+QPointF at(bool vertical, double pos, double across) {
+    return vertical ? QPointF(across, pos) : QPointF(pos, across);
+}
+
+} // namespace
+
+void paintLinearScale(QPainter &p, const DrawShape &s, int x0, int y0, const QPen &pen) {
+    const int n = uint8_t(s.param1);
+    const int sub = uint8_t(s.param2);
+    const int m = s.fillMode & 0xFF;
+    const bool vertical = (s.option & 0x03) != 0;
+    const int side = (s.option >> 2) & 0x03;
+    const bool baseLine = s.option & 0x10;
+    const bool minor = s.option & 0x20;
+    // No divisions: nothing to step along.
+    if (n == 0) return;
+    if (baseLine && side == 3) return;
+
+    // Along the scale: start and length; across it: start and extent.
+    const double start = vertical ? y0 : x0;
+    const double length = vertical ? s.height : s.width;
+    const int a0 = vertical ? x0 : y0;
+    const int extent = vertical ? s.width : s.height;
+    const double major = length / n;
+
+    QPainterPath path;
+    auto line = [&](double pos, double from, double to) {
+        path.moveTo(at(vertical, pos, from));
+        path.lineTo(at(vertical, pos, to));
+    };
+    if (baseLine) {
+        const double base = side == 0 ? a0 : side == 1 ? a0 + extent / 2 : a0 + extent;
+        line(start, a0 + extent, a0);
+        for (int l = 0; l < n; ++l) {
+            const double next = start + (l + 1) * major;
+            path.moveTo(at(vertical, start + l * major, base));
+            path.lineTo(at(vertical, next, base));
+            line(next, a0, a0 + extent);
+        }
+    } else {
+        for (int l = 0; l <= n; ++l)
+            line(start + l * major, a0, a0 + extent);
+    }
+    if (minor && side != 3 && sub > 0) {
+        const double step = major / sub;
+        double from = a0, to = a0 + m;
+        if (side == 1) from = a0 + extent / 2 - m / 2, to = a0 + extent / 2 + m / 2;
+        if (side == 2) from = a0 + extent - m, to = a0 + extent;
+        for (int l = 0; l < n; ++l)
+            for (int h = 1; h < sub; ++h)
+                line(start + l * major + h * step, from, to);
+    }
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+}
+
+void paintTable(QPainter &p, const HMI_Draw &draw, int x0, int y0, const QPen &framePen) {
+    const DrawShape &s = draw.shapeData();
+    const auto &colors = draw.tableColors();
+    const std::vector<uint16_t> &heights = draw.rowHeights();
+    const std::vector<uint16_t> &widths = draw.columnWidths();
+    // Rows and columns beyond the sizes the record carries have no size to draw with.
+    const int rows = std::min<int>(s.option & 0xFF, int(heights.size()));
+    const int columns = std::min<int>((s.option >> 10) & 0xFF, int(widths.size()));
+    const bool headerRow = s.option & (1u << 8);
+    const bool headerColumn = s.option & (1u << 18);
+    const bool filled = s.option & (1u << 20);
+    const int w = s.width, h = s.height;
+    const int headerHeight = heights.empty() ? 0 : heights.front();
+    const int headerWidth = widths.empty() ? 0 : widths.front();
+
+    auto fill = [&](const QPainterPath &area, uint32_t color, uint8_t code, uint32_t patternColor) {
+        p.fillPath(area, partframe::colorWord(color));
+        QBrush pattern(partframe::colorWord(patternColor));
+        HMI_Draw::brushStyle(code, pattern);
+        p.fillPath(area, pattern);
+    };
+    auto rect = [](int x, int y, int rw, int rh) {
+        QPainterPath path;
+        path.addRect(x, y, rw, rh);
+        return path;
+    };
+
+    if (filled && s.patternCode != 0) {
+        fill(rect(x0, y0, w, h), s.backColor, s.patternCode, s.patternColor);
+        if (s.option & (1u << 22)) {
+            uint16_t acc = 0;
+            for (int i = 0; i < columns; ++i) {
+                if ((i % 2 == 0) == headerColumn)
+                    fill(rect(x0 + acc, y0, widths[i], h), colors[6], s.patternCode, colors[7]);
+                acc = uint16_t(acc + widths[i]);
+            }
+        }
+        if (s.option & (1u << 21)) {
+            uint16_t acc = 0;
+            for (int i = 0; i < rows; ++i) {
+                if ((i % 2 == 0) == headerRow)
+                    fill(rect(x0, y0 + acc, w, heights[i]), colors[2], s.patternCode, colors[3]);
+                acc = uint16_t(acc + heights[i]);
+            }
+        }
+        if (headerRow) {
+            fill(rect(x0, y0, w, headerHeight), colors[0], s.borderFlag, colors[1]);
+            if (headerColumn) {
+                // The corner cell is split along its diagonal between the two headers.
+                QPainterPath column;
+                column.moveTo(x0, y0);
+                column.lineTo(x0 + headerWidth, y0 + headerHeight);
+                column.lineTo(x0 + headerWidth, y0 + h);
+                column.lineTo(x0, y0 + h);
+                column.closeSubpath();
+                fill(column, colors[4], s.pictureFlag, colors[5]);
+            }
+        } else if (headerColumn) {
+            fill(rect(x0, y0, headerWidth, h), colors[4], s.pictureFlag, colors[5]);
+        }
+    }
+    p.setBrush(Qt::NoBrush);
+
+    QPen grid;
+    HMI_Draw::penStyle(uint8_t(s.param1), uint8_t(s.param2), colors[8], grid);
+    p.setPen(grid);
+    uint16_t acc = 0;
+    for (int i = 1; i < rows; ++i) {
+        acc = uint16_t(acc + heights[i - 1]);
+        p.drawLine(x0, y0 + acc, x0 + w, y0 + acc);
+    }
+    acc = 0;
+    for (int i = 1; i < columns; ++i) {
+        acc = uint16_t(acc + widths[i - 1]);
+        p.drawLine(x0 + acc, y0, x0 + acc, y0 + h);
+    }
+    p.setPen(framePen);
+    p.drawRect(x0, y0, w, h);
+}
+
+} // namespace drawscales
