@@ -1,7 +1,11 @@
 // Linear scales and tables painted from their shape records: major lines, centred minor ticks,
 // base-line styles and tick side 3; table grids and frames, the diagonal corner cell of two
-// headers, and tables without rows or columns.
+// headers, and tables without rows or columns; axes with inside ticks, a major count of 1, and
+// their placement around the line width.
 #include "parts/display/hmi_draw.h"
+#include "parts/drawpartbuilder.h"
+#include "screen/partfactory.h"
+#include "support/binwriter.h"
 #include "support/pixelprobe.h"
 
 #include <QtTest>
@@ -102,6 +106,55 @@ private slots:
             QVERIFY2(near(QColor(image.pixel(x, 15)), kBlack, 60), qPrintable(QString::number(x)));
         QVERIFY(near(QColor(image.pixel(35, 30)), kBlack, 60));
         QCOMPARE(QColor(image.pixel(35, 15)), kWhite);
+    }
+
+    void axesInside_data() {
+        QTest::addColumn<int>("majors");
+        QTest::addColumn<bool>("ticks");
+        QTest::newRow("three majors") << 3 << true;
+        QTest::newRow("a major count of 1") << 1 << false;
+    }
+    // Inside ticks, lw = 1 (c = 1), t = 6, W = H = 100: the vertical axis at x = 1, major ticks at
+    // y = 1 and 51 six pixels long, minor ticks half as long at 26 and 76; the horizontal axis at
+    // y = 100 with a major tick at x = 51.
+    void axesInside() {
+        QFETCH(int, majors);
+        QFETCH(bool, ticks);
+        QWidget page;
+        makeWhitePage(page, 200, 200);
+        HMI_Draw *axes = placeDraw(page, HMI_Draw::LineScale, QRect(0, 0, 100, 100), QRect(10, 10, 101, 101));
+        DrawShape &s = axes->shapeData();
+        s.fillMode = 6;
+        s.param1 = int16_t(majors);
+        s.param2 = int16_t(majors | 1 << 8);
+        s.lineStyle = 0;
+        s.option = 1;
+        const QImage image = pageImage(page);
+        auto black = [&](int x, int y) { return near(QColor(image.pixel(10 + x, 10 + y)), kBlack, 60); };
+        QVERIFY(black(1, 40));
+        QVERIFY(black(60, 100));
+        QCOMPARE(black(5, 51), ticks);
+        QCOMPARE(black(3, 26), ticks);
+        QVERIFY(!black(6, 26));
+        QCOMPARE(black(51, 96), ticks);
+        QVERIFY(!black(30, 30));
+    }
+
+    // Axes with lw = 3 stand one pixel up and left of the record's x and y, 3 pixels larger.
+    void axesPlacement() {
+        QWidget page;
+        BinWriter payload(43);
+        payload.i16(0, 20).i16(2, 30).u16(4, 100).u16(6, 50).u16(8, 4).u8(10, 3).u8(12, 3).u8(14, 3);
+        payload.u32(15, 1 << 4).u32(19, colourWord(0, 0, 0));
+        const QByteArray bytes = payload.data();
+        PartRecord r;
+        r.type = 8;
+        r.payload = {bytes.constData(), bytes.size()};
+        FactoryLayer layer;
+        layer.parent = &page;
+        QWidget *axes = drawbuild::buildDraw(r, layer);
+        QVERIFY(axes);
+        QCOMPARE(axes->geometry(), QRect(19, 29, 103, 53));
     }
 
     // Filled with both headers and pattern code 1: the corner cell is split along its diagonal,

@@ -67,6 +67,66 @@ void paintLinearScale(QPainter &p, const DrawShape &s, int x0, int y0, const QPe
     p.drawPath(path);
 }
 
+void paintAxes(QPainter &p, const DrawShape &s) {
+    const int t = s.fillMode;
+    const int nh = s.param1 & 0x7F, sh = (s.param1 >> 8) & 0x7F;
+    const int nv = s.param2 & 0x7F, sv = (s.param2 >> 8) & 0x7F;
+    const int lw = s.lineWidth;
+    const bool outside = s.lineStyle != 0;
+    const bool axisLines = s.option & 0x01;
+    const int w = s.width, h = s.height;
+    const int c = lw / 2 + lw % 2;
+    QPen pen(QBrush(partframe::colorWord(s.lineColor)), lw, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+
+    if (axisLines) {
+        if (outside) {
+            p.drawLine(c + t, c, c + t, c + h - t);
+            p.drawLine(c + t, h + c - t, w - c, h + c - t);
+        } else {
+            p.drawLine(c, c, c, h);
+            p.drawLine(c, h, w, h);
+        }
+    }
+    // A major count of 0 or 1 has no step between ticks: only the axis lines are drawn.
+    if (nv > 1) {
+        const int iv = (outside ? h - t : h) / (nv - 1);
+        const int mv = iv / (sv + 1);
+        for (int i = 0; i <= nv - 2; ++i) {
+            p.drawLine(c, c + i * iv, c + t, c + i * iv);
+            for (int o = 1; o <= sv; ++o) {
+                const int y = c + o * mv + i * iv;
+                if (outside)
+                    p.drawLine(c + (t + 1) / 2, y, c + t, y);
+                else
+                    p.drawLine(c, y, c + (t + 1) / 2, y);
+            }
+        }
+    }
+    if (nh > 1) {
+        const int jh = (outside ? w - t : w) / (nh - 1);
+        const int mh = jh / (sh + 1);
+        if (outside) {
+            for (int i = 0; i <= nh - 2; ++i) {
+                p.drawLine(w - c - i * jh, h + c - t, w - c - i * jh, h + c);
+                for (int o = 1; o <= sh; ++o) {
+                    const int x = w - c - o * mh - i * jh;
+                    p.drawLine(x, h + c - t, x, h + c - (t + 1) / 2);
+                }
+            }
+        } else {
+            for (int i = 1; i <= nh - 1; ++i)
+                p.drawLine(c + i * jh, h - t, c + i * jh, h);
+            for (int i = 0; i <= nh - 2; ++i)
+                for (int o = 1; o <= sh; ++o) {
+                    const int x = c + o * mh + i * jh;
+                    p.drawLine(x, h - (t + 1) / 2, x, h);
+                }
+        }
+    }
+}
+
 void paintTable(QPainter &p, const HMI_Draw &draw, int x0, int y0, const QPen &framePen) {
     const DrawShape &s = draw.shapeData();
     const auto &colors = draw.tableColors();

@@ -10,6 +10,8 @@ namespace drawscales {
 
 // Major lines, base line and minor ticks of a linear scale whose box starts at (x0, y0).
 void paintLinearScale(QPainter &p, const DrawShape &s, int x0, int y0, const QPen &pen);
+// Axis lines and major and minor ticks of the axes, in the part's own coordinates.
+void paintAxes(QPainter &p, const DrawShape &s);
 // Background, bands, headers, grid and frame of a table whose box starts at (x0, y0).
 void paintTable(QPainter &p, const HMI_Draw &draw, int x0, int y0, const QPen &framePen);
 

@@ -126,11 +126,14 @@ void HMI_Draw::paintEvent(QPaintEvent *) {
     case TickScale:
         drawscales::paintLinearScale(p, m_shape, l.x, l.y, m_pen);
         break;
+    case LineScale:
+        drawscales::paintAxes(p, m_shape);
+        break;
     case Table:
         drawscales::paintTable(p, *this, l.x, l.y, m_pen);
         break;
     default:
-        // Axes and circular scales paint in their own module; other kinds paint nothing.
+        // Circular scales paint in their own module; other kinds paint nothing.
         break;
     }
 }
