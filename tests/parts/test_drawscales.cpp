@@ -157,6 +157,44 @@ private slots:
         QCOMPARE(axes->geometry(), QRect(19, 29, 103, 53));
     }
 
+    void circularSweep_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("drawn"); // of top, left, bottom, right: where the arc shows
+        QTest::newRow("0-180: upper half") << 0 << 180 << 0 << 0 << "TLR";
+        QTest::newRow("0-180 rotated 90: right half") << 0 << 180 << 90 << 0 << "TBR";
+        QTest::newRow("90-90: full circle") << 90 << 90 << 0 << 0 << "TLBR";
+        QTest::newRow("position 3: nothing") << 0 << 180 << 0 << 3 << "";
+    }
+    void circularSweep() {
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(int, rotation);
+        QFETCH(int, position);
+        QFETCH(QString, drawn);
+        QWidget page;
+        makeWhitePage(page, 200, 200);
+        HMI_Draw *scale =
+            placeDraw(page, HMI_Draw::CircularScale, QRect(10, 10, 100, 100), QRect(10, 10, 100, 100));
+        DrawShape &s = scale->shapeData();
+        s.param1 = int16_t(end);
+        s.param2 = int16_t(start);
+        s.backColor = 6;
+        s.patternColor = 3;
+        s.option = uint32_t(position | 0x04 | 0x08 | 4 << 5 | 2 << 13);
+        if (rotation != 0) scale->setRotation(60, 60, rotation);
+        const QImage image = pageImage(page);
+        const QPoint probes[] = {{60, 12}, {12, 60}, {60, 107}, {107, 60}};
+        QString seen;
+        for (int i = 0; i < 4; ++i) {
+            const QPoint at = probes[i];
+            if (countColour(image, QRect(at.x() - 3, at.y() - 3, 7, 7), kBlack, 60) > 0) seen += "TLBR"[i];
+        }
+        QCOMPARE(seen, drawn);
+    }
+
     // Filled with both headers and pattern code 1: the corner cell is split along its diagonal,
     // header row colour above it, header column colour below.
     void tableCornerCell() {

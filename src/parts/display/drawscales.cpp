@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 namespace drawscales {
 
@@ -125,6 +126,89 @@ void paintAxes(QPainter &p, const DrawShape &s) {
                 }
         }
     }
+}
+
+void paintCircularScale(QPainter &p, const DrawShape &s, int32_t angle, int partWidth, int partHeight,
+                        const QPen &pen) {
+    const int position = s.option & 0x03;
+    // Position 3 has no arc and no tick radii: there is nothing to draw.
+    if (position == 3) return;
+    const bool arcLine = s.option & 0x04;
+    const bool minor = s.option & 0x08;
+    const int g = (s.option >> 5) & 0xFF;
+    const int q = (s.option >> 13) & 0xFF;
+    const int lmaj = int(s.backColor & 0xFFFF), lmin = int(s.patternColor & 0xFFFF);
+    const int w = s.width, h = s.height;
+
+    auto shifted = [angle](int a) { return a > angle ? a - angle : a - angle + 360; };
+    const int start = shifted(s.param2), end = shifted(s.param1);
+    const int sweep = start < end ? end - start : end - start + 360;
+    const double u = g > 0 ? double(sweep) / g : 0.0;
+    const double step = q > 0 ? u / q : 0.0;
+
+    const int cx = partWidth / 2, cy = partHeight / 2;
+    constexpr float k = 0.017453292f;
+    auto point = [&](double rho, double theta) {
+        return QPointF(cx + rho * std::cos(theta * k), cy - rho * std::sin(theta * k));
+    };
+    QRectF arc;
+    double r = 0, majorIn = 0, majorOut = 0, minorIn = 0, minorOut = 0;
+    if (position == 0) {
+        arc = QRectF(cx - w / 2, cy - h / 2, w - 1, h - 1);
+        r = w / 2;
+        majorIn = r, majorOut = r - lmaj, minorIn = r, minorOut = r - lmin;
+    } else if (position == 1) {
+        arc = QRectF(cx - w / 2 + lmaj / 2, cy - h / 2 + lmaj / 2, w - lmaj - 1, h - lmaj - 1);
+        r = w / 2 - lmaj / 2;
+        majorIn = r + lmaj / 2, majorOut = r - lmaj / 2, minorIn = r + lmin / 2, minorOut = r - lmin / 2;
+    } else {
+        arc = QRectF(cx - w / 2 + lmaj, cy - h / 2 + lmaj, w - 2 * lmaj - 1, h - 2 * lmaj - 1);
+        r = w / 2 - lmaj;
+        majorIn = r, majorOut = r + lmaj, minorIn = r, minorOut = r + lmin;
+    }
+    p.save();
+    p.resetTransform();
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    if (arcLine) {
+        QPainterPath path;
+        auto tick = [&](double theta, double from, double to) {
+            path.moveTo(point(from, theta));
+            path.lineTo(point(to, theta));
+            path.moveTo(point(r, theta));
+        };
+        double theta = start;
+        path.moveTo(point(r, theta));
+        tick(theta, majorIn, majorOut);
+        for (int i = 0; i < g; ++i) {
+            path.arcTo(arc, theta, u);
+            theta += u;
+            tick(theta, majorIn, majorOut);
+        }
+        if (minor && q > 0) {
+            theta = start + sweep;
+            for (int i = 0; i < g; ++i) {
+                for (int j = 1; j < q; ++j) {
+                    theta -= step;
+                    tick(theta, minorIn, minorOut);
+                }
+                theta -= step;
+            }
+        }
+        p.drawPath(path);
+    } else {
+        auto tick = [&](double theta, double from, double to) {
+            const QPointF a = point(from, theta), b = point(to, theta);
+            p.drawLine(int(a.x()), int(a.y()), int(b.x()), int(b.y()));
+        };
+        for (int i = 0; i <= g; ++i)
+            tick(start + i * u, majorIn, majorOut);
+        if (minor && q > 0)
+            for (int i = 0; i < g; ++i)
+                for (int j = 1; j < q; ++j)
+                    tick(start + i * u + j * step, minorIn, minorOut);
+    }
+    p.restore();
 }
 
 void paintTable(QPainter &p, const HMI_Draw &draw, int x0, int y0, const QPen &framePen) {

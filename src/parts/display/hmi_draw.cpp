@@ -129,11 +129,14 @@ void HMI_Draw::paintEvent(QPaintEvent *) {
     case LineScale:
         drawscales::paintAxes(p, m_shape);
         break;
+    case CircularScale:
+        drawscales::paintCircularScale(p, m_shape, m_angle, width(), height(), m_pen);
+        break;
     case Table:
         drawscales::paintTable(p, *this, l.x, l.y, m_pen);
         break;
     default:
-        // Circular scales paint in their own module; other kinds paint nothing.
+        // Other kinds paint nothing.
         break;
     }
 }
