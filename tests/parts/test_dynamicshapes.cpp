@@ -191,6 +191,26 @@ private slots:
         r.payload.size = 60;
         QCOMPARE(dynamicbuild::buildDynamicShape(r, onPage), nullptr);
     }
+
+    // The factory reaches the three types through the builders the parts register.
+    void registeredWithTheFactory() {
+        const QByteArray box = boxRecord(1);
+        const QByteArray line = lineRecord(1, 0, 0, 10, 10);
+        for (const uint16_t type : {57, 58, 59}) {
+            QWidget page;
+            const QByteArray &record = type == 57 ? line : box;
+            PartRecord r;
+            r.type = type;
+            r.payload = {record.constData(), record.size()};
+            FactoryLayer layer;
+            layer.parent = &page;
+            QCOMPARE(PartFactory::build(r, layer), PartFactory::Outcome::Created);
+            const QWidget *part = page.findChild<QWidget *>();
+            QVERIFY(part);
+            QCOMPARE(part->objectName(),
+                     type == 57 ? QStringLiteral("dynamicline") : QStringLiteral("dynamicrect"));
+        }
+    }
 };
 
 QTEST_MAIN(DynamicShapesTest)
