@@ -4,6 +4,7 @@
 #include "parts/displaypartbuilder.h"
 #include "parts/drawpartbuilder.h"
 #include "parts/operating/bittriggeractions.h"
+#include "parts/dynamicshapebuilder.h"
 #include "parts/operatingpartbuilder.h"
 #include "parts/valuepartbuilder.h"
 #include "screen/partfactory.h"
@@ -49,6 +50,9 @@ const Entry kBuilders[] = {
     {54, displaybuild::buildBitComment},
     {55, displaybuild::buildStateLamp},
     {56, operatingbuild::buildStateButton},
+    {57, dynamicbuild::buildDynamicShape},
+    {58, dynamicbuild::buildDynamicShape},
+    {59, dynamicbuild::buildDynamicShape},
     {62, valuebuild::buildSliderSwitch},
     {65, valuebuild::buildComboBox},
 };

@@ -11,6 +11,7 @@
 #include "support/paramfile.h"
 #include "support/partrecords.h"
 #include "support/projectwriter.h"
+#include "support/s7peers.h"
 #include "support/screenwriter.h"
 #include "support/tarwriter.h"
 #include "tablesinput.h"
@@ -198,6 +199,80 @@ std::string text(const QByteArray &bytes) {
     return bytes.toStdString();
 }
 
+// What an MPI adapter answers to the driver's writes, all in one stream.
+QByteArray mpiAnswers(s7peers::MpiAdapter &adapter, const QList<QByteArray> &writes) {
+    QByteArray answers;
+    for (const QByteArray &w : writes)
+        answers += adapter.answer(w);
+    return answers;
+}
+
+QList<QByteArray> mpiConnectWrites() {
+    const QByteArray stx("\x02", 1), dle("\x10", 1), dleStx("\x10\x02", 2);
+    auto h = [](const char *hex) { return QByteArray::fromHex(hex); };
+    return {stx,
+            h("0103021700 9F013C0090011400001402000F05010003001003 3D"),
+            dle,
+            dleStx,
+            h("000D0003E00400800002010601000001020201001003 7D"),
+            dle,
+            dleStx,
+            h("000C03030501 10031B"),
+            dle,
+            dleStx,
+            h("000C0303F10032010000FFFF00080000F00000030003010010 0324"),
+            dle,
+            dle,
+            dle,
+            dleStx,
+            h("000C0303B001001003AE")};
+}
+
+// One data telegram's exchange as the driver writes it: the adapter's acknowledgement goes back.
+QList<QByteArray> mpiExchangeWrites(const QByteArray &body) {
+    const QByteArray stx("\x02", 1), dle("\x10", 1), dleStx("\x10\x02", 2);
+    return {stx,
+            s7peers::mpiTelegram(body),
+            dle,
+            dle,
+            dle,
+            dleStx,
+            s7peers::mpiTelegram(QByteArray::fromHex("000C0303B001") + body[5])};
+}
+
+void s7Seeds() {
+    s7peers::MpiAdapter adapter;
+    adapter.setWord(0x83, 10, 0x1234);
+    const QByteArray readMw10 =
+        QByteArray::fromHex("000C0303F101320100003301000E00000401120A1002000200008300 0050");
+    const QByteArray connect = mpiAnswers(adapter, mpiConnectWrites());
+    seed("s7x300", "read-mw10",
+         encode(readCall("MW", 10, 2, 1), {},
+                text(connect + mpiAnswers(adapter, mpiExchangeWrites(readMw10)))));
+    const QByteArray writeMw10 =
+        QByteArray::fromHex("000C0303F102320100004401000E00060501120A100200020000830000503004001012 34");
+    seed("s7x300", "write-mw10",
+         encode(writeCall("MW", 10, 2, 2, 2, 0x1234), {},
+                text(mpiAnswers(adapter, mpiExchangeWrites(writeMw10)))));
+    seed("s7x300", "block-t5", encode(blockCall("T", 5, 2, 2), "03E70999"));
+    seed("s7x300", "write-m1003-bit", encode(writeCall("M", 1003, 1, 1, 1, 1)));
+
+    s7peers::PpiPlc plc;
+    plc.setBytes(0x84, 100, QByteArray::fromHex("12345678"));
+    const QByteArray fetch = QByteArray::fromHex("1002005C5E16");
+    const QByteArray readVw100 =
+        QByteArray::fromHex("681B1B6802007C32010000000000 0E00000401120A100400020001840003209E16");
+    QByteArray answers = plc.answer(readVw100);
+    answers += plc.answer(fetch);
+    seed("s7x200", "read-vw100", encode(readCall("VW", 100, 2, 2), {}, text(answers)));
+    seed("s7x200", "read-ts0", encode(readCall("TS", 0, 2, 2), {}, text(QByteArray(1, char(0xE5)))));
+    seed("s7x200", "write-vw2-width3",
+         encode(writeCall("VW", 2, 2, 2, 3, 0x12345678), {}, text(QByteArray(1, char(0xE5)))));
+    seed("s7x200", "write-v1003-bit", encode(writeCall("V", 1003, 1, 1, 1, 1)));
+    seed("s7x200", "block-tn3",
+         encode(blockCall("TN", 3, 2, 2), "01F40BB8", text(QByteArray(1, char(0xE5)))));
+}
+
 void driverSeeds() {
     using namespace modbuskit;
     // The DLE binary families: a silent read, a single write and a block write each.
@@ -258,6 +333,7 @@ void driverSeeds() {
     seed("modbusrtu", "read-exception", encode(readCall("MW", 0, 2, 1), {}, text(rtu("018302"))));
     seed("modbusrtu", "write-mw-dword", encode(writeCall("MW", 5, 2, 2, 3, 0x12345678)));
     seed("modbusrtu", "block-mw", encode(blockCall("MW", 5, 2, 2), "12345678"));
+    s7Seeds();
 }
 
 } // namespace

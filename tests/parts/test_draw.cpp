@@ -312,7 +312,7 @@ private slots:
     }
 
     void unknownKindsPaintNothing() {
-        for (const int kind : {0, 1, 10, 11, 12, 15, 16, 200}) {
+        for (const int kind : {0, 1, 11, 16, 200}) {
             QWidget page;
             makeWhitePage(page, 50, 50);
             HMI_Draw *draw = placeDraw(page, HMI_Draw::Kind(kind), QRect(0, 0, 50, 50));

@@ -64,6 +64,23 @@ inline constexpr DeviceRange kThermoCtl[] = {
     {nullptr, 0, INT64_MAX, 16, 1},
 };
 
+// The S7 families: a bit point is numbered byte x 10 + bit, so one 16-point group spans 20
+// numbers; a word is numbered by its first byte; timers and counters by their number.
+inline constexpr std::int64_t kS7BitEnd = 0x10000 * 10;
+inline constexpr DeviceRange kS7x300[] = {
+    {"I", 0, kS7BitEnd, 20, 1}, {"Q", 0, kS7BitEnd, 20, 1}, {"M", 0, kS7BitEnd, 20, 1},
+    {"IW", 0, 0x10000, 16, 1},  {"QW", 0, 0x10000, 16, 1},  {"MW", 0, 0x10000, 16, 1},
+    {"T", 0, 0x10000, 16, 1},   {"C", 0, 0x10000, 16, 1},
+};
+inline constexpr DeviceRange kS7x200[] = {
+    {"V", 0, kS7BitEnd, 20, 1}, {"I", 0, kS7BitEnd, 20, 1},  {"Q", 0, kS7BitEnd, 20, 1},
+    {"M", 0, kS7BitEnd, 20, 1}, {"SM", 0, kS7BitEnd, 20, 1}, {"S", 0, kS7BitEnd, 20, 1},
+    {"TS", 0, 0x10000, 16, 1},  {"CS", 0, 0x10000, 16, 1},   {"VW", 0, 0x10000, 16, 1},
+    {"IW", 0, 0x10000, 16, 1},  {"QW", 0, 0x10000, 16, 1},   {"MW", 0, 0x10000, 16, 1},
+    {"SMw", 0, 0x10000, 16, 1}, {"SW", 0, 0x10000, 16, 1},   {"TN", 0, 0x10000, 16, 1},
+    {"CN", 0, 0x10000, 16, 1},
+};
+
 struct Family {
     const DeviceRange *ranges = nullptr;
     std::size_t count = 0;
@@ -80,6 +97,8 @@ inline Family familyForLibrary(std::string_view library) {
     if (library == "MelFX") return familyOf(kMelFx);
     if (library == "ModbusAsciiM" || library == "ModbusRtuM") return familyOf(kModbusMaster);
     if (library == "ThermoCtl") return familyOf(kThermoCtl);
+    if (library == "S7x300") return familyOf(kS7x300);
+    if (library == "S7x200") return familyOf(kS7x200);
     return {};
 }
 

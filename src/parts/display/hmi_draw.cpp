@@ -1,5 +1,6 @@
 #include "parts/display/hmi_draw.h"
 
+#include "parts/display/drawscales.h"
 #include "parts/display/partframe.h"
 
 #include <QPainter>
@@ -122,8 +123,20 @@ void HMI_Draw::paintEvent(QPaintEvent *) {
     case Picture:
         paintPicture(p, l);
         break;
+    case TickScale:
+        drawscales::paintLinearScale(p, m_shape, l.x, l.y, m_pen);
+        break;
+    case LineScale:
+        drawscales::paintAxes(p, m_shape);
+        break;
+    case CircularScale:
+        drawscales::paintCircularScale(p, m_shape, m_angle, width(), height(), m_pen);
+        break;
+    case Table:
+        drawscales::paintTable(p, *this, l.x, l.y, m_pen);
+        break;
     default:
-        // Scales, axes and tables paint in their own module; other kinds paint nothing.
+        // Other kinds paint nothing.
         break;
     }
 }

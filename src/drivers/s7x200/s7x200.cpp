@@ -1,0 +1,370 @@
+// The S7x200 driver: one S7 job per PPI variable-length frame (68 LE LE 68 ... sum 16) from the
+// panel at address 0 to the PLC at address 2. The PLC takes a frame with the single byte 0xE5;
+// its answer is then fetched with a fixed short frame.
+#include "drivers/common/driverabi.h"
+#include "drivers/common/drivertexts.h"
+#include "drivers/common/framing.h"
+#include "drivers/common/s7job.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+using namespace drv;
+
+constexpr std::uint8_t kStart = 0x68;
+constexpr std::uint8_t kEnd = 0x16;
+constexpr std::uint8_t kPlcAddress = 0x02;
+constexpr std::uint8_t kPanelAddress = 0x00;
+constexpr std::uint8_t kFunction = 0x7C;
+constexpr std::uint8_t kAcknowledge = 0xE5;
+constexpr std::uint8_t kFetch[] = {0x10, 0x02, 0x00, 0x5C, 0x5E, 0x16};
+// The answer's data part starts here.
+constexpr std::size_t kDataOffset = 25;
+// Everything of an answer besides its data.
+constexpr std::size_t kAnswerOverhead = 27;
+constexpr std::size_t kReplySize = 288;
+// A write's answer, which is read but not examined.
+constexpr std::size_t kWriteAnswerSize = 24;
+// A read's reply text holds four digits per word.
+constexpr int kMostReadWords = static_cast<int>((kResultTextSize - 1) / 4);
+// The most data words one write frame carries: its length byte counts at most 255 bytes.
+constexpr int kMostWriteWords = 40;
+
+enum class Kind { Bit, Word, TimerStatus, CounterStatus, TimerValue, CounterValue };
+
+struct Device {
+    const char *name;
+    Kind kind;
+    std::uint8_t area;
+    std::uint16_t db;
+    std::uint8_t transportSize;
+};
+
+constexpr Device kDevices[] = {
+    {"V", Kind::Bit, 0x84, 1, 0x04},          {"I", Kind::Bit, 0x81, 0, 0x04},
+    {"Q", Kind::Bit, 0x82, 0, 0x04},          {"M", Kind::Bit, 0x83, 0, 0x04},
+    {"SM", Kind::Bit, 0x05, 0, 0x04},         {"S", Kind::Bit, 0x04, 0, 0x04},
+    {"TS", Kind::TimerStatus, 0x1F, 0, 0x1F}, {"CS", Kind::CounterStatus, 0x1E, 0, 0x1E},
+    {"VW", Kind::Word, 0x84, 1, 0x04},        {"IW", Kind::Word, 0x81, 0, 0x04},
+    {"QW", Kind::Word, 0x82, 0, 0x04},        {"MW", Kind::Word, 0x83, 0, 0x04},
+    {"SMw", Kind::Word, 0x05, 0, 0x04},       {"SW", Kind::Word, 0x04, 0, 0x04},
+    {"TN", Kind::TimerValue, 0x1F, 0, 0x1F},  {"CN", Kind::CounterValue, 0x1E, 0, 0x1E},
+};
+
+const Device *deviceFor(const char (&name)[4]) {
+    for (const Device &device : kDevices)
+        if (deviceIs(name, device.name)) return &device;
+    return nullptr;
+}
+
+bool numbered(const Device &device) {
+    return device.kind == Kind::TimerStatus || device.kind == Kind::CounterStatus ||
+           device.kind == Kind::TimerValue || device.kind == Kind::CounterValue;
+}
+
+// Answer bytes per point of a read, and the elements asked per point.
+std::size_t answerBytesPerPoint(Kind kind) {
+    switch (kind) {
+    case Kind::TimerStatus:
+        return 80;
+    case Kind::CounterStatus:
+        return 48;
+    case Kind::TimerValue:
+        return 5;
+    case Kind::CounterValue:
+        return 3;
+    default:
+        return 2;
+    }
+}
+
+int elementsPerPoint(Kind kind) {
+    return kind == Kind::TimerStatus || kind == Kind::CounterStatus ? 16 : 1;
+}
+
+struct State : DriverTexts {
+    std::uint8_t frame[320] = {};
+    std::size_t frameSize = 0;
+    std::uint8_t reply[kReplySize] = {};
+};
+
+State g_state;
+
+bool send(DriverPort *port, const std::uint8_t *bytes, std::size_t size) {
+    return sendFrame(port, reinterpret_cast<const char *>(bytes), size);
+}
+
+std::size_t readBytes(DriverPort *port, std::uint8_t *buffer, std::size_t capacity, std::size_t want) {
+    return receive(port, reinterpret_cast<char *>(buffer), capacity, want);
+}
+
+// The PPI frame around a job: start, length twice, start, addresses, function code, the job,
+// the sum of everything from the destination address on, end.
+bool buildFrame(const s7::Job &job) {
+    std::uint8_t *f = g_state.frame;
+    std::size_t size = 0;
+    f[size++] = kStart;
+    size += 2;
+    f[size++] = kStart;
+    f[size++] = kPlcAddress;
+    f[size++] = kPanelAddress;
+    f[size++] = kFunction;
+    const std::size_t jobSize = s7::encode(job, f + size, sizeof g_state.frame - size - 2);
+    if (jobSize == 0) return false;
+    size += jobSize;
+    const std::size_t length = size - 4;
+    if (length > 0xFF) return false;
+    f[1] = f[2] = static_cast<std::uint8_t>(length);
+    std::uint8_t sum = 0;
+    for (std::size_t i = 4; i < size; ++i)
+        sum = static_cast<std::uint8_t>(sum + f[i]);
+    f[size++] = sum;
+    f[size++] = kEnd;
+    g_state.frameSize = size;
+    return true;
+}
+
+enum class Link { Ok, PortFailed, Failed };
+
+// Sends the frame; once the PLC has taken it with 0xE5, sends the fetch frame. A PLC that does
+// not take the frame has nothing to answer, so nothing is fetched.
+Link sendAndFetch(DriverPort *port) {
+    if (!send(port, g_state.frame, g_state.frameSize)) return Link::PortFailed;
+    std::uint8_t taken = 0;
+    if (readBytes(port, &taken, 1, 1) != 1 || taken != kAcknowledge) return Link::Failed;
+    if (!send(port, kFetch, sizeof kFetch)) return Link::PortFailed;
+    return Link::Ok;
+}
+
+// Whether the answer is one whole frame of `size` bytes: both starts, the length twice, the sum
+// and the end where they belong.
+bool answerIsWhole(const std::uint8_t *a, std::size_t size) {
+    if (size < 8 || a[0] != kStart || a[3] != kStart || a[size - 1] != kEnd) return false;
+    if (a[1] != a[2] || a[1] != size - 6) return false;
+    std::uint8_t sum = 0;
+    for (std::size_t i = 4; i + 2 < size; ++i)
+        sum = static_cast<std::uint8_t>(sum + a[i]);
+    return sum == a[size - 2];
+}
+
+// The item of `elements` elements from a request's address; false when it cannot be sent.
+bool itemFor(const Device &device, std::int64_t address, int elements, s7::Item &item) {
+    std::int64_t bitAddress;
+    if (numbered(device))
+        bitAddress = address >= 0 && address <= s7::kMaxNumber ? address : -1;
+    else
+        bitAddress = s7::byteBitAddress(device.kind == Kind::Bit && address >= 0 ? address / 10 : address);
+    if (bitAddress < 0 || elements < 1 || elements > 0xFF) return false;
+    item.transportSize = device.transportSize;
+    item.elementCount = static_cast<std::uint16_t>(elements);
+    item.dbNumber = device.db;
+    item.area = device.area;
+    item.bitAddress = static_cast<std::uint32_t>(bitAddress);
+    return true;
+}
+
+const char *refuseRead(const ReadRequest &request) {
+    g_state.clearResult();
+    g_state.setCommError(request.connection, request.station);
+    return g_state.result;
+}
+
+unsigned wordAt(const std::uint8_t *a, std::size_t at) {
+    return static_cast<unsigned>(a[at]) << 8 | a[at + 1];
+}
+
+const char *readDevices(DriverPort *port, const ReadRequest &request) {
+    g_state.clearResult();
+    const Device *device = deviceFor(request.device);
+    const int points = request.count;
+    if (!device || request.kind < 1 || request.kind > 3 || points < 1 || points > kMostReadWords)
+        return refuseRead(request);
+    const std::size_t want =
+        kAnswerOverhead + answerBytesPerPoint(device->kind) * static_cast<std::size_t>(points);
+    s7::Item item;
+    if (want > kReplySize ||
+        !itemFor(*device, request.address, points * elementsPerPoint(device->kind), item))
+        return refuseRead(request);
+
+    s7::Job job;
+    job.function = s7::kFunctionRead;
+    job.item = item;
+    if (!buildFrame(job)) return refuseRead(request);
+    const Link link = sendAndFetch(port);
+    if (link == Link::PortFailed) {
+        g_state.setCommError(request.connection, request.station);
+        return nullptr;
+    }
+    if (link != Link::Ok) return refuseRead(request);
+    const std::uint8_t *a = g_state.reply;
+    const std::size_t got = readBytes(port, g_state.reply, sizeof g_state.reply, want);
+    if (got != want || !answerIsWhole(a, got)) return refuseRead(request);
+
+    ResultWriter text(g_state.result, sizeof g_state.result);
+    for (int i = 0; i < points; ++i) {
+        const std::size_t n = static_cast<std::size_t>(i);
+        unsigned word = 0;
+        switch (device->kind) {
+        case Kind::Bit:
+            word = static_cast<unsigned>(a[kDataOffset + 2 * n + 1]) << 8 | a[kDataOffset + 2 * n];
+            break;
+        case Kind::Word:
+            word = wordAt(a, kDataOffset + 2 * n);
+            break;
+        case Kind::TimerValue:
+            word = wordAt(a, kDataOffset + 5 * n + 3);
+            break;
+        case Kind::CounterValue:
+            word = wordAt(a, kDataOffset + 3 * n + 1);
+            break;
+        case Kind::TimerStatus:
+        case Kind::CounterStatus: {
+            const bool timers = device->kind == Kind::TimerStatus;
+            const std::size_t size = timers ? 5 : 3;
+            const std::uint8_t on = timers ? 0x02 : 0x10;
+            for (std::size_t j = 0; j < 16; ++j)
+                if (a[kDataOffset + (16 * n + j) * size] == on) word |= 1u << j;
+            break;
+        }
+        }
+        if (!text.appendWord(word)) return refuseRead(request);
+    }
+    g_state.clearError();
+    return g_state.result;
+}
+
+// Data part of a whole-value or block write: a header with the bit length, then each word in
+// the element layout of its device.
+std::size_t putWordData(const Device &device, const unsigned *words, int count, std::uint8_t *out) {
+    unsigned bitsPerWord = 16;
+    if (device.kind == Kind::TimerValue) bitsPerWord = 40;
+    if (device.kind == Kind::CounterValue) bitsPerWord = 24;
+    const unsigned bits = bitsPerWord * static_cast<unsigned>(count);
+    std::size_t size = 0;
+    out[size++] = 0x00;
+    out[size++] = 0x04;
+    out[size++] = static_cast<std::uint8_t>(bits >> 8);
+    out[size++] = static_cast<std::uint8_t>(bits);
+    for (int i = 0; i < count; ++i) {
+        if (device.kind == Kind::TimerValue) {
+            out[size++] = 0x00;
+            out[size++] = 0x00;
+            out[size++] = 0x00;
+        } else if (device.kind == Kind::CounterValue) {
+            out[size++] = 0x00;
+        }
+        out[size++] = static_cast<std::uint8_t>(words[i] >> 8);
+        out[size++] = static_cast<std::uint8_t>(words[i]);
+    }
+    return size;
+}
+
+// Sends a write frame. The write has been taken only when the PLC acknowledged the frame; its
+// answer is then fetched so that it does not stand in the way of the next request.
+std::int32_t runWrite(DriverPort *port, const s7::Item &item, const std::uint8_t *data,
+                      std::size_t dataSize) {
+    s7::Job job;
+    job.function = s7::kFunctionWrite;
+    job.item = item;
+    job.data = data;
+    job.dataSize = dataSize;
+    if (!buildFrame(job)) return 0;
+    if (sendAndFetch(port) != Link::Ok) return 0;
+    readBytes(port, g_state.reply, sizeof g_state.reply, kWriteAnswerSize);
+    return 1;
+}
+
+std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, std::uint16_t count,
+                        std::uint8_t modeArgument) {
+    const Device *device = deviceFor(tag.device);
+    const int mode = flagWriteMode(tag.flags);
+    if (!device || mode == 0) return 0;
+
+    if (mode == 1) {
+        // A bit point is written at the bit a read of the same address shows: byte x 10 + bit.
+        const std::int64_t bit = device->kind == Kind::Bit ? s7::pointBitAddress(tag.address) : -1;
+        if (bit < 0) return 0;
+        s7::Item item;
+        item.transportSize = 0x01;
+        item.elementCount = 1;
+        item.dbNumber = device->db;
+        item.area = device->area;
+        item.bitAddress = static_cast<std::uint32_t>(bit);
+        const std::uint8_t data[] = {0x00, 0x03, 0x00, 0x01, static_cast<std::uint8_t>(value != 0 ? 1 : 0),
+                                     0x00};
+        return runWrite(port, item, data, sizeof data);
+    }
+
+    if (device->kind == Kind::TimerStatus || device->kind == Kind::CounterStatus) return 0;
+    if (modeArgument < 1 || modeArgument > 3) return 0;
+    const int words = modeArgument == 2 && flagWidth(tag.flags) != 2 ? 2 * count : count;
+    if (words < 1 || words > 2) return 0;
+    const auto raw = static_cast<std::uint32_t>(value);
+    const unsigned halves[2] = {raw & 0xFFFFu, raw >> 16};
+    s7::Item item;
+    if (!itemFor(*device, tag.address, words, item)) return 0;
+    std::uint8_t data[16];
+    const std::size_t size = putWordData(*device, halves, words, data);
+    return runWrite(port, item, data, size);
+}
+
+std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexText, int wordCount) {
+    // A record without a device name (the macro's raw send) names nothing to write to.
+    const Device *device = deviceFor(tag.device);
+    if (!device || device->kind == Kind::TimerStatus || device->kind == Kind::CounterStatus ||
+        flagWriteMode(tag.flags) == 0 || !hexText || wordCount < 1 || wordCount > kMostWriteWords)
+        return 0;
+    const std::size_t digits = 4 * static_cast<std::size_t>(wordCount);
+    if (strnlen(hexText, digits) != digits) return 0;
+    unsigned words[kMostWriteWords];
+    for (int w = 0; w < wordCount; ++w) {
+        unsigned word = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int digit = hexValue(hexText[4 * w + k]);
+            if (digit < 0) return 0;
+            word = word << 4 | static_cast<unsigned>(digit);
+        }
+        words[w] = word;
+    }
+    s7::Item item;
+    if (!itemFor(*device, tag.address, wordCount, item)) return 0;
+    std::uint8_t data[4 + 5 * kMostWriteWords];
+    const std::size_t size = putWordData(*device, words, wordCount, data);
+    return runWrite(port, item, data, size);
+}
+
+} // namespace
+
+extern "C" {
+
+std::int32_t Initial_Setting(std::int32_t /*baudRate*/, std::int32_t /*receiveTime*/,
+                             const char * /*select*/) {
+    return 1;
+}
+
+const char *OnReaddata(DriverPort *port, const ReadRequest *request, const char * /*settings*/) {
+    return guardEntry<const char *>(
+        nullptr, [&]() -> const char * { return request ? readDevices(port, *request) : nullptr; });
+}
+
+std::int32_t OnWritedata(DriverPort *port, const WriteRequest *request, std::int32_t value,
+                         std::uint16_t count, std::uint8_t writeMode, const char * /*settings*/) {
+    return guardEntry<std::int32_t>(0, [&]() -> std::int32_t {
+        return request ? writeValue(port, request->tag, value, count, writeMode) : 0;
+    });
+}
+
+std::int32_t cOnWritedata(DriverPort *port, const WriteRequest *request, const char *hexText,
+                          std::uint16_t wordCount, const char * /*settings*/) {
+    return guardEntry<std::int32_t>(0, [&]() -> std::int32_t {
+        return request ? writeBlock(port, request->tag, hexText, wordCount) : 0;
+    });
+}
+
+const char *Communication_String() {
+    return g_state.error;
+}
+
+} // extern "C"
