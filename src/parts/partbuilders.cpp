@@ -3,8 +3,8 @@
 // widgets live here, above it.
 #include "parts/displaypartbuilder.h"
 #include "parts/drawpartbuilder.h"
-#include "parts/operating/bittriggeractions.h"
 #include "parts/dynamicshapebuilder.h"
+#include "parts/operating/bittriggeractions.h"
 #include "parts/operatingpartbuilder.h"
 #include "parts/valuepartbuilder.h"
 #include "screen/partfactory.h"
