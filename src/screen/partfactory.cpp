@@ -122,7 +122,7 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 50: // HMI_LocalFloating
         return Outcome::NotCreatedYet;
     case 52: // HMI_AdvanceAlarmTable
-        return Outcome::NotCreatedYet;
+        return buildInstalled(record, layer);
     case kPartDataTableType:
         return fileDataTable(record, layer);
     case 54: // HMI_BitComment
