@@ -142,3 +142,18 @@ inline QByteArray popupBytes(const Popup &p) {
 }
 
 } // namespace aadisp
+
+#include "support/advancealarmrecords.h"
+
+namespace aadisp {
+
+// "AdvanceAlarm.dat" with a popup record: flags (general record, popup, groups), two spare
+// bytes, the general record, the popup record, then the groups as aarec writes them.
+inline QByteArray advanceAlarmDatWithPopup(const Popup &popup, const QList<aarec::Group> &groups) {
+    QByteArray file = aarec::advanceAlarmDat(groups);
+    file[0] = char(uint8_t(file.at(0)) | 0x02);
+    file.insert(3 + 65, popupBytes(popup));
+    return file;
+}
+
+} // namespace aadisp
