@@ -3,6 +3,7 @@
 #include "alarms/advancealarmmanager.h"
 #include "alarms/alarmhistorymanager.h"
 #include "alarms/hmi_advancealarmpopup.h"
+#include "alarms/hmi_floating.h"
 #include "charts/chartbuilders.h"
 #include "core/commentstore.h"
 #include "core/coretables.h"
@@ -209,6 +210,7 @@ void MainWindow::loadUserPage() {
         advanceAlarmManager.loadFromCoreTables();
         advancealarmpopup::createFromCoreTables();
         loadSystemAlarm();
+        floatingbanner::createFromCoreTables();
         createRecipeObjects();
         if (hooks.loadFunctionKeys) hooks.loadFunctionKeys();
         loadTimeActions();
