@@ -40,3 +40,34 @@ QWidget *buildAdvanceAlarmTable(const PartRecord &r, const FactoryLayer &layer) 
 }
 
 } // namespace alarmbuild
+
+#include "alarms/hmi_alarmlist.h"
+
+namespace {
+[[maybe_unused]] const bool listBuilderInstalled = [] {
+    PartFactory::setTypeBuilder(26, &alarmbuild::buildAlarmList);
+    return true;
+}();
+} // namespace
+
+namespace alarmbuild {
+
+QWidget *buildAlarmList(const PartRecord &r, const FactoryLayer &layer) {
+    if (!layer.parent || !r.payload.data || r.payload.size < HMI_AlarmList::kPayloadSize) return nullptr;
+    auto *part = new HMI_AlarmList(layer.parent, r.payload.bytes());
+    part->move(r.i16(357) + layer.originX, r.i16(359) + layer.originY);
+    const RecordArray entries = r.arrays.empty() ? RecordArray{} : r.arrays.front();
+    const uint16_t n = entries.entrySize == HMI_AlarmList::kEntrySize ? uint16_t(entries.count) : 0;
+    part->allocateAlarms(n);
+    for (uint16_t i = 0; i < n; ++i)
+        part->setAlarm(i, entries.entry(i).bytes());
+    if (!r.pictures.empty() && r.pictures.front().size > 0) {
+        QPixmap picture;
+        if (picture.loadFromData(r.pictures.front().bytes(), uint(r.pictures.front().size)))
+            part->setBackground(picture);
+    }
+    drawbuild::finishForLayer(*part, layer);
+    return part;
+}
+
+} // namespace alarmbuild
