@@ -2,8 +2,11 @@
 // single-line mode, blink codes, the security gate, the list commands, the reset and the touch.
 #include "alarms/hmi_alarmlist.h"
 #include "core/clock.h"
+#include "core/params.h"
 #include "core/projectinfo.h"
 #include "core/securitystore.h"
+#include "platform/beep.h"
+#include "screen/hmi_messagebox.h"
 #include "screen/partevents.h"
 #include "screen/partfactory.h"
 #include "support/advancealarmrig.h"
@@ -331,6 +334,41 @@ private slots:
         setBit(hm(2), 0);
         send(part, partevents::PartRefreshEvent);
         QVERIFY(!part->cursorMode());
+    }
+
+    void messageNumbers_data() {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<int>("beeps");
+        QTest::addColumn<bool>("boxShown");
+        QTest::newRow("12: beep and box") << 12 << 1 << true;
+        QTest::newRow("300: beep, no box") << 300 << 1 << false;
+        QTest::newRow("1024: nothing") << 1024 << 0 << false;
+    }
+    void messageNumbers() {
+        QFETCH(int, action);
+        QFETCH(int, beeps);
+        QFETCH(bool, boxShown);
+        ListRig rig;
+        List l = bitList(1);
+        l.option |= 1; // touch action: message
+        l.alarms[0].action = uint16_t(action);
+        HMI_AlarmList *part = makeList(rig.page, l);
+        HMI_MessageBox box;
+        globalMessageBox = &box;
+        systemValues.touchSound = 1;
+        int heard = 0;
+        platform::setBeepHandler([&](int, int) { ++heard; });
+        raise(0, 1);
+        send(part, partevents::PartRefreshEvent);
+        send(part, 11609); // cursor off: refused
+        QCOMPARE(heard, 0);
+        send(part, 11600);
+        send(part, 11609);
+        QCOMPARE(heard, beeps);
+        QCOMPARE(!box.isHidden(), boxShown);
+        platform::setBeepHandler({});
+        systemValues.touchSound = 0;
+        globalMessageBox = nullptr;
     }
 
     void touchesBelowTheRowsAndNoRowHeight() {

@@ -2,9 +2,11 @@
 // every second tick, the pause on the steady clock after each pass, hiding when nothing is
 // active, the default geometry and the parent it keeps.
 #include "alarms/hmi_floating.h"
+#include "core/coretables.h"
 #include "core/projectinfo.h"
 #include "core/screengeometry.h"
 #include "screen/partevents.h"
+#include "screen/screenstate.h"
 #include "support/advancealarmrig.h"
 #include "support/bannerrecords.h"
 #include "support/projectwriter.h"
@@ -185,6 +187,35 @@ private slots:
         partdev::put(partdev::hd(70), 15);
         rig.tick(2);
         QCOMPARE(rig.banner->messages().size(), 1);
+    }
+
+    void theLoaderMakesItInTheMainWindow() {
+        BannerRig rig;
+        QWidget central(&rig.main);
+        mainCentralWidget = &central;
+        BinWriter header(87);
+        header.u32(0, kBits | kKeepGeometry | 1u << 8).i16(69, 5).i16(71, 6).u16(73, 300).u16(75, 40);
+        header.u16(79, 12).u16(81, 2).u16(83, 3).u16(85, 1);
+        floatingBannerPresent = 1;
+        floatingBannerTable = {header.data(), {bannerrec::entryBytes(bitEntry(4, 1))}};
+        floatingbanner::createFromCoreTables();
+        auto *banner = qobject_cast<HMI_Floating *>(floatingBanner.data());
+        QVERIFY(banner);
+        QCOMPARE(banner->parentWidget(), &rig.main);
+        QCOMPARE(banner->geometry(), QRect(5, 6, 300, 40));
+        QCOMPARE(banner->step(), 20);
+        QVERIFY(banner->isHidden());
+        setBit(hm(4), 1);
+        QEvent tick(partevents::PartTickEvent);
+        QCoreApplication::sendEvent(banner, &tick);
+        QCoreApplication::sendEvent(banner, &tick);
+        QCOMPARE(banner->messages(), QStringList{"  "});
+        QVERIFY(banner->isVisible());
+        QVERIFY(!banner->isWindow());
+        mainCentralWidget = nullptr;
+        floatingBannerPresent = 0;
+        floatingBannerTable = {};
+        delete banner;
     }
 
     void defaultGeometry_data() {
