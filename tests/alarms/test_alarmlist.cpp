@@ -7,11 +7,15 @@
 #include "core/securitystore.h"
 #include "platform/beep.h"
 #include "screen/hmi_messagebox.h"
+#include "screen/hmi_userpage.h"
 #include "screen/partevents.h"
 #include "screen/partfactory.h"
+#include "screen/screenloader.h"
+#include "screen/screenstate.h"
 #include "support/advancealarmrig.h"
 #include "support/alarmlistrecords.h"
 #include "support/projectwriter.h"
+#include "support/screenfixture.h"
 
 #include <QMouseEvent>
 #include <QtTest>
@@ -369,6 +373,34 @@ private slots:
         platform::setBeepHandler({});
         systemValues.touchSound = 0;
         globalMessageBox = nullptr;
+    }
+
+    void touchActionTwoTogglesPopupOne() {
+        ScreenFixture f;
+        f.project.page({1, 1, 0, 0, 0, 0});
+        f.project.window({3, 3, 0, 0, 0, 0});
+        QVERIFY(f.writePage(1, screenfile::ScreenFileWriter().size(800, 480)));
+        QVERIFY(f.writeWindow(3, screenfile::ScreenFileWriter().size(200, 100)));
+        QVERIFY(f.load());
+        QVERIFY(screenLoader.changeScreen(1, 0));
+        List l = bitList(3);
+        l.option |= 1u << 12 | 2;
+        l.alarms[0].action = 3;
+        HMI_AlarmList *part = makeList(*currentPage, l);
+        partdev::put(hm(0), 1);
+        send(part, partevents::PartRefreshEvent);
+        auto touch = [part](int y) {
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, y), part->mapToGlobal(QPointF(5, y)),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(part, &press);
+        };
+        touch(25); // below the one filled row
+        QCOMPARE(popupSlotNumber[0], uint16_t(0));
+        touch(5);
+        QCOMPARE(popupSlotNumber[0], uint16_t(3));
+        touch(5);
+        QCOMPARE(popupSlotNumber[0], uint16_t(0));
+        QVERIFY(!part->cursorMode()); // a touch does not move the cursor
     }
 
     void touchesBelowTheRowsAndNoRowHeight() {
