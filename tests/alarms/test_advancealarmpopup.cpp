@@ -40,7 +40,7 @@ aarec::Group shownGroup(QList<uint16_t> levels, int first, uint16_t options = kS
 }
 
 // One time field as "HH:mm:ss" so each alarm's text tells it apart.
-aadisp::Popup popupSpec(uint16_t refresh = 1) {
+aadisp::Popup popupSetup(uint16_t refresh = 1) {
     aadisp::Popup p;
     p.option = 1u << 6;
     p.refresh = refresh;
@@ -61,10 +61,10 @@ struct PopupRig {
         exposed = QTest::qWaitForWindowExposed(&base);
         setStationScreenField(stationRow(), StationScreenField::CurrentPage, 1);
     }
-    void make(const aadisp::Popup &spec, uint16_t groups) {
+    void make(const aadisp::Popup &setup, uint16_t groups) {
         popup = new HMI_AdvanceAlarmPopup(&base);
         popup->hide();
-        const QByteArray bytes = aadisp::popupBytes(spec);
+        const QByteArray bytes = aadisp::popupBytes(setup);
         popup->setPopupRecord(reinterpret_cast<const uint8_t *>(bytes.constData()));
         popup->setGroupCount(groups);
     }
@@ -95,7 +95,7 @@ private slots:
         PopupRig rig;
         rig.alarms.load({shownGroup({1, 1, 1}, 0)});
         setBit(hm(1), 1);
-        rig.make(popupSpec(2), 1);
+        rig.make(popupSetup(2), 1);
         QVERIFY(rig.exposed);
         rig.refresh();
         QVERIFY(rig.popup->isVisible());
@@ -125,7 +125,7 @@ private slots:
         setBit(hm(1), 1);
         setBit(hm(5), 1);
         setBit(hm(10), 1);
-        rig.make(popupSpec(), 3);
+        rig.make(popupSetup(), 3);
         QList<QPair<int, int>> order;
         for (int i = 0; i < 4; ++i) {
             rig.refresh();
@@ -139,9 +139,9 @@ private slots:
         rig.alarms.load({shownGroup({1, 1}, 0)});
         setBit(hm(0), 1);
         setBit(hm(1), 1);
-        aadisp::Popup spec = popupSpec();
-        spec.option |= 1u << 2;
-        rig.make(spec, 1);
+        aadisp::Popup setup = popupSetup();
+        setup.option |= 1u << 2;
+        rig.make(setup, 1);
         rig.refresh();
         rig.refresh();
         QCOMPARE(rig.shown(), qMakePair(0, 0));
@@ -152,7 +152,7 @@ private slots:
         rig.alarms.load({shownGroup({1, 1}, 0)});
         setBit(hm(0), 1);
         setBit(hm(1), 1);
-        rig.make(popupSpec(), 1);
+        rig.make(popupSetup(), 1);
         rig.refresh();
         QCOMPARE(rig.shown(), qMakePair(0, 0));
         setBit(hm(0), 0);
@@ -179,11 +179,11 @@ private slots:
         rig.alarms.load({shownGroup({1, 3, 2}, 0)});
         for (int i = 0; i < 3; ++i)
             setBit(hm(i), 1);
-        aadisp::Popup spec = popupSpec();
-        spec.deviceFlags = 1 << 1;
-        spec.devices[1] = hd(10);
+        aadisp::Popup setup = popupSetup();
+        setup.deviceFlags = 1 << 1;
+        setup.devices[1] = hd(10);
         partdev::put(hd(10), value);
-        rig.make(spec, 1);
+        rig.make(setup, 1);
         QList<int> seen;
         for (int i = 0; i < 3; ++i) {
             rig.refresh();
@@ -198,10 +198,10 @@ private slots:
         rig.alarms.load({shownGroup({1}, 0), shownGroup({1}, 5, 0)});
         setBit(hm(0), 1);
         setBit(hm(5), 1);
-        aadisp::Popup spec = popupSpec();
-        spec.deviceFlags = 1 << 4;
-        spec.devices[4] = hd(11);
-        rig.make(spec, 2);
+        aadisp::Popup setup = popupSetup();
+        setup.deviceFlags = 1 << 4;
+        setup.devices[4] = hd(11);
+        rig.make(setup, 2);
         partdev::put(hd(11), 2);
         rig.refresh();
         QVERIFY(rig.popup->isVisible());
@@ -220,12 +220,12 @@ private slots:
         PopupRig rig;
         rig.alarms.load({shownGroup({1}, 0)});
         setBit(hm(0), 1);
-        aadisp::Popup spec = popupSpec();
-        spec.option |= 2u << 18;
-        spec.deviceFlags = 1 << 0;
-        spec.devices[0] = hd(12);
+        aadisp::Popup setup = popupSetup();
+        setup.option |= 2u << 18;
+        setup.deviceFlags = 1 << 0;
+        setup.devices[0] = hd(12);
         partdev::put(hd(12), 1); // Middle
-        rig.make(spec, 1);
+        rig.make(setup, 1);
         rig.refresh();
         rig.touch();
         QCOMPARE(partdev::get(hd(12)), 2);
@@ -239,12 +239,12 @@ private slots:
         PopupRig rig;
         rig.alarms.load({shownGroup({1}, 0), shownGroup({7}, 5)});
         setBit(hm(5), 1);
-        aadisp::Popup spec = popupSpec();
-        spec.option |= 1u << 18; // a screen action to a page that does not exist
-        spec.writeOn = 1;
-        spec.writeFlags = 1 << 1 | 1 << 5 | 1 << 11;
-        spec.writeFirst = hd(50);
-        rig.make(spec, 2);
+        aadisp::Popup setup = popupSetup();
+        setup.option |= 1u << 18; // a screen action to a page that does not exist
+        setup.writeOn = 1;
+        setup.writeFlags = 1 << 1 | 1 << 5 | 1 << 11;
+        setup.writeFirst = hd(50);
+        rig.make(setup, 2);
         partdev::put(hd(53), 99);
         partdev::put(hd(54), 98);
         rig.refresh();
@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(partdev::get(hd(54)), 98);
         // Below the touch level nothing happens.
         rig.alarms.writes.clear();
-        aadisp::Popup guarded = spec;
+        aadisp::Popup guarded = setup;
         guarded.touchLevel = 2;
         rig.make(guarded, 2);
         rig.refresh();
@@ -268,9 +268,9 @@ private slots:
         PopupRig rig;
         rig.alarms.load({shownGroup({1}, 0)});
         setBit(hm(0), 1);
-        aadisp::Popup spec = popupSpec();
-        spec.showLevel = 2;
-        rig.make(spec, 1);
+        aadisp::Popup setup = popupSetup();
+        setup.showLevel = 2;
+        rig.make(setup, 1);
         rig.refresh();
         QVERIFY(rig.popup->isHidden());
         securityStore.setCurrentLevel(2);
@@ -287,12 +287,12 @@ private slots:
         setBit(hm(0), 1);
         rig.alarms.scans(3);
         setBit(hm(1), 1);
-        aadisp::Popup spec = popupSpec();
-        spec.option |= 1u << 3 | 3u << 4 | 2u << 18; // list, 80 pixels a paint, message switch
-        spec.writeOn = 1;
-        spec.writeFlags = 1 << 11 | 1 << 13;
-        spec.writeFirst = hd(60);
-        rig.make(spec, 1);
+        aadisp::Popup setup = popupSetup();
+        setup.option |= 1u << 3 | 3u << 4 | 2u << 18; // list, 80 pixels a paint, message switch
+        setup.writeOn = 1;
+        setup.writeFlags = 1 << 11 | 1 << 13;
+        setup.writeFirst = hd(60);
+        rig.make(setup, 1);
         partdev::put(hd(61), 55);
         rig.refresh();
         QCOMPARE(rig.popup->listEntries().size(), 2);
@@ -318,7 +318,7 @@ private slots:
         aarec::Group g = shownGroup({1}, 0);
         QFile file(projectFolder + QStringLiteral("AdvanceAlarm.dat"));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(aadisp::advanceAlarmDatWithPopup(popupSpec(), {g}));
+        file.write(aadisp::advanceAlarmDatWithPopup(popupSetup(), {g}));
         file.close();
         loadAdvanceAlarms();
         advanceAlarmManager.loadFromCoreTables();
