@@ -87,7 +87,7 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 25: // HMI_WordComment
         return Outcome::NotCreatedYet;
     case 26: // HMI_AlarmList
-        return Outcome::NotCreatedYet;
+        return buildInstalled(record, layer);
     case 27: // HMI_AlarmHistory
         return buildInstalled(record, layer);
     case 28: // HMI_LineChart
@@ -116,7 +116,7 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 50: // HMI_LocalFloating
         return Outcome::NotCreatedYet;
     case 52: // HMI_AdvanceAlarmTable
-        return Outcome::NotCreatedYet;
+        return buildInstalled(record, layer);
     case kPartDataTableType:
         return fileDataTable(record, layer);
     case 54: // HMI_BitComment

@@ -2,6 +2,8 @@
 // unpacked project, the load in its fixed order and the reset of the previous project.
 #include "alarms/advancealarmmanager.h"
 #include "alarms/alarmhistorymanager.h"
+#include "alarms/hmi_advancealarmpopup.h"
+#include "alarms/hmi_floating.h"
 #include "charts/chartbuilders.h"
 #include "core/commentstore.h"
 #include "core/coretables.h"
@@ -206,7 +208,9 @@ void MainWindow::loadUserPage() {
         loadAsciiCommands();
         loadAdvanceAlarms();
         advanceAlarmManager.loadFromCoreTables();
+        advancealarmpopup::createFromCoreTables();
         loadSystemAlarm();
+        floatingbanner::createFromCoreTables();
         createRecipeObjects();
         if (hooks.loadFunctionKeys) hooks.loadFunctionKeys();
         loadTimeActions();
