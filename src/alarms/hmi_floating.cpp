@@ -168,6 +168,10 @@ void HMI_Floating::scan() {
     } else if (isVisible()) {
         hide();
     }
+    if (floatingBannerHideMark && isVisible()) {
+        floatingBannerHideMark = 0;
+        hide();
+    }
 }
 
 bool HMI_Floating::event(QEvent *e) {

@@ -245,8 +245,8 @@ void SimpleMacroTable::runFunction(const SimpleMacroStep &step) {
 }
 
 void SimpleMacroTable::returnToSystemMenu() {
-    // The floating banner's hide mark: the system menu is on the panel.
     systemMenuShown = 1;
+    floatingBannerHideMark = 1;
     if (advanceAlarmPopup) advanceAlarmPopup->hide();
     if (floatingBanner) floatingBanner->hide();
     if (errorLine) errorLine->hide();

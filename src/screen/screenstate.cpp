@@ -11,6 +11,7 @@ int pageTimerId = 0;
 uint8_t repaintAllParts = 0;
 // textSetChanged is defined with the page tick, which clears it at the end of every tick.
 uint8_t systemMenuShown = 0;
+uint8_t floatingBannerHideMark = 0;
 uint8_t keypadEditing = 0;
 uint8_t requiredSecurityLevel = 0;
 uint8_t popupRequestBusy = 0;
@@ -77,6 +78,7 @@ void resetScreenState() {
     repaintAllParts = 0;
     textSetChanged = 0;
     systemMenuShown = 0;
+    floatingBannerHideMark = 0;
     keypadEditing = 0;
     requiredSecurityLevel = 0;
     popupRequestBusy = 0;

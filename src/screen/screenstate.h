@@ -21,6 +21,9 @@ extern uint8_t repaintAllParts;    // the next tick updates every part
 // page tick after its refresh events went out.
 extern uint8_t textSetChanged;
 extern uint8_t systemMenuShown; // the system menu, not a user page, is on the panel
+// Set by a simple macro's return to the system menu; the floating banner's next scan clears it
+// and hides the banner.
+extern uint8_t floatingBannerHideMark;
 extern uint8_t keypadEditing;   // a keypad entry is under way: navigation is refused
 extern uint8_t requiredSecurityLevel;
 extern uint8_t popupRequestBusy;

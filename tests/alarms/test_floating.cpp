@@ -171,6 +171,21 @@ private slots:
         QCOMPARE(rig.banner->scrollPosition(), 20);
     }
 
+    void theReturnToTheMenuMarkHidesItOnce() {
+        BannerRig rig;
+        QVERIFY(writeComments());
+        rig.make(kBits | kKeepGeometry, 0, 0, {bitEntry(0, 1)});
+        setBit(hm(0), 1);
+        rig.tick(2);
+        QVERIFY(rig.banner->isVisible());
+        floatingBannerHideMark = 1;
+        rig.tick(2);
+        QVERIFY(rig.banner->isHidden());
+        QCOMPARE(floatingBannerHideMark, uint8_t(0));
+        rig.tick(2); // the page timer stops on the return; a tick after it shows the banner again
+        QVERIFY(rig.banner->isVisible());
+    }
+
     void wordEntriesAgainstTwoLimits() {
         BannerRig rig;
         bannerrec::Entry e;
