@@ -3,6 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh"
+bash "$root/scripts/testdeps.sh"
 # Includes point only to their own layer or one beneath; this fails before any build.
 python3 "$root/scripts/checklayers.py" "$root/src"
 cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPANELSIM_SANITIZE=ON -DPANELSIM_TESTS=ON

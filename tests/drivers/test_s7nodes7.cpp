@@ -20,7 +20,7 @@ QByteArray hex(const char *text) {
     return QByteArray::fromHex(QByteArray(text));
 }
 
-// Where scripts/deps.sh installs the client.
+// Where scripts/testdeps.sh installs the client.
 QString clientModules() {
     return QDir(qEnvironmentVariable("PANELSIM_SOURCE_DIR")).filePath("build-npm/nodes7/node_modules");
 }
@@ -89,9 +89,9 @@ private slots:
         QFETCH(QString, clientAddress);
 
         const QString node = QStandardPaths::findExecutable("node");
-        QVERIFY2(!node.isEmpty(), "node is not installed (scripts/deps.sh installs it)");
+        QVERIFY2(!node.isEmpty(), "node is not installed (scripts/testdeps.sh installs it)");
         QVERIFY2(QDir(clientModules()).exists("nodes7"),
-                 "nodes7 is not installed (scripts/deps.sh installs it)");
+                 "nodes7 is not installed (scripts/testdeps.sh installs it)");
 
         // The client's item.
         QTcpServer server;

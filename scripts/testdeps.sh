@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what only the tests need beyond the Debian packages of deps.sh, so that building and
+# running the simulator never fetches from the npm registry.
+set -euo pipefail
+# The S7 drivers' item check compares their frames with an independent S7 client from the npm
+# registry, installed beside the builds (build-npm/nodes7) at the version and with the hashes the
+# lock file pins; the package's install scripts are not run.
+root=$(cd "$(dirname "$0")/.." && pwd)
+if ! command -v npm >/dev/null 2>&1; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nodejs npm </dev/null
+fi
+nodes7_dir="$root/build-npm/nodes7"
+if ! cmp -s "$root/tests/drivers/nodes7/package-lock.json" "$nodes7_dir/package-lock.json" ||
+   [ ! -d "$nodes7_dir/node_modules/nodes7" ]; then
+  mkdir -p "$nodes7_dir"
+  cp "$root/tests/drivers/nodes7/package.json" "$root/tests/drivers/nodes7/package-lock.json" "$nodes7_dir/"
+  (cd "$nodes7_dir" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+fi
