@@ -1,5 +1,6 @@
 #pragma once
 // The project's recipe objects, made by each project load and reached by the page tick.
+class AdvanceRecipeManager;
 class RecipeTable;
 
 namespace recipeobjects {
@@ -7,4 +8,6 @@ namespace recipeobjects {
 void create();
 // The recipe table while one is loaded with records, else null.
 RecipeTable *table();
+// The advance recipes while groups are loaded, else null.
+AdvanceRecipeManager *advance();
 } // namespace recipeobjects

@@ -114,3 +114,63 @@ inline void putBit(const devrec::Tag &bit, int on) {
     const int32_t byte = partdev::get(bit);
     partdev::put(bit, on ? byte | mask : byte & ~mask);
 }
+
+// Test-side writer of "AdvanceRecipes.dat".
+namespace advrec {
+
+struct Item {
+    uint8_t mode = 1; // word items, signed
+    devrec::Tag tag;
+    uint16_t rows = 1;
+    std::vector<double> values; // rows x columns, row by row
+};
+
+struct Group {
+    uint16_t flags = 0x300 | (1 << 4) | (1 << 6); // both triggers enabled, on condition 1 high
+    QString folder = QStringLiteral("grp");
+    QString file = QStringLiteral("adv");
+    devrec::Tag read1, read2, write1, write2, recipeNumber;
+    uint16_t columns = 2;
+    QList<Item> items;
+};
+
+struct Control {
+    uint8_t flags = 1;
+    devrec::Tag command, group, recipe, commandEcho, groupEcho, recipeEcho;
+};
+
+inline QByteArray advanceRecipesDat(const QList<Group> &groups, const std::optional<Control> &control = {}) {
+    BinWriter w(3);
+    if (control) {
+        w.u8(2, 1);
+        BinWriter c(127);
+        c.u8(0, control->flags).bytes(1, devrec::tagBytes(control->command));
+        c.bytes(22, devrec::tagBytes(control->group)).bytes(43, devrec::tagBytes(control->recipe));
+        c.bytes(64, devrec::tagBytes(control->commandEcho)).bytes(85, devrec::tagBytes(control->groupEcho));
+        c.bytes(106, devrec::tagBytes(control->recipeEcho));
+        w.append(c.data());
+    }
+    BinWriter head(3);
+    head.u8(0, groups.isEmpty() ? 0 : 1).u16(1, uint16_t(groups.size()));
+    w.append(head.data());
+    for (const Group &g : groups) {
+        BinWriter r(305);
+        r.u16(2, g.flags).utf16(4, QStringLiteral("g"), 32).utf16(68, g.folder, 32).utf16(132, g.file, 32);
+        r.bytes(196, devrec::tagBytes(g.read1)).bytes(217, devrec::tagBytes(g.read2));
+        r.bytes(238, devrec::tagBytes(g.write1)).bytes(259, devrec::tagBytes(g.write2));
+        r.bytes(280, devrec::tagBytes(g.recipeNumber)).u16(301, g.columns).u16(303, uint16_t(g.items.size()));
+        w.append(r.data());
+        for (const Item &item : g.items) {
+            BinWriter i(24);
+            i.u8(0, item.mode).u16(1, item.rows).bytes(3, devrec::tagBytes(item.tag));
+            for (const double v : item.values) {
+                const qsizetype at = i.size();
+                partdev::f64(i, at, v);
+            }
+            w.append(i.data());
+        }
+    }
+    return w.data();
+}
+
+} // namespace advrec
