@@ -1,6 +1,7 @@
 // Advance recipes: write before read on one visit, the recipe-number range, the handshake
 // waiting for a valid number, the written formats, bit rows, the CSV files (created, read at
 // load, a short line kept on disk) and hostile names.
+#include "core/instancefolders.h"
 #include "logging/advancerecipemanager.h"
 #include "support/reciperecords.h"
 
@@ -200,6 +201,27 @@ private slots:
         QCOMPARE(m.value(0, 0, 0, 1), 6.0);
         QCOMPARE(m.value(0, 0, 1, 0), 3.0); // short line: the stored values stay
         QCOMPARE(rig.file(kCsv), csv);
+    }
+
+    // Files outlast the instance: the start-up clean-up keeps the folder and the next load
+    // reads the values back.
+    void filesOutlastTheInstance() {
+        AdvanceRig rig;
+        rig.load({wordGroup(1)});
+        put(hd(100), 11);
+        put(hd(500), 1);
+        rig.steps(1);
+        putBit(hm(30), 1);
+        rig.steps(1);
+        QVERIFY(QFile::exists(kCsv));
+        QCOMPARE(cleanStaleInstances(QStringLiteral("project"), [](quint64) { return false; })
+                     .contains(QStringLiteral("AdvanceRecipe")),
+                 false);
+        QVERIFY(QFile::exists(kCsv));
+        resetCoreGlobals(4343);
+        QDir().mkpath(projectFolder);
+        AdvanceRecipeManager &m = rig.load({wordGroup(1)});
+        QCOMPARE(m.value(0, 0, 0, 0), 11.0);
     }
 
     void rewriteKeepsNames() {

@@ -1,6 +1,8 @@
 // Recipe table: the value offsets and the write-back into "Recipes.cmt", trigger edges, the
 // order of a visit where both triggers fire, CSV creation on a write, block writes, the
 // formats and bit items written back, the handshake control, and hostile file names.
+#include "logging/recipeobjects.h"
+#include "screen/loggingservices.h"
 #include "support/reciperecords.h"
 
 #include <QDirIterator>
@@ -49,6 +51,28 @@ private slots:
         const double v[2] = {7, -5};
         std::memcpy(expected.data() + 1020, v, sizeof v);
         QCOMPARE(rig.file(projectFolder + QStringLiteral("Recipes.cmt")), expected);
+    }
+
+    // The project load builds the table through the core hook and the page tick reaches it;
+    // the project reset takes it out of the tick again.
+    void projectLoadReachesTheTick() {
+        RecipeRig rig;
+        rig.cwd.write(projectFolder + QStringLiteral("Recipes.cmt"),
+                      reciperec::recipesCmt({wordRecord(100, {5}, reciperec::kWriteOnHigh)}));
+        createRecipeObjects();
+        LoggingTickService &tick = loggingservices::service();
+        QVERIFY(tick.hasRecipeTable());
+        QVERIFY(!tick.hasAdvanceRecipes());
+        QVERIFY(recipeobjects::table());
+        tick.tickRecipeTable();
+        putBit(hm(31), 1);
+        tick.tickRecipeTable();
+        QCOMPARE(get(hd(100)), 5);
+        resetCoreTables();
+        QVERIFY(!loggingservices::service().hasRecipeTable());
+        QFile::remove(projectFolder + QStringLiteral("Recipes.cmt"));
+        createRecipeObjects();
+        QVERIFY(!recipeobjects::table());
     }
 
     void conditionTrueAtLoadWaitsForFalse() {
