@@ -90,7 +90,7 @@ private slots:
         advrec::Group g2 = wordGroup();
         g2.columns = 8;
         g2.items[0].values.assign(16, 0);
-        g2.items[0].values[1 * 8 + 2] = 42; // row 1, column 2
+        g2.items[0].tag = hd(200);
         advrec::Control c;
         c.flags = 3;
         c.command = hd(400);
@@ -100,17 +100,19 @@ private slots:
         c.groupEcho = hd(404);
         c.recipeEcho = hd(405);
         AdvanceRecipeManager &m = rig.load({wordGroup(), g2}, c);
-        put(hd(400), 1);
+        put(hd(201), 42);
+        put(hd(400), 2);
         put(hd(401), 2);
         put(hd(402), 9);
         rig.steps(1);
-        QCOMPARE((QList<int>{get(hd(403)), get(hd(404)), get(hd(405))}), (QList<int>{1, 2, 9}));
+        QCOMPARE((QList<int>{get(hd(403)), get(hd(404)), get(hd(405))}), (QList<int>{2, 2, 9}));
         rig.steps(2);
         QVERIFY(!m.busy());
         QCOMPARE(get(hd(404)), 2);
+        QCOMPARE(m.value(1, 0, 1, 2), 0.0);
         put(hd(402), 3);
         rig.steps(1);
-        QCOMPARE(get(hd(101)), 42);
+        QCOMPARE(m.value(1, 0, 1, 2), 42.0);
         QCOMPARE((QList<int>{get(hd(403)), get(hd(404)), get(hd(405))}), (QList<int>{0, 0, 0}));
         QVERIFY(m.busy());
         put(hd(400), 0);
