@@ -2,9 +2,6 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <clocale>
-#include <cstdio>
-#include <cstdlib>
 
 namespace recipecsv {
 
@@ -17,9 +14,8 @@ bool safeComponent(const QString &name, bool allowEmpty) {
 }
 
 QByteArray tenDigits(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.10G", value);
-    return QByteArray(text);
+    // Qt's formatter always uses the C locale, whatever locale the program runs in.
+    return QString::asprintf("%.10G", value).toLatin1();
 }
 
 QByteArray tableLine(const QByteArray &name, double value) {
@@ -28,11 +24,8 @@ QByteArray tableLine(const QByteArray &name, double value) {
 
 QByteArray advanceLine(const QByteArray &name, const std::vector<double> &values, const char *form) {
     QByteArray line = name + ", ";
-    char text[400];
-    for (const double v : values) {
-        std::snprintf(text, sizeof text, form, v);
-        line += text;
-    }
+    for (const double v : values)
+        line += QString::asprintf(form, v).toLatin1();
     return line + "\r\n";
 }
 
@@ -43,13 +36,10 @@ QList<QByteArray> split(const QByteArray &line, bool dropEmpty) {
 }
 
 double number(const QByteArray &piece) {
-    const QByteArray text = piece.trimmed();
-    if (text.isEmpty()) return 0;
-    // strtod follows the C locale the program runs in; the whole piece must be the number.
-    char *end = nullptr;
-    const double v = std::strtod(text.constData(), &end);
-    if (end == text.constData() || *end != '\0') return 0;
-    return v;
+    // C-locale conversion whatever locale the program runs in; the whole piece must be the number.
+    bool ok = false;
+    const double v = piece.trimmed().toDouble(&ok);
+    return ok ? v : 0.0;
 }
 
 bool readLines(const QString &path, QList<QByteArray> &lines) {

@@ -3,7 +3,9 @@
 #include "logging/recipecsv.h"
 #include "support/reciperecords.h"
 
+#include <QScopeGuard>
 #include <QtTest>
+#include <clocale>
 
 using partdev::hd;
 using partdev::hm;
@@ -42,6 +44,16 @@ private slots:
         QFETCH(double, value);
         const QList<QByteArray> pieces = recipecsv::split(line, true);
         QCOMPARE(pieces.size() > 1 ? recipecsv::number(pieces[1]) : 0.0, value);
+    }
+
+    // The program runs in the user's locale; the files keep the C number form.
+    void numberFormIgnoresLocale() {
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8"))
+            QSKIP("no locale with a decimal comma installed");
+        const auto restore = qScopeGuard([] { std::setlocale(LC_ALL, "C"); });
+        QCOMPARE(recipecsv::tableLine("D", 2.5), QByteArray("D,2.5\r\n"));
+        QCOMPARE(recipecsv::advanceLine("D", {2.5}, "%.2f, "), QByteArray("D, 2.50, \r\n"));
+        QCOMPARE(recipecsv::number(" 2.5"), 2.5);
     }
 
     void advanceLines() {
