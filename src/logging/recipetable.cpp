@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstring>
 
 namespace {
@@ -146,12 +147,10 @@ void RecipeTable::readItems(int i) {
 }
 
 void RecipeTable::createCsv(int i, const QString &path) const {
-    const RecipeRecord &r = m_records[std::size_t(i)];
     QByteArray content = recipecsv::kTitle;
     for (int j = 0; j < int(m_values[std::size_t(i)].size()); ++j)
         content += recipecsv::tableLine(recipevalues::deviceLabel(itemTag(i, j)),
                                         m_values[std::size_t(i)][std::size_t(j)]);
-    Q_UNUSED(r);
     recipecsv::commit(path, content);
 }
 
