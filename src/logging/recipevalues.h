@@ -1,0 +1,41 @@
+#pragma once
+// Item addressing and value conversion shared by the recipe table and the advance recipes:
+// the item steps, the tag of one item, a read by width and format, the integer a value is
+// written as, and the block writes of 8 words or 4 double words.
+#include "core/devicetypes.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <vector>
+
+namespace recipevalues {
+
+struct Steps {
+    uint8_t address = 0;
+    uint8_t bytes = 0;
+};
+
+// The steps from the tag's kind byte and the item width (0 bit, 1 word, 2 double word).
+Steps itemSteps(uint8_t kind, int itemWidth);
+
+// Item j of a block starting at base. Bit items of a bit device step bit by bit, so item j
+// sits in bit (address + j) mod 8 of its own byte and never touches a neighbour's byte.
+DeviceTag stepTag(const DeviceTag &base, int itemWidth, Steps steps, int item);
+
+// Reads the item and gives its value: the item's own bit for bit items, else the value
+// converted by the data format.
+double readItem(DeviceTag &tag, int itemWidth, uint8_t format);
+
+// The integer a value is written as: BCD digits of its integer part, the single-precision
+// pattern for float, else the value rounded; values beyond 32 bits saturate.
+int32_t encode(double value, uint8_t format);
+
+// Device name and address, the name a CSV line gives an item: "D100".
+QByteArray deviceLabel(const DeviceTag &tag);
+
+// Writes the encoded values from base on: blocks of up to 8 words (tag width 2) or 4 double
+// words low word first (tag width 3). Signed and unsigned words beyond 16 bits saturate.
+void writeBlocks(const DeviceTag &base, uint8_t tagWidth, Steps steps, const std::vector<int32_t> &values,
+                 uint8_t format);
+
+} // namespace recipevalues
