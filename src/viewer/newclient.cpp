@@ -71,6 +71,10 @@ NewClient::~NewClient() {
     m_probeSocket->disconnect(this);
 }
 
+bool NewClient::isConnected() const {
+    return m_imageSocket->state() == QAbstractSocket::ConnectedState;
+}
+
 void NewClient::creatNewConnect(const QString &hostIpStr) {
     m_hostText = hostIpStr;
     reconnectToServer();
@@ -132,7 +136,9 @@ void NewClient::readSeverData() {
         const QImage image(reinterpret_cast<const uchar *>(buffer.constData()), int(m_header.width),
                            int(m_header.height), qsizetype(m_header.bytesPerLine),
                            QImage::Format(m_header.format));
-        const QPixmap pixmap = QPixmap::fromImage(image, Qt::AutoColor);
+        // The pixmap may share the image's pixels rather than copy them, so the image gets its own
+        // copy before the buffer goes.
+        const QPixmap pixmap = QPixmap::fromImage(image.copy(), Qt::AutoColor);
         if (!pixmap.isNull() && m_imageLabel) {
             m_imageLabel->resize(pixmap.size());
             m_imageLabel->setPixmap(pixmap);

@@ -47,6 +47,8 @@ public:
     ~NewClient() override;
 
     quint8 state() const { return m_state; }
+    // Whether the image connection is up; already true while the connection is being reported.
+    bool isConnected() const;
     QString title() const { return m_title; }
     QLabel *imageLabel() const { return m_imageLabel; }
     QTcpSocket *imageSocket() const { return m_imageSocket; }

@@ -55,6 +55,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    // The area still reports activations while the widgets beneath are torn down.
+    disconnect(m_mdiArea, nullptr, this, nullptr);
     QCoreApplication::removeTranslator(m_translator);
 }
 
@@ -201,6 +203,7 @@ NewClient *MainWindow::activeClient() const {
 void MainWindow::creatNewConnect() {
     auto *client = new NewClient(this);
     client->hide();
+    client->setPorts(m_imagePort, m_probePort);
     connect(client, &NewClient::connectSuccessful, this, &MainWindow::addChildSubWin);
     connect(m_cancelButton, &QPushButton::clicked, client, &NewClient::deleteClient);
     client->creatNewConnect(m_hostEdit->text());
@@ -285,7 +288,7 @@ void MainWindow::setEditActionsFor(const NewClient *client) {
         return;
     }
     // The client's own state decides, not its title: a host name may itself end in "t".
-    const bool connected = client->state() != NewClient::Idle;
+    const bool connected = client->isConnected();
     m_reconnectAct->setEnabled(!connected);
     m_disconnectAct->setEnabled(connected);
 }
@@ -325,12 +328,7 @@ void MainWindow::disconnectServer() {
 void MainWindow::changeLanguage(QAction *languageAct) {
     const QString name = languageAct->data().toString();
     // A failed load leaves the translator empty, so the untranslated texts apply.
-    if (!m_translator->load(QString::fromLatin1(kLanguageFolder) + name)) {
-        QCoreApplication::removeTranslator(m_translator);
-        delete m_translator;
-        m_translator = new QTranslator(this);
-        QCoreApplication::installTranslator(m_translator);
-    }
+    (void)m_translator->load(QString::fromLatin1(kLanguageFolder) + name);
     QFile file(QString::fromLatin1(kLanguageChoiceFile));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write(name.toUtf8());

@@ -46,6 +46,11 @@ public:
     QList<QAction *> windowActions() const;
     QList<QAction *> languageActions() const;
     NewClient *activeClient() const;
+    // The ports new connections use; tests point them at a fake panel's free ports.
+    void setPanelPorts(quint16 imagePort, quint16 probePort) {
+        m_imagePort = imagePort;
+        m_probePort = probePort;
+    }
 
 signals:
     void reconnectSignal();
@@ -108,6 +113,8 @@ private:
     QPushButton *m_okButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QTranslator *m_translator = nullptr;
+    quint16 m_imagePort = 51008;
+    quint16 m_probePort = 51009;
 };
 
 } // namespace viewer
