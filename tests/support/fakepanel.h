@@ -26,9 +26,18 @@ public:
     bool ok() const { return imagePort != 0 && probePort != 0; }
     // Sends one command and returns the panel's answer without the leading "OK".
     QString command(const QString &line) {
+        post(line);
+        return answer();
+    }
+    // A command whose answer is collected later, for one the viewer must take part in (a stream
+    // larger than the socket buffers), so the caller can run the event loop meanwhile.
+    void post(const QString &line) {
         m_process.write((line + '\n').toUtf8());
-        const QString answer = readLine();
-        return answer.startsWith("OK") ? answer.mid(2).trimmed() : QStringLiteral("FAILED ") + answer;
+        m_process.waitForBytesWritten(1000);
+    }
+    QString answer() {
+        const QString line = readLine();
+        return line.startsWith("OK") ? line.mid(2).trimmed() : QStringLiteral("FAILED ") + line;
     }
 
     quint16 imagePort = 0;

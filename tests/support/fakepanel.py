@@ -8,6 +8,7 @@ It listens on 127.0.0.1 on two free ports (pictures and touches; the probe), pri
   header COUNT BYTES W H BPL FMT            a header alone
   touches                                   "OK <hex of every byte received so far>"
   accepted                                  "OK <image connections> <probe connections>"
+  stream N W H LAST                          N-1 pictures W x H, then one W x LAST, back to back
   refuse                                    stop listening on the probe port
   close                                     close the image connection
   quit
@@ -116,6 +117,12 @@ def run(cmd, words, image_server, probe_server):
     if cmd == "picture":
         w, h, bpl, fmt = (int(x) for x in words[1:5])
         send(b"".join(picture(w, h, bpl, fmt, int(c, 16)) for c in words[5:]))
+    elif cmd == "stream":
+        n, w, h, last = (int(x) for x in words[1:5])
+        frame = picture(w, h, w * 4, 4, 0x808080)
+        for _ in range(n - 1):
+            send(frame)
+        send(picture(w, last, w * 4, 4, 0x0000FF))
     elif cmd == "raw":
         send(bytes.fromhex(words[1]))
     elif cmd == "header":
