@@ -20,7 +20,7 @@ int screenImageFormatBits(quint32 format) {
     return bits[format];
 }
 
-bool parseScreenImageHeader(const char *bytes, ScreenImageHeader &header) {
+bool parseScreenImageHeader(const char *bytes, ScreenImageMessage &header) {
     const auto *p = reinterpret_cast<const uchar *>(bytes);
     header.count = qFromBigEndian<quint32>(p);
     header.byteCount = qFromBigEndian<quint32>(p + 4);
@@ -39,7 +39,7 @@ bool parseScreenImageHeader(const char *bytes, ScreenImageHeader &header) {
     return true;
 }
 
-QByteArray touchMessage(quint16 kind, qint32 x, qint32 y) {
+QByteArray TouchMessage::toBytes() const {
     QByteArray message(12, '\0');
     auto *p = reinterpret_cast<uchar *>(message.data());
     qToBigEndian<quint16>(10, p);
@@ -148,7 +148,7 @@ void NewClient::readSeverData() {
 }
 
 void NewClient::updateClientProgress(qint64 kind) {
-    m_imageSocket->write(touchMessage(quint16(kind), m_touchPoint.x(), m_touchPoint.y()));
+    m_imageSocket->write(TouchMessage{quint16(kind), m_touchPoint.x(), m_touchPoint.y()}.toBytes());
     m_touchPoint = QPoint(0, 0);
 }
 

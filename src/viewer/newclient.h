@@ -19,8 +19,9 @@ constexpr quint32 kMaxPictureSide = 4096;
 // The largest picture the viewer accepts: a full-size picture at four bytes a pixel.
 constexpr quint32 kMaxPictureBytes = kMaxPictureSide * kMaxPictureSide * 4;
 
-// The header of a screen picture as it travels: a count of 5, then five big-endian values.
-struct ScreenImageHeader {
+// The header of a screen picture as it travels: a count of 5, then five big-endian values; the
+// picture's bytes follow it.
+struct ScreenImageMessage {
     quint32 count = 0;
     quint32 byteCount = 0;
     quint32 width = 0;
@@ -32,11 +33,16 @@ constexpr int kScreenImageHeaderSize = 24;
 
 // Parses the 24 header bytes; false when the header cannot describe a picture the viewer will
 // take (wrong count, unknown format, sizes out of range or inconsistent).
-bool parseScreenImageHeader(const char *bytes, ScreenImageHeader &header);
+bool parseScreenImageHeader(const char *bytes, ScreenImageMessage &header);
 // Bits per pixel of a pixel format numbered as the image formats; 0 for an unknown one.
 int screenImageFormatBits(quint32 format);
-// The 12 bytes of a touch: kind 1 press, 2 release.
-QByteArray touchMessage(quint16 kind, qint32 x, qint32 y);
+// A press (kind 1) or release (kind 2) at a point of the picture, as 12 big-endian bytes.
+struct TouchMessage {
+    quint16 kind = 0;
+    qint32 x = 0;
+    qint32 y = 0;
+    QByteArray toBytes() const;
+};
 
 class NewClient : public QLabel {
     Q_OBJECT
@@ -101,7 +107,7 @@ private:
     QString m_title;
     bool m_firstConnected = false;
     quint32 m_pendingByteCount = 0;
-    ScreenImageHeader m_header;
+    ScreenImageMessage m_header;
     quint8 m_state = Idle;
     quint16 m_imagePort = kImagePort;
     quint16 m_probePort = kProbePort;

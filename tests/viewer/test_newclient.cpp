@@ -234,7 +234,7 @@ private slots:
 
     void headerParserBounds() {
         // The parser alone, for the limits the panel test above does not reach.
-        viewer::ScreenImageHeader header;
+        viewer::ScreenImageMessage header;
         auto bytes = [](quint32 count, quint32 n, quint32 w, quint32 h, quint32 bpl, quint32 fmt) {
             QByteArray b;
             for (quint32 v : {count, n, w, h, bpl, fmt})
