@@ -105,6 +105,8 @@ void MainWindow::startUpViewer() {
         m_viewerProcess->close();
     } else {
         // The program beside the simulator, started directly: no shell, no arguments.
+        // It runs in its own folder, where it finds its language files.
+        m_viewerProcess->setWorkingDirectory(QFileInfo(viewerProgramPath()).absolutePath());
         m_viewerProcess->start(viewerProgramPath(), QStringList());
         m_viewerStarted = 1;
     }

@@ -11,6 +11,7 @@
 #include "support/shellfixture.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
@@ -167,6 +168,8 @@ private slots:
         QVERIFY(window->viewerProcess()->waitForStarted(10000));
         QCOMPARE(window->viewerProcess()->program(), viewerProgramPath());
         QVERIFY(window->viewerProcess()->arguments().isEmpty());
+        QCOMPARE(QFileInfo(window->viewerProcess()->workingDirectory()).canonicalFilePath(),
+                 QFileInfo(viewerProgramFolder).canonicalFilePath());
         window->viewerAction()->trigger();
         QCOMPARE(window->viewerProcess()->state(), QProcess::NotRunning);
         QCOMPARE(window->viewerAction()->text(), QString("Start&Viewer"));
