@@ -434,7 +434,8 @@ bool HMI_DataList::event(QEvent *e) {
         blinkTick();
         return true;
     }
-    if (type >= kCursorOn && type <= kPageDown) {
+    // List commands from the page and pop-up forwarders, and any later command number.
+    if (type >= kCursorOn) {
         const int rows = int(m_rows.size());
         switch (type) {
         case kCursorOn:
@@ -445,7 +446,7 @@ bool HMI_DataList::event(QEvent *e) {
             break;
         default:
             // Moving needs the cursor.
-            if (!m_cursorMode) return true;
+            if (type <= kPageDown && !m_cursorMode) return true;
             if (type == kCursorUp) {
                 if (m_cursorRow == 0 && m_firstRow > 0)
                     --m_firstRow;
@@ -459,8 +460,8 @@ bool HMI_DataList::event(QEvent *e) {
                 }
             } else if (type == kPageUp) {
                 if (m_firstRow >= m_visibleRows) m_firstRow -= m_visibleRows;
-            } else if (m_firstRow + 2 * m_visibleRows <= rows) {
-                m_firstRow += m_visibleRows;
+            } else if (type == kPageDown) {
+                if (m_firstRow + 2 * m_visibleRows <= rows) m_firstRow += m_visibleRows;
             }
             break;
         }
