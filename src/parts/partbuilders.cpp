@@ -1,6 +1,7 @@
 // The part families' builders, registered with the factory as the program starts, before any
 // screen loads. The screen layer's factory knows the record types; the builders that make the
 // widgets live here, above it.
+#include "parts/datalistbuilder.h"
 #include "parts/displaypartbuilder.h"
 #include "parts/drawpartbuilder.h"
 #include "parts/dynamicshapebuilder.h"
@@ -39,6 +40,7 @@ const Entry kBuilders[] = {
     {21, valuebuild::buildAsciiInput},
     {22, displaybuild::buildNumDisplay},
     {23, valuebuild::buildAsciiDisplay},
+    {24, datalistbuild::buildDataList},
     {25, displaybuild::buildWordComment},
     {36, drawbuild::buildClock},
     {37, displaybuild::buildBitPart},
