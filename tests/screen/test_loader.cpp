@@ -106,7 +106,7 @@ private slots:
                                     .add(dataTableRecord(7, {0x00020001, 0xFFFF0003}))
                                     .add(sampleRecord(10, true).bytes)
                                     .add(dataAddressRecord(8, 0, 0, 0, -5))
-                                    .add(sampleRecord(26, true).bytes)
+                                    .add(sampleRecord(49, true).bytes)
                                     .add(sampleRecord(14, true).bytes)
                                     .bytes();
         QVERIFY(cwd.write("project/4242/image3.pag", file));
