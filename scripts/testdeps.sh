@@ -17,5 +17,10 @@ if ! cmp -s "$root/tests/drivers/nodes7/package-lock.json" "$nodes7_dir/package-
    [ ! -d "$nodes7_dir/node_modules/nodes7" ]; then
   mkdir -p "$nodes7_dir"
   cp "$root/tests/drivers/nodes7/package.json" "$root/tests/drivers/nodes7/package-lock.json" "$nodes7_dir/"
-  (cd "$nodes7_dir" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+  # A machine that cannot reach or trust the registry still runs every other test; the check
+  # itself then reports that it was skipped and why.
+  if ! (cd "$nodes7_dir" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error); then
+    rm -rf "$nodes7_dir/node_modules"
+    echo "testdeps: nodes7 could not be installed from the npm registry; drivers.s7nodes7 will be skipped" >&2
+  fi
 fi
