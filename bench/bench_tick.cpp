@@ -125,13 +125,35 @@ void BM_BareLoop(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The same events through sendToParts, the walk that copies each part's name and guards each
+// part on its own (pop-up windows still send through it), for comparison with the tick's roster.
+void BM_NameWalk(benchmark::State &state) {
+    Panel *p = panelOf(state, int(state.range(0)));
+    if (!p) return;
+    const QStringList noShapes{QStringLiteral("draw")};
+    const QStringList noShapesNorPopup{QStringLiteral("draw"), QStringLiteral("advalarmpopup")};
+    int n = 0;
+    for (auto _ : state) {
+        QEvent refresh(PartRefreshEvent);
+        sendToParts(p->page, &refresh, QString(), noShapes);
+        if (++n % kTicksPerStep == 0) {
+            QEvent tick(PartTickEvent);
+            sendToParts(p->page, &tick, QString(), noShapesNorPopup);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // Side by side for each size, so the ratio is taken in one process under one load.
 BENCHMARK(BM_PageTick)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareLoop)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NameWalk)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageTick)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareLoop)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NameWalk)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageTick)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareLoop)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NameWalk)->Arg(1000)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char **argv) {

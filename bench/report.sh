@@ -74,7 +74,8 @@ def seconds(r, clock):
     return r[clock] * SCALE[r["time_unit"]]
 
 def pick(by_name, prefix):
-    names = [n for n in by_name if n.startswith(prefix)]
+    prefix = prefix.rstrip("/")
+    names = [n for n in by_name if n == prefix or n.startswith(prefix + "/")]
     if len(names) != 1:
         sys.exit("no single benchmark named %s* (%s)" % (prefix, ", ".join(sorted(by_name))))
     return by_name[names[0]]
@@ -102,6 +103,9 @@ tick = runs("bench_tick")
 for parts, goal in ((100, "-"), (300, "<= 1.5x"), (1000, "<= 1.5x")):
     ratio_row("page tick, %d parts" % parts, pick(tick, "BM_PageTick/%d" % parts),
               pick(tick, "BM_BareLoop/%d" % parts), "bare loop", "cpu_time", goal)
+for parts in (100, 300, 1000):
+    ratio_row("  (sendToParts walk, %d parts)" % parts, pick(tick, "BM_NameWalk/%d" % parts),
+              pick(tick, "BM_BareLoop/%d" % parts), "bare loop", "cpu_time", "-")
 
 dev = runs("bench_plcaccess")
 copy = pick(dev, "PlainCopy4")

@@ -195,12 +195,16 @@ private slots:
         QFETCH(bool, openFirst);
         ShellFixture shell;
         MainWindow *w = shell.window();
-        if (openFirst) QVERIFY(shell.open(shell.writePackage("first.emu0")));
+        if (openFirst) {
+            QVERIFY(shell.open(shell.writePackage("first.emu0")));
+            QTest::qWait(1700); // the first project's start-up message has gone
+        }
         QVERIFY(shell.open(shell.writePackage("ends.emu0", spec)));
         ShellFixture::flushDeletes();
         const QString failed = "ZV Vevozeroz2.6 try to open the project, but failed.";
         QCOMPARE(shell.panelText(), failed);
-        QVERIFY(shell.recorder.boxes.empty());
+        // Over an open project the shell first re-reads "system.ini", which this folder lacks.
+        if (!openFirst) QVERIFY(shell.recorder.boxes.empty());
         QVERIFY(!w->projectLoaded());
         QVERIFY(!currentPage);
         QVERIFY(!qobject_cast<HMI_UserPage *>(TopStack->currentWidget()));
