@@ -29,6 +29,7 @@ cmake --build "$build" --parallel "$jobs" --target "${benches[@]}" demo_package 
     >"$out/build.log" || { tail -50 "$out/build.log" >&2; exit 1; }
 
 export QT_QPA_PLATFORM=offscreen
+export PANELSIM_RUN_DIR="$build/run"
 run() { # name, extra arguments...
     local name=$1
     shift
