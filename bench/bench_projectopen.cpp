@@ -113,8 +113,11 @@ void BM_FileReadsOfTheOpen(benchmark::State &state) {
 }
 BENCHMARK(BM_FileReadsOfTheOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The unpacker's rests: one 1 ms sleep per package entry, as the library sleeps them.
+// The unpacker's rests: one 1 ms sleep per package entry, as the library sleeps them. The
+// package is written here too, so the count never depends on which benchmark ran first.
 void BM_EntryPauses(benchmark::State &state) {
+    ShellFixture shell;
+    writeBigPackage(shell);
     for (auto _ : state)
         for (int i = 0; i < packageEntries; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
