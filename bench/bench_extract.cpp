@@ -1,5 +1,6 @@
 // Extraction of a packed archive against `tar -xzf` of the same file, in the same run.
-// The archive (about 40 MB in about 1500 files over 30 folders) is made at start-up.
+// Two archives are made at start-up, both about 40 MB over 30 folders: 1500 files of about
+// 27 KB ("1x"), and ten times as many files of a tenth the size ("10x").
 #include "core/archiveextractor.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,7 @@
 namespace {
 
 QTemporaryDir *workDir = nullptr;
-QString archivePath;
+std::map<int, QString> archivePaths; // by file-count factor
 
 // Half of each file is text-like (compresses well), half is noise, as picture and macro
 // files mix; sizes vary around 27 KB.
@@ -31,27 +32,30 @@ QByteArray fileContent(QRandomGenerator &gen, int size) {
     return out;
 }
 
-bool makeArchive() {
-    workDir = new QTemporaryDir;
-    const QString src = workDir->filePath("src");
+bool makeArchive(int factor) {
+    if (!workDir) workDir = new QTemporaryDir;
+    const QString src = workDir->filePath(QStringLiteral("src%1").arg(factor));
     QRandomGenerator gen(2024);
     qint64 total = 0;
+    const int perFolder = 50 * factor;
     for (int folder = 0; folder < 30; ++folder) {
         const QString dir = QStringLiteral("%1/folder%2").arg(src).arg(folder);
         QDir().mkpath(dir);
-        for (int i = 0; i < 50; ++i) {
+        for (int i = 0; i < perFolder; ++i) {
             QFile f(QStringLiteral("%1/file%2.bin").arg(dir).arg(i));
-            const QByteArray data = fileContent(gen, 1000 + gen.bounded(52000));
+            const QByteArray data = fileContent(gen, (1000 + int(gen.bounded(52000))) / factor);
             total += data.size();
             if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) return false;
         }
     }
-    archivePath = workDir->filePath("bench.zvc");
+    const QString path = workDir->filePath(QStringLiteral("bench%1.zvc").arg(factor));
     QProcess tar;
-    tar.start("tar", {"--format=gnu", "-czf", archivePath, "-C", src, "."});
+    tar.start("tar", {"--format=gnu", "-czf", path, "-C", src, "."});
     if (!tar.waitForFinished(120000) || tar.exitCode() != 0) return false;
-    std::printf("archive: 1500 files, %.1f MB unpacked, %.1f MB packed\n", total / 1e6,
-                QFile(archivePath).size() / 1e6);
+    QDir(src).removeRecursively();
+    archivePaths[factor] = path;
+    std::printf("archive %dx: %d files, %.1f MB unpacked, %.1f MB packed\n", factor, 30 * perFolder,
+                total / 1e6, QFile(path).size() / 1e6);
     return true;
 }
 
@@ -68,7 +72,8 @@ void BM_extractArchive(benchmark::State &state) {
         state.PauseTiming();
         const QString out = freshOutput(n++ % 2);
         state.ResumeTiming();
-        if (extractArchive(archivePath, out) != ExtractDone) state.SkipWithError("extraction failed");
+        if (extractArchive(archivePaths[int(state.range(0))], out) != ExtractDone)
+            state.SkipWithError("extraction failed");
     }
 }
 
@@ -79,13 +84,15 @@ void BM_tarXzf(benchmark::State &state) {
         const QString out = freshOutput(n++ % 2);
         state.ResumeTiming();
         QProcess tar;
-        tar.start("tar", {"-xzf", archivePath, "-C", out});
+        tar.start("tar", {"-xzf", archivePaths[int(state.range(0))], "-C", out});
         if (!tar.waitForFinished(120000) || tar.exitCode() != 0) state.SkipWithError("tar failed");
     }
 }
 
-BENCHMARK(BM_extractArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_tarXzf)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_extractArchive)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_tarXzf)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_extractArchive)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_tarXzf)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 // Prints the console table and then the ratio of our time to tar's.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -103,15 +110,19 @@ public:
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (!makeArchive()) {
+    if (!makeArchive(1) || !makeArchive(10)) {
         std::fprintf(stderr, "could not make the archive\n");
         return 1;
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.times["BM_extractArchive/min_time:3.000/real_time"];
-    const double tar = reporter.times["BM_tarXzf/min_time:3.000/real_time"];
-    if (ours > 0 && tar > 0) std::printf("extractArchive / tar -xzf = %.2f\n", ours / tar);
+    for (const char *factor : {"1", "10"}) {
+        const std::string suffix = std::string("/") + factor + "/min_time:3.000/real_time";
+        const double ours = reporter.times["BM_extractArchive" + suffix];
+        const double tar = reporter.times["BM_tarXzf" + suffix];
+        if (ours > 0 && tar > 0)
+            std::printf("extractArchive / tar -xzf (%sx files) = %.2f\n", factor, ours / tar);
+    }
     benchmark::Shutdown();
     delete workDir;
     return 0;

@@ -2,6 +2,9 @@
 // holds 200 parts, through the real unpacker library, the unpacking thread, the checks and the
 // load, against the plain reading of every file the open touches (the package and the
 // unpacked project files) - the part of the time that is disk and cache, not our code.
+// The package road keeps two waits of its own: the unpacker rests 1 ms after each entry (timed
+// here apart, as the same number of 1 ms sleeps), and the unpacking thread rests 2 s before it
+// ends (set to 0 here, as in the tests; it adds its 2 s to every open in the program).
 #include "core/globals.h"
 #include "core/parseeditorthread.h"
 #include "screen/hmi_userpage.h"
@@ -19,12 +22,16 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <thread>
 
 using namespace partrecords;
 
 namespace {
 constexpr int kPages = 100;
 constexpr int kFirstPageParts = 200;
+
+int packageEntries = 0;
 
 QString writeBigPackage(const ShellFixture &shell) {
     const QString stage = shell.cwd.file("stage");
@@ -53,6 +60,9 @@ QString writeBigPackage(const ShellFixture &shell) {
     }
     for (const char *pad : {"ascii.pad", "number.pad", "number2.pad", "number8.pad", "number16.pad"})
         project.writeRaw(pad, screenfile::ScreenFileWriter().size(200, 100).bytes());
+    packageEntries = 0;
+    for (QDirIterator files(stage, QDir::Files, QDirIterator::Subdirectories); files.hasNext(); files.next())
+        ++packageEntries;
     const QString path = shell.cwd.file("big.emu0");
     PackageWriter().version("OS 2.6").folder(stage, {{"di200.ifo", "di200.ifo1"}}).writeTo(path);
     return path;
@@ -77,6 +87,7 @@ void BM_OpenToFirstPage(benchmark::State &state) {
     for (auto _ : state)
         openAndWait(shell, package);
     state.counters["pages"] = kPages;
+    state.counters["entries"] = packageEntries;
     state.counters["parts on page 1"] = double(currentPage ? currentPage->children().size() : 0);
 }
 BENCHMARK(BM_OpenToFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -101,6 +112,18 @@ void BM_FileReadsOfTheOpen(benchmark::State &state) {
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_FileReadsOfTheOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The unpacker's rests: one 1 ms sleep per package entry, as the library sleeps them. The
+// package is written here too, so the count never depends on which benchmark ran first.
+void BM_EntryPauses(benchmark::State &state) {
+    ShellFixture shell;
+    writeBigPackage(shell);
+    for (auto _ : state)
+        for (int i = 0; i < packageEntries; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    state.counters["entries"] = packageEntries;
+}
+BENCHMARK(BM_EntryPauses)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char **argv) {

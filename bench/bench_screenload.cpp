@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
@@ -27,11 +28,18 @@ QByteArray mixedPage(int records) {
 QByteArray pageBytes;
 QString pagePath;
 
+// Each load goes into a fresh page, made and dropped outside the timing, so every run makes
+// the page's 500 parts and nothing piles up from the runs before.
 void BM_LoadScreen(benchmark::State &state) {
-    SilentPage page;
     for (auto _ : state) {
-        const bool ok = screenLoader.loadScreen(&page, 1, "user");
+        state.PauseTiming();
+        auto page = std::make_unique<SilentPage>();
+        state.ResumeTiming();
+        const bool ok = screenLoader.loadScreen(page.get(), 1, "user");
         benchmark::DoNotOptimize(ok);
+        state.PauseTiming();
+        page.reset();
+        state.ResumeTiming();
     }
     if (screenLoader.lastLoadReport().recordsRead != 500)
         state.SkipWithError("the page did not load all its records");

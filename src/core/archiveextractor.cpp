@@ -9,8 +9,13 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
@@ -24,10 +29,124 @@ constexpr int kTypeOffset = 156;
 constexpr int kMaxArchivePathBytes = 512;
 constexpr int kGzipNameBuffer = 260;
 
-// Serves the decompressed archive as 512-byte blocks out of large reads.
+// One run of decompressed bytes; `end` or `error` marks the last run.
+struct InflatedChunk {
+    std::vector<char> data;
+    size_t size = 0;
+    bool end = false;
+    bool error = false;
+};
+
+// Decompresses on a thread of its own into a few large buffers, so that inflating the next
+// part of the archive overlaps the writing of the files before it. At most kInflateBuffers
+// buffers exist at once, the reader's own included. Without a thread it reads in the caller.
+class GzInflater {
+public:
+    explicit GzInflater(gzFile file) : m_file(file) {
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error &) {
+            m_thread = std::thread();
+        }
+    }
+    ~GzInflater() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_room.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+    }
+    GzInflater(const GzInflater &) = delete;
+    GzInflater &operator=(const GzInflater &) = delete;
+
+    // The next run, waiting for it; not called again after the last one.
+    InflatedChunk take() {
+        if (!m_thread.joinable()) {
+            std::vector<char> buffer;
+            if (!m_free.empty()) {
+                buffer = std::move(m_free.back());
+                m_free.pop_back();
+            }
+            return inflate(std::move(buffer));
+        }
+        std::unique_lock lock(m_mutex);
+        m_ready.wait(lock, [this] { return !m_full.empty(); });
+        InflatedChunk chunk = std::move(m_full.front());
+        m_full.pop_front();
+        return chunk;
+    }
+    // A buffer the reader is done with, for the next run.
+    void giveBack(std::vector<char> buffer) {
+        if (buffer.capacity() == 0) return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_free.push_back(std::move(buffer));
+            --m_inUse;
+        }
+        m_room.notify_one();
+    }
+
+private:
+    static constexpr int kInflateBuffers = 4;
+
+    // Fills one buffer as far as the data goes.
+    InflatedChunk inflate(std::vector<char> buffer) {
+        InflatedChunk chunk;
+        buffer.resize(kExtractReadBytes);
+        while (chunk.size < buffer.size() && !chunk.end && !chunk.error) {
+            const int n =
+                gzread(m_file, buffer.data() + chunk.size, static_cast<unsigned>(buffer.size() - chunk.size));
+            if (n < 0)
+                chunk.error = true;
+            else if (n == 0)
+                chunk.end = true;
+            else
+                chunk.size += static_cast<size_t>(n);
+        }
+        chunk.data = std::move(buffer);
+        return chunk;
+    }
+
+    void run() {
+        for (;;) {
+            std::vector<char> buffer;
+            {
+                std::unique_lock lock(m_mutex);
+                m_room.wait(lock, [this] { return m_stop || m_inUse < kInflateBuffers; });
+                if (m_stop) return;
+                ++m_inUse;
+                if (!m_free.empty()) {
+                    buffer = std::move(m_free.back());
+                    m_free.pop_back();
+                }
+            }
+            InflatedChunk chunk = inflate(std::move(buffer));
+            const bool last = chunk.end || chunk.error;
+            {
+                std::lock_guard lock(m_mutex);
+                m_full.push_back(std::move(chunk));
+            }
+            m_ready.notify_one();
+            if (last) return;
+        }
+    }
+
+    gzFile m_file;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_room;
+    std::deque<InflatedChunk> m_full;
+    std::vector<std::vector<char>> m_free;
+    int m_inUse = 0;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+// Serves the decompressed archive as 512-byte blocks out of the inflater's large runs.
 class GzBlockReader {
 public:
-    explicit GzBlockReader(gzFile file) : m_file(file), m_buffer(kExtractReadBytes) {}
+    explicit GzBlockReader(gzFile file) : m_source(file) {}
 
     // Points `block` at the next block: 512, fewer only at the end of the data (the rest
     // zeroed), 0 when nothing is left, -1 when decompression failed.
@@ -58,24 +177,27 @@ public:
     }
 
 private:
+    // Takes runs until a whole block is there or the data has ended.
     void refill() {
-        if (m_end || m_error) return;
-        std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_have - m_pos);
-        m_have -= m_pos;
-        m_pos = 0;
-        while (m_have < m_buffer.size() && !m_end && !m_error) {
-            const int n =
-                gzread(m_file, m_buffer.data() + m_have, static_cast<unsigned>(m_buffer.size() - m_have));
-            if (n < 0)
-                m_error = true;
-            else if (n == 0)
-                m_end = true;
-            else
-                m_have += static_cast<size_t>(n);
+        while (m_have - m_pos < static_cast<size_t>(kBlock) && !m_end && !m_error) {
+            InflatedChunk chunk = m_source.take();
+            m_end = chunk.end;
+            m_error = chunk.error;
+            // A run that ends inside a block: the bytes left over go ahead of the next run.
+            const size_t rest = m_have - m_pos;
+            if (rest > 0) {
+                chunk.data.insert(chunk.data.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_pos),
+                                  m_buffer.begin() + static_cast<std::ptrdiff_t>(m_have));
+                chunk.size += rest;
+            }
+            m_source.giveBack(std::move(m_buffer));
+            m_buffer = std::move(chunk.data);
+            m_have = chunk.size;
+            m_pos = 0;
         }
     }
 
-    gzFile m_file;
+    GzInflater m_source;
     std::vector<char> m_buffer;
     size_t m_pos = 0;
     size_t m_have = 0;

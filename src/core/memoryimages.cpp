@@ -6,17 +6,12 @@
 #include <atomic>
 #include <cstring>
 
+images::detail::ConnectionImage images::detail::connectionImages[kConnectionCount];
+
 namespace {
 
-// Published connection images. A reader loads `data` first (acquire); the sizes were
-// stored before it, so a reader that sees an image also sees its sizes.
-struct ConnectionImage {
-    std::atomic<uint8_t *> data{nullptr};
-    std::atomic<std::size_t> size{0};
-    std::atomic<std::size_t> areaSize{0};
-    std::atomic<uint32_t> stationCount{0};
-};
-ConnectionImage connectionImages[kConnectionCount];
+using images::detail::connectionImages;
+using ConnectionImage = images::detail::ConnectionImage;
 
 struct InternalDevice {
     const char *name;
@@ -42,37 +37,6 @@ std::optional<std::size_t> imem::deviceOffset(const char *name, int32_t address)
                (d.bitDevice ? static_cast<std::size_t>(address) / 8 : static_cast<std::size_t>(address) * 2);
     }
     return std::nullopt;
-}
-
-ImageView images::view(uint8_t connection) {
-    ImageView v;
-    if (connection == ConnInternal) {
-        v.data = segmentData(SegmentId::InternalImage);
-        v.size = v.data ? kInternalImageSize : 0;
-        return v;
-    }
-    if (connection >= kConnectionCount) return v;
-    const ConnectionImage &c = connectionImages[connection];
-    v.data = c.data.load(std::memory_order_acquire);
-    if (!v.data) return v;
-    v.size = c.size.load(std::memory_order_relaxed);
-    v.areaSize = c.areaSize.load(std::memory_order_relaxed);
-    v.stationCount = c.stationCount.load(std::memory_order_relaxed);
-    return v;
-}
-
-std::optional<std::size_t> images::locate(const ImageView &image, uint8_t connection, uint8_t station,
-                                          int64_t offset, std::size_t width) {
-    if (!image.data || offset < 0) return std::nullopt;
-    const uint64_t off = static_cast<uint64_t>(offset);
-    if (connection == ConnInternal) {
-        if (off + width > image.size) return std::nullopt;
-        return static_cast<std::size_t>(off);
-    }
-    if (station > image.stationCount || off + width > image.areaSize) return std::nullopt;
-    const uint64_t at = static_cast<uint64_t>(station) * image.areaSize + off;
-    if (at + width > image.size) return std::nullopt;
-    return static_cast<std::size_t>(at);
 }
 
 const char *images::segmentName(uint8_t connection) {

@@ -125,29 +125,6 @@ int PlcAccess::unlock() {
     return 1;
 }
 
-void PlcAccess::readDevice(DeviceTag &tag) const {
-    tag.value = 0;
-    const uint8_t width = tag.width();
-    const ImageView image = images::view(tag.connection);
-    const auto at = locateDevice(image, tag.connection, tag.station, tag.offset, width);
-    if (!at) return;
-    switch (width) {
-    case kWidthByte:
-        tag.value = static_cast<int8_t>(loadField<uint8_t>(image.data, *at));
-        break;
-    case kWidthWord:
-        tag.value = loadField<uint16_t>(image.data, *at);
-        break;
-    default:
-        tag.value = static_cast<int32_t>(loadField<uint32_t>(image.data, *at));
-        break;
-    }
-}
-
-bool PlcAccess::storeDevice(const DeviceTag &tag) const {
-    return storeAt(tag.connection, tag.station, tag.offset, tag.width(), tag.value);
-}
-
 bool PlcAccess::stationDisabled(uint8_t connection, uint8_t station) {
     const uint8_t *stations = segmentData(SegmentId::FaStations);
     if (!stations || connection == ConnInternal || connection >= kConnectionCount ||

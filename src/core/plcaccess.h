@@ -57,9 +57,36 @@ public:
     int unlock();
 
     // Fills the tag's value from its image (0 when absent, out of range or width 0).
-    void readDevice(DeviceTag &tag) const;
+    // Inline, one path per width: parts read their devices many times per tick.
+    void readDevice(DeviceTag &tag) const {
+        switch (tag.width()) {
+        case kWidthWord:
+            tag.value = loadDevice<uint16_t>(tag);
+            break;
+        case kWidthByte:
+            tag.value = static_cast<int8_t>(loadDevice<uint8_t>(tag));
+            break;
+        case kWidthDword:
+            tag.value = static_cast<int32_t>(loadDevice<uint32_t>(tag));
+            break;
+        default:
+            tag.value = 0;
+            break;
+        }
+    }
     // Stores the tag's value into its image; false when nothing was stored.
-    bool storeDevice(const DeviceTag &tag) const;
+    bool storeDevice(const DeviceTag &tag) const {
+        switch (tag.width()) {
+        case kWidthWord:
+            return storeDeviceAs<uint16_t>(tag);
+        case kWidthByte:
+            return storeDeviceAs<uint8_t>(tag);
+        case kWidthDword:
+            return storeDeviceAs<uint32_t>(tag);
+        default:
+            return false;
+        }
+    }
 
     void writeDevice(DeviceTag tag, int32_t value, QAnyStringView dataText = {}, QAnyStringView source = {},
                      uint8_t slot = 0);
@@ -83,6 +110,20 @@ public:
     void reset();
 
 private:
+    template <typename T> static T loadDevice(const DeviceTag &tag) {
+        const uint8_t *p = images::address(tag.connection, tag.station, tag.offset, sizeof(T));
+        if (!p) [[unlikely]]
+            return 0;
+        return loadField<T>(p, 0);
+    }
+    template <typename T> static bool storeDeviceAs(const DeviceTag &tag) {
+        uint8_t *p = images::address(tag.connection, tag.station, tag.offset, sizeof(T));
+        if (!p) [[unlikely]]
+            return false;
+        storeField<T>(p, 0, static_cast<T>(tag.value));
+        return true;
+    }
+
     // The channel's settings block from the project information, always zero-terminated.
     static std::array<char, 33> settingsBlock(uint8_t connection);
     static bool hasPlcType(uint8_t connection);

@@ -8,7 +8,11 @@
 #include <map>
 #include <memory>
 
+std::atomic<uint8_t *> segmentdetail::fixedData[static_cast<std::size_t>(SegmentId::Count)];
+
 namespace {
+using segmentdetail::fixedData;
+
 constexpr SegmentSpec kSpecs[] = {
     {"sharedAppProcessId", 40, true},      {"key_sharedM2005", 98878, true},
     {"sharedPlc_Write4003", 312, false},   {"sharedProjectIfo4010", 359, true},
@@ -31,9 +35,6 @@ std::map<QString, Buffer> &registry() {
     static std::map<QString, Buffer> buffers;
     return buffers;
 }
-
-// Cached pointers of the fixed segments, read by other threads without the registry lock.
-std::atomic<uint8_t *> fixedData[static_cast<std::size_t>(SegmentId::Count)];
 
 uint8_t *createKeyed(const QString &key, std::size_t size, bool clear) {
     QMutexLocker lock(&registryMutex);
@@ -71,10 +72,6 @@ uint8_t *createSegment(SegmentId id) {
 
 uint8_t *createNamedSegment(const QString &name, std::size_t size, bool clear) {
     return createKeyed(name + instanceSuffix(), size, clear);
-}
-
-uint8_t *segmentData(SegmentId id) {
-    return fixedData[static_cast<std::size_t>(id)].load();
 }
 
 uint8_t *namedSegmentData(const QString &name, std::size_t *size) {

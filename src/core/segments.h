@@ -39,7 +39,14 @@ QString segmentKey(const char *name);
 // table says so. Returns the data pointer, which stays valid until the segment is detached.
 uint8_t *createSegment(SegmentId id);
 uint8_t *createNamedSegment(const QString &name, std::size_t size, bool clear = true);
-uint8_t *segmentData(SegmentId id);
+// Cached pointers of the fixed segments, read by other threads without the registry lock.
+// Kept here so that the device service's hot path reads them without a call.
+namespace segmentdetail {
+extern std::atomic<uint8_t *> fixedData[static_cast<std::size_t>(SegmentId::Count)];
+}
+inline uint8_t *segmentData(SegmentId id) {
+    return segmentdetail::fixedData[static_cast<std::size_t>(id)].load();
+}
 uint8_t *namedSegmentData(const QString &name, std::size_t *size = nullptr);
 void detachSegment(SegmentId id);
 void detachNamedSegment(const QString &name);
@@ -73,7 +80,7 @@ void setDeviceMonitorWord(int32_t value);
 template <typename T> T loadField(const uint8_t *base, std::size_t offset) {
     static_assert(std::is_trivially_copyable_v<T>);
     uint8_t *p = const_cast<uint8_t *>(base) + offset;
-    if (reinterpret_cast<std::uintptr_t>(p) % std::atomic_ref<T>::required_alignment == 0)
+    if (reinterpret_cast<std::uintptr_t>(p) % std::atomic_ref<T>::required_alignment == 0) [[likely]]
         return std::atomic_ref<T>(*reinterpret_cast<T *>(p)).load(std::memory_order_relaxed);
     uint8_t bytes[sizeof(T)];
     for (std::size_t i = 0; i < sizeof(T); ++i)
@@ -85,7 +92,7 @@ template <typename T> T loadField(const uint8_t *base, std::size_t offset) {
 template <typename T> void storeField(uint8_t *base, std::size_t offset, T value) {
     static_assert(std::is_trivially_copyable_v<T>);
     uint8_t *p = base + offset;
-    if (reinterpret_cast<std::uintptr_t>(p) % std::atomic_ref<T>::required_alignment == 0) {
+    if (reinterpret_cast<std::uintptr_t>(p) % std::atomic_ref<T>::required_alignment == 0) [[likely]] {
         std::atomic_ref<T>(*reinterpret_cast<T *>(p)).store(value, std::memory_order_relaxed);
         return;
     }

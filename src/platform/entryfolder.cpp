@@ -23,10 +23,14 @@ bool pathExists(const std::string &path) {
 }
 
 EntryFolder::~EntryFolder() {
+    closeQuietly(m_lastFolderFd);
     closeQuietly(m_fd);
 }
 
 bool EntryFolder::open(const std::string &path) {
+    closeQuietly(m_lastFolderFd);
+    m_lastFolderFd = -1;
+    m_lastFolder.clear();
     closeQuietly(m_fd);
     m_fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return m_fd >= 0;
@@ -58,12 +62,20 @@ bool EntryFolder::makeFolders(const std::vector<std::string> &parts) const {
 
 int EntryFolder::createFile(const std::vector<std::string> &parts) const {
     if (parts.empty()) return -1;
-    const int folder = openFolderChain(parts, parts.size() - 1, false);
-    if (folder < 0) return -1;
+    const size_t count = parts.size() - 1;
+    const bool sameFolder = m_lastFolderFd >= 0 && m_lastFolder.size() == count &&
+                            std::equal(m_lastFolder.begin(), m_lastFolder.end(), parts.begin());
+    if (!sameFolder) {
+        const int folder = openFolderChain(parts, count, false);
+        if (folder < 0) return -1;
+        closeQuietly(m_lastFolderFd);
+        m_lastFolderFd = folder;
+        m_lastFolder.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count));
+    }
     const char *name = parts.back().c_str();
     // O_NONBLOCK keeps a pipe left under the name from blocking the open; it is refused below.
-    int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    ::close(folder);
+    int fd = ::openat(m_lastFolderFd, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                      0666);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

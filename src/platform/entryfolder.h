@@ -31,6 +31,10 @@ public:
 private:
     int openFolderChain(const std::vector<std::string> &parts, size_t count, bool create) const;
     int m_fd = -1;
+    // The folder of the last file created, kept open: an archive lists a folder's files together,
+    // so most files skip the walk down to their folder.
+    mutable std::vector<std::string> m_lastFolder;
+    mutable int m_lastFolderFd = -1;
 };
 
 // A buffered output file whose every write and the final close are checked.

@@ -3,6 +3,7 @@
 // keypad placement, the keypad edits of its inputs and the gesture that opens the system menu.
 #include "screen/keypadedit.h"
 #include "screen/pagedatagroup.h"
+#include "screen/partevents.h"
 #include "screen/screentarget.h"
 
 #include <QWidget>
@@ -180,4 +181,8 @@ private:
     qint64 m_firstTapTime = 0;
     qint64 m_lastTapTime = 0;
     std::array<uint8_t, 4> m_ownSlotState{};
+    // The tick's receivers: refresh goes to all but static shapes, the periodic step to all
+    // but static shapes and the advance alarm pop-up.
+    PartRoster m_refreshParts{{QLatin1String(partevents::kStaticShapeName)}};
+    PartRoster m_tickParts{{QLatin1String(partevents::kStaticShapeName), QStringLiteral("advalarmpopup")}};
 };

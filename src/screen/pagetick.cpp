@@ -107,17 +107,6 @@ void runCyclicMacro(const MacroMap &programs, const ScreenMacroFlags &flags, uin
     last = uint32_t(now);
 }
 
-const QStringList &noStaticShapes() {
-    static const QStringList words{QLatin1String(partevents::kStaticShapeName)};
-    return words;
-}
-
-const QStringList &noShapesNorAlarmPopup() {
-    static const QStringList words{QLatin1String(partevents::kStaticShapeName),
-                                   QStringLiteral("advalarmpopup")};
-    return words;
-}
-
 // textSetChanged lasts exactly one tick, whichever way the tick ends.
 struct TextSetChangeScope {
     ~TextSetChangeScope() { textSetChanged = 0; }
@@ -138,7 +127,7 @@ void HMI_UserPage::timerEvent(QTimerEvent *) {
     if (control & imem::kCtlFollowLanguage) followLanguageWord();
     if (!(control & imem::kCtlNoErrorLine) && errorLine) QCoreApplication::sendEvent(errorLine, &refresh);
     alarmservices::service().monitorAlarmHistory();
-    sendToParts(this, &refresh, QString(), noStaticShapes());
+    m_refreshParts.send(this, &refresh);
     // The flag lasts this tick only, so the pop-up windows' comment parts are refreshed while
     // it is set too; their own timers might not run before it is cleared.
     if (textSetChanged)
@@ -212,7 +201,7 @@ void HMI_UserPage::runTimedBlock(QEvent &refresh, QEvent &tick) {
         if (soundOn) platform::beep(kBuzzerHz, kBuzzerMs);
     }
     lastRefreshTime = uint32_t(now);
-    sendToParts(this, &tick, QString(), noShapesNorAlarmPopup());
+    m_tickParts.send(this, &tick);
     if (advanceAlarmPopup) QCoreApplication::sendEvent(advanceAlarmPopup.data(), &refresh);
     if (floatingBanner) QCoreApplication::sendEvent(floatingBanner.data(), &tick);
     LoggingTickService &logging = loggingservices::service();

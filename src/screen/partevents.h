@@ -2,8 +2,10 @@
 // The custom event types the runtime sends to screen parts, and the walk that hands one event
 // to the direct children of a page or pop-up window selected by their objectName.
 #include <QEvent>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace partevents {
 
@@ -61,6 +63,26 @@ class QObject;
 // objectName contains `with` (empty: all) and contains none of `without`. The child list is
 // copied first and each receiver re-checked, so a receiver that deletes siblings is safe.
 void sendToParts(QObject *host, QEvent *event, const QString &with, const QStringList &without = {});
+
+// The receivers of one sendToParts filter (all names, less those containing any of
+// `without`), worked out again only when the host's child list changes. The page tick sends
+// through it, so a tick does no per-part string or heap work. Each send goes to the parts in
+// child order; once a receiver has added or removed any child of the host, each later part
+// is sent the event only while it is still the host's child, and the walk stops if the host
+// itself is gone.
+class PartRoster {
+public:
+    explicit PartRoster(QStringList without) : m_without(std::move(without)) {}
+    void send(QObject *host, QEvent *event);
+
+private:
+    void rebuild(QObject *host);
+
+    QStringList m_without;
+    // A copy sharing the host's child list: any change to it makes the host's list a new one.
+    QList<QObject *> m_seen;
+    QList<QObject *> m_receivers;
+};
 
 // The two timer events are known by these names everywhere in the runtime.
 using partevents::PartRefreshEvent;

@@ -47,6 +47,8 @@ namespace {
 // Where the folder of the last package opened is remembered (one line).
 const QString kPathFile = QStringLiteral("sys_language/path.mgr");
 constexpr int kStartupMessageMs = 1500;
+// Said when a package cannot be unpacked, and when its project cannot be loaded.
+const char *const kOpenFailedText = QT_TR_NOOP("ZV Vevozeroz2.6 try to open the project, but failed.");
 
 void showPanelMessage(const QString &text) {
     if (!panelMessageBox) return;
@@ -154,7 +156,7 @@ void MainWindow::stopPollingThread() {
 
 void MainWindow::transferProjectEnd() {
     if (unpackSucceeded == 0) {
-        showPanelMessage(tr("ZV Vevozeroz2.6 try to open the project, but failed."));
+        showPanelMessage(tr(kOpenFailedText));
         return;
     }
     const QDir folder(ScreenLoader::projectFilePath(QString()));
@@ -198,7 +200,15 @@ void MainWindow::loadUserPage() {
     if (m_flagByte & 0x02) resetParameter();
     commentStore.setAlarmHistoryLoader(&alarmservices::loadAlarmHistory);
     prepareProjectFolder();
-    if (loadProject()) {
+    if (!loadProject()) {
+        // A load that ends part way is a failed open: the panel says so, as for a package that
+        // cannot be unpacked, and shows no page, instead of a start-up that leads nowhere.
+        sram::close();
+        setRunState(RunNoProject);
+        showPanelMessage(tr(kOpenFailedText));
+        return;
+    }
+    {
         ProjectStandBy standBy{projectStandByTimer, projectWakeSleepTimer};
         createProjectStandBy(standBy);
         projectStandByTimer = standBy.standBy;

@@ -103,6 +103,103 @@ private slots:
         QVERIFY(second.isNull());
         QCOMPARE(first->refreshes, 1);
     }
+
+    // The tick's roster: the filtered parts in child order, a part that came or went since the
+    // last send taken into account, and a walk that survives receivers removing siblings, adding
+    // parts or closing the host.
+    void rosterSendsLikeTheWalk() {
+        QWidget host;
+        new QObject(&host); // not a widget: never a receiver
+        QList<TestPart *> parts;
+        for (const char *name : {"lamp1", "draw2", "lamp3", "advalarmpopup4", "lamp5"}) {
+            parts << new TestPart(&host);
+            parts.last()->setObjectName(name);
+        }
+        PartRoster roster({QStringLiteral("draw"), QStringLiteral("advalarmpopup")});
+        QStringList order;
+        struct Recorder : QObject {
+            QStringList *order = nullptr;
+            bool eventFilter(QObject *o, QEvent *e) override {
+                if (e->type() == partevents::PartTickEvent) *order << o->objectName();
+                return false;
+            }
+        } recorder;
+        recorder.order = &order;
+        for (TestPart *part : parts)
+            part->installEventFilter(&recorder);
+        QEvent tick(partevents::PartTickEvent);
+        roster.send(&host, &tick);
+        QCOMPARE(order, (QStringList{"lamp1", "lamp3", "lamp5"}));
+
+        // Parts added and removed between sends are seen at the next send.
+        delete parts.takeAt(2); // lamp3
+        auto *added = new TestPart(&host);
+        added->setObjectName("lamp6");
+        added->installEventFilter(&recorder);
+        order.clear();
+        roster.send(&host, &tick);
+        QCOMPARE(order, (QStringList{"lamp1", "lamp5", "lamp6"}));
+    }
+
+    void rosterWalkSurvivesItsReceivers_data() {
+        QTest::addColumn<int>("action"); // 0 delete a later sibling, 1 add a part, 2 delete the host
+        QTest::addColumn<QStringList>("reached");
+        QTest::newRow("a later sibling deleted") << 0 << QStringList{"lamp1"};
+        QTest::newRow("a part added") << 1 << QStringList{"lamp1", "lamp2"};
+        QTest::newRow("the host deleted") << 2 << QStringList{"lamp1"};
+    }
+    void rosterWalkSurvivesItsReceivers() {
+        QFETCH(int, action);
+        QFETCH(QStringList, reached);
+        QPointer<QWidget> host = new QWidget;
+        auto *first = new TestPart(host);
+        first->setObjectName("lamp1");
+        QPointer<TestPart> second = new TestPart(host);
+        second->setObjectName("lamp2");
+        PartRoster roster({QStringLiteral("draw")});
+        QEvent refresh(partevents::PartRefreshEvent);
+        roster.send(host, &refresh); // the roster is built before the receivers act
+        struct Actor : QObject {
+            int action = 0;
+            QPointer<QWidget> host;
+            QPointer<TestPart> victim;
+            bool eventFilter(QObject *receiver, QEvent *e) override {
+                if (e->type() != partevents::PartRefreshEvent) return false;
+                if (action == 0) delete victim.data();
+                if (action == 1) new TestPart(host);
+                if (action == 2) {
+                    // The receiver leaves first: it is still handling this event.
+                    receiver->setParent(nullptr);
+                    delete host.data();
+                }
+                return false;
+            }
+        } actor;
+        actor.action = action;
+        actor.host = host;
+        actor.victim = second;
+        first->installEventFilter(&actor);
+        const int firstBefore = first->refreshes;
+        const int secondBefore = second ? second->refreshes : 0;
+        QStringList got;
+        struct Recorder : QObject {
+            QStringList *got = nullptr;
+            bool eventFilter(QObject *o, QEvent *e) override {
+                if (e->type() == partevents::PartRefreshEvent) *got << o->objectName();
+                return false;
+            }
+        } recorder;
+        recorder.got = &got;
+        first->installEventFilter(&recorder);
+        if (second) second->installEventFilter(&recorder);
+        roster.send(host, &refresh);
+        QCOMPARE(got, reached);
+        QCOMPARE(first->refreshes, firstBefore + 1);
+        if (action == 1) QCOMPARE(second->refreshes, secondBefore + 1);
+        QCOMPARE(host.isNull(), action == 2);
+        if (!first->parent()) delete first;
+        delete host.data();
+    }
 };
 
 QTEST_MAIN(PartEventsTest)

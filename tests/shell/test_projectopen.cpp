@@ -11,6 +11,7 @@
 #include "core/simmode.h"
 #include "core/sramfile.h"
 #include "screen/hmi_basewindow.h"
+#include "screen/hmi_messagebox.h"
 #include "screen/hmi_userpage.h"
 #include "screen/panelscreen.h"
 #include "screen/screenstate.h"
@@ -144,7 +145,7 @@ private slots:
             PackageSpec missing = plain;
             missing.omit = {file};
             QTest::addRow("missing %s", file) << QString("missing-%1.emu0").arg(file) << missing << ""
-                                              << "OS is initial...";
+                                              << "ZV Vevozeroz2.6 try to open the project, but failed.";
         }
     }
     void refusals() {
@@ -166,6 +167,53 @@ private slots:
         }
         QCOMPARE(projectOpening, uint8_t(0));
         // The program stays usable: the next good package loads.
+        QVERIFY(shell.open(shell.writePackage("good.emu0")));
+        QVERIFY(w->projectLoaded());
+        QVERIFY(currentPage);
+    }
+
+    // A package that unpacks but whose project load ends says the open failed, shows no page and
+    // keeps saying so past the start-up message's time, whether or not a project was open before.
+    void loadThatEndsFailsOutLoud_data() {
+        QTest::addColumn<PackageSpec>("spec");
+        QTest::addColumn<bool>("openFirst");
+        PackageSpec plain;
+        for (const char *file : {"Pages.sys", "image1.pag", "number.pad", "number16.pad"}) {
+            PackageSpec missing = plain;
+            missing.omit = {file};
+            QTest::addRow("missing %s", file) << missing << false;
+        }
+        PackageSpec cut = plain;
+        cut.pagesSysBytes = 10;
+        QTest::newRow("Pages.sys cut short") << cut << false;
+        PackageSpec noPage = plain;
+        noPage.omit = {"image1.pag"};
+        QTest::newRow("missing image1.pag over an open project") << noPage << true;
+    }
+    void loadThatEndsFailsOutLoud() {
+        QFETCH(PackageSpec, spec);
+        QFETCH(bool, openFirst);
+        ShellFixture shell;
+        MainWindow *w = shell.window();
+        if (openFirst) {
+            QVERIFY(shell.open(shell.writePackage("first.emu0")));
+            QTest::qWait(1700); // the first project's start-up message has gone
+        }
+        QVERIFY(shell.open(shell.writePackage("ends.emu0", spec)));
+        ShellFixture::flushDeletes();
+        const QString failed = "ZV Vevozeroz2.6 try to open the project, but failed.";
+        QCOMPARE(shell.panelText(), failed);
+        // Over an open project the shell first re-reads "system.ini", which this folder lacks.
+        if (!openFirst) QVERIFY(shell.recorder.boxes.empty());
+        QVERIFY(!w->projectLoaded());
+        QVERIFY(!currentPage);
+        QVERIFY(!qobject_cast<HMI_UserPage *>(TopStack->currentWidget()));
+        QCOMPARE(runState(), int32_t(RunNoProject));
+        QVERIFY(!sram::isOpen());
+        QTest::qWait(1700); // past the start-up message's 1.5 s
+        QVERIFY(panelMessageBox->isVisible());
+        QCOMPARE(shell.panelText(), failed);
+        QCOMPARE(currentPageNumber, uint16_t(0));
         QVERIFY(shell.open(shell.writePackage("good.emu0")));
         QVERIFY(w->projectLoaded());
         QVERIFY(currentPage);

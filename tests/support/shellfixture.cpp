@@ -93,6 +93,7 @@ QString ShellFixture::writePackage(const QString &name, const PackageSpec &spec)
         project.writeRaw(pad, screenfile::ScreenFileWriter().size(200, 100).bytes());
     for (const QString &file : spec.omit)
         QFile::remove(stage + "/" + file);
+    if (spec.pagesSysBytes >= 0) QFile::resize(stage + "/Pages.sys", spec.pagesSysBytes);
     if (spec.infoName.isEmpty()) QFile::remove(stage + "/di200.ifo");
     PackageWriter package;
     package.version(spec.version).folder(stage, {{"di200.ifo", spec.infoName}});

@@ -16,6 +16,7 @@ struct PackageSpec {
     QByteArray version = "OS 2.6";
     QString infoName = "di200.ifo1"; // empty: no project information in the package
     QStringList omit;                // project files left out
+    int pagesSysBytes = -1;          // "Pages.sys" cut to this many bytes (-1: whole)
     uint16_t startPage = 1;
     uint8_t firstPageLevel = 0;
     QString title = "Line 1 ready";
