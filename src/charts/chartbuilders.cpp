@@ -36,18 +36,33 @@ bool blockPresent(const PartRecord &r, qsizetype at) {
     return (r.u32(at) >> 27) & 1u;
 }
 
+// The head the trend, line and XY-plane charts lay out alike: place, colours, frame line,
+// options and scale block. Returns the options.
+template <typename Chart> uint16_t setPlotHead(Chart &chart, const PartRecord &r, const FactoryLayer &layer) {
+    chart.move(r.i16(43) + layer.originX, r.i16(45) + layer.originY);
+    chart.setColors(r.u32(35), r.u32(39), r.u32(59), r.u32(63));
+    chart.setFrameLine(r.u8(67), r.u8(68));
+    const uint16_t options = r.u16(70);
+    chart.setOptions(options);
+    chart.setScaleBlock(r.payload.data + 72);
+    return options;
+}
+
+// The sampling block at 'at': mode byte, interval word, then the condition device.
+template <typename Chart> void setSampling(Chart &chart, const PartRecord &r, qsizetype at) {
+    if (r.u8(at) == 0) return;
+    chart.setSampleInterval(r.u16(at + 1));
+    chart.setSampleMode(r.u8(at));
+    chart.setSampleConditionDevice(r.payload.data + at + 3);
+}
+
 } // namespace
 
 QWidget *buildTrendChart(const PartRecord &r, const FactoryLayer &layer) {
     if (!layer.parent || !r.payload.data || r.payload.size < HMI_TrendChart::kPayloadSize) return nullptr;
     const char *p = r.payload.data;
     auto *chart = new HMI_TrendChart(layer.parent, p);
-    chart->move(r.i16(43) + layer.originX, r.i16(45) + layer.originY);
-    chart->setColors(r.u32(35), r.u32(39), r.u32(59), r.u32(63));
-    chart->setFrameLine(r.u8(67), r.u8(68));
-    const uint16_t options = r.u16(70);
-    chart->setOptions(options);
-    chart->setScaleBlock(p + 72);
+    const uint16_t options = setPlotHead(*chart, r, layer);
     chart->setRangeBlock(p + 118);
     chart->setPlotArea(int16_t(r.i16(51) - r.i16(43)), int16_t(r.i16(53) - r.i16(45)), r.u16(55), r.u16(57));
     chart->setPenCounts(r.u8(563), r.u8(562));
@@ -56,11 +71,7 @@ QWidget *buildTrendChart(const PartRecord &r, const FactoryLayer &layer) {
     chart->allocatePens(uint8_t(pens), sizeof(TrendPenRecord));
     for (uint32_t i = 0; i < pens; ++i)
         chart->setPen(uint8_t(i), r.arrays.front().entry(i).data);
-    if (r.u8(198) != 0) {
-        chart->setSampleInterval(r.u16(199));
-        chart->setSampleMode(r.u8(198));
-        chart->setSampleConditionDevice(p + 201);
-    }
+    setSampling(*chart, r, 198);
     if (blockPresent(r, 222)) chart->setValueOperations(p + 222);
     copyPicture(*chart, r);
     drawbuild::finishForLayer(*chart, layer);
@@ -96,12 +107,7 @@ QWidget *buildLineChart(const PartRecord &r, const FactoryLayer &layer) {
     if (!layer.parent || !r.payload.data || r.payload.size < HMI_LineChart::kPayloadSize) return nullptr;
     const char *p = r.payload.data;
     auto *chart = new HMI_LineChart(layer.parent, p);
-    chart->move(r.i16(43) + layer.originX, r.i16(45) + layer.originY);
-    chart->setColors(r.u32(35), r.u32(39), r.u32(59), r.u32(63));
-    chart->setFrameLine(r.u8(67), r.u8(68));
-    const uint16_t options = r.u16(70);
-    chart->setOptions(options);
-    chart->setScaleBlock(p + 72);
+    const uint16_t options = setPlotHead(*chart, r, layer);
     chart->setRangeBlock(p + 118);
     chart->setPlotArea(int16_t(r.i16(51) - r.i16(43)), int16_t(r.i16(53) - r.i16(45)), r.u16(55), r.u16(57));
     if (options & 0x20) chart->setTriggerDevice(p + 177);
@@ -137,12 +143,7 @@ QWidget *buildXYPlaneChart(const PartRecord &r, const FactoryLayer &layer) {
     if (!layer.parent || !r.payload.data || r.payload.size < HMI_XYPlaneChart::kPayloadSize) return nullptr;
     const char *p = r.payload.data;
     auto *chart = new HMI_XYPlaneChart(layer.parent, p);
-    chart->move(r.i16(43) + layer.originX, r.i16(45) + layer.originY);
-    chart->setColors(r.u32(35), r.u32(39), r.u32(59), r.u32(63));
-    chart->setFrameLine(r.u8(67), r.u8(68));
-    const uint16_t options = r.u16(70);
-    chart->setOptions(options);
-    chart->setScaleBlock(p + 72);
+    const uint16_t options = setPlotHead(*chart, r, layer);
     chart->setXYRangeBlock(p + 118);
     chart->setPlotArea(int16_t(r.i16(51) - r.i16(43)), int16_t(r.i16(53) - r.i16(45)), r.u16(55), r.u16(57));
     chart->setLineCounts(r.u8(621), r.u8(620));
@@ -151,11 +152,7 @@ QWidget *buildXYPlaneChart(const PartRecord &r, const FactoryLayer &layer) {
     chart->allocateLines(uint8_t(lines), sizeof(XYLineRecord));
     for (uint32_t i = 0; i < lines; ++i)
         chart->setLine(uint8_t(i), r.arrays.front().entry(i).data);
-    if (r.u8(256) != 0) {
-        chart->setSampleInterval(r.u16(257));
-        chart->setSampleMode(r.u8(256));
-        chart->setSampleConditionDevice(p + 259);
-    }
+    setSampling(*chart, r, 256);
     if (blockPresent(r, 280)) chart->setValueOperations(p + 280);
     copyPicture(*chart, r);
     drawbuild::finishForLayer(*chart, layer);

@@ -6,6 +6,7 @@
 #include "core/plcaccess.h"
 #include "core/securitystore.h"
 #include "core/valuehelpers.h"
+#include "parts/operating/pressflow.h"
 #include "platform/beep.h"
 #include "screen/partevents.h"
 
@@ -166,9 +167,7 @@ void HMI_Button::goToSystemMenu() {
 
 void HMI_Button::mousePressEvent(QMouseEvent *event) {
     if (!m_holdReached) {
-        QRect touch(m_touch.x() - x(), m_touch.y() - y(), m_touch.width(), m_touch.height());
-        touch.translate(partframe::slotOriginFor(*this));
-        if (!touch.contains(event->position().toPoint())) return;
+        if (!pressflow::touchInside(*this, m_touch, event->position().toPoint())) return;
         m_engine.repeat = false;
         if (m_interlock.mode() != 0 && ValueHelpers::conditionBlocked(m_interlock)) return;
         if (!m_engine.executorMode) {
@@ -184,13 +183,7 @@ void HMI_Button::mousePressEvent(QMouseEvent *event) {
         m_pressTime = clk::now().toSecsSinceEpoch();
         if (m_hold != 0) return;
     }
-    if (m_delay != 0) {
-        if (m_delayPending) return;
-        m_delayPending = true;
-        m_delayDue = clk::steadyMs() + qint64(m_delay) * 1000;
-        m_delayTimer.start();
-        return;
-    }
+    if (pressflow::deferPress(m_delay, m_delayPending, m_delayDue, m_delayTimer)) return;
     const QPointer<HMI_Button> self(this);
     if (!m_engine.pressAction() || !self) return;
     // The real release went to the modal dialog.
@@ -203,13 +196,7 @@ void HMI_Button::mouseReleaseEvent(QMouseEvent *) {
         requestLevel();
         return;
     }
-    if (m_hold != 0) {
-        if (!m_holdReached) {
-            m_pressed = false;
-            return;
-        }
-        m_holdReached = false;
-    }
+    if (!pressflow::releasePassesHold(m_hold, m_holdReached, m_pressed)) return;
     if (m_engine.executorMode) m_pressed = true;
     if (!m_pressed) return;
     m_pressed = false;
@@ -219,13 +206,7 @@ void HMI_Button::mouseReleaseEvent(QMouseEvent *) {
 }
 
 void HMI_Button::checkDelay() {
-    if (!m_delayPending) {
-        m_delayTimer.stop();
-        return;
-    }
-    if (clk::steadyMs() < m_delayDue) return;
-    m_delayTimer.stop();
-    doPress();
+    if (pressflow::delayElapsed(m_delayPending, m_delayDue, m_delayTimer)) doPress();
 }
 
 void HMI_Button::doPress() {
@@ -233,21 +214,18 @@ void HMI_Button::doPress() {
     m_delayTimer.stop();
     const QPointer<HMI_Button> self(this);
     if (!m_engine.pressAction() || !self) return;
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), QPointF(), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release = pressflow::syntheticRelease();
     event(&release);
 }
 
 void HMI_Button::checkHoldTime() {
-    if (m_holdReached) return;
-    if (clk::now().toSecsSinceEpoch() - m_pressTime >= m_hold) EndAction();
+    if (pressflow::holdElapsed(m_holdReached, m_pressTime, m_hold)) EndAction();
 }
 
 void HMI_Button::EndAction() {
     if (m_holdReached) return;
     m_holdReached = true;
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press = pressflow::syntheticPress();
     event(&press);
 }
 

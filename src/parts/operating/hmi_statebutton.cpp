@@ -5,6 +5,7 @@
 #include "core/plcaccess.h"
 #include "core/securitystore.h"
 #include "core/valuehelpers.h"
+#include "parts/operating/pressflow.h"
 #include "parts/operating/touchfunctions.h"
 #include "parts/valuecast.h"
 #include "platform/beep.h"
@@ -265,9 +266,7 @@ bool HMI_StateButton::runFunction(ActionSide side) {
 
 void HMI_StateButton::mousePressEvent(QMouseEvent *event) {
     if (!m_holdReached) {
-        QRect touch(m_touch.x() - x(), m_touch.y() - y(), m_touch.width(), m_touch.height());
-        touch.translate(partframe::slotOriginFor(*this));
-        if (!touch.contains(event->position().toPoint())) return;
+        if (!pressflow::touchInside(*this, m_touch, event->position().toPoint())) return;
         if (m_interlock.mode() != 0 && ValueHelpers::conditionBlocked(m_interlock)) return;
         const TouchFunction &f = m_engine.function();
         if (systemValues.touchSound != 0 && !(f.group == 0 && f.subcode == 6)) platform::beep(4000, 150);
@@ -280,13 +279,7 @@ void HMI_StateButton::mousePressEvent(QMouseEvent *event) {
         m_pressTime = clk::now().toSecsSinceEpoch();
         if (m_hold != 0) return;
     }
-    if (m_delay != 0) {
-        if (m_delayPending) return;
-        m_delayPending = true;
-        m_delayDue = clk::steadyMs() + qint64(m_delay) * 1000;
-        m_delayTimer.start();
-        return;
-    }
+    if (pressflow::deferPress(m_delay, m_delayPending, m_delayDue, m_delayTimer)) return;
     const QPointer<HMI_StateButton> self(this);
     if (!pressActions() || !self) return;
     // The real release went to the modal dialog.
@@ -299,26 +292,14 @@ void HMI_StateButton::mouseReleaseEvent(QMouseEvent *) {
         requestLevel();
         return;
     }
-    if (m_hold != 0) {
-        if (!m_holdReached) {
-            m_pressed = false;
-            return;
-        }
-        m_holdReached = false;
-    }
+    if (!pressflow::releasePassesHold(m_hold, m_holdReached, m_pressed)) return;
     if (!m_pressed) return;
     m_pressed = false;
     releaseActions();
 }
 
 void HMI_StateButton::checkDelay() {
-    if (!m_delayPending) {
-        m_delayTimer.stop();
-        return;
-    }
-    if (clk::steadyMs() < m_delayDue) return;
-    m_delayTimer.stop();
-    doPress();
+    if (pressflow::delayElapsed(m_delayPending, m_delayDue, m_delayTimer)) doPress();
 }
 
 void HMI_StateButton::doPress() {
@@ -326,21 +307,18 @@ void HMI_StateButton::doPress() {
     m_delayTimer.stop();
     const QPointer<HMI_StateButton> self(this);
     if (!pressActions() || !self) return;
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), QPointF(), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release = pressflow::syntheticRelease();
     event(&release);
 }
 
 void HMI_StateButton::checkHoldTime() {
-    if (m_holdReached) return;
-    if (clk::now().toSecsSinceEpoch() - m_pressTime >= m_hold) EndAction();
+    if (pressflow::holdElapsed(m_holdReached, m_pressTime, m_hold)) EndAction();
 }
 
 void HMI_StateButton::EndAction() {
     if (m_holdReached) return;
     m_holdReached = true;
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press = pressflow::syntheticPress();
     event(&press);
 }
 

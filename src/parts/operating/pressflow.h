@@ -1,0 +1,70 @@
+#pragma once
+// The steps of a touch button's press path that every button kind takes alike: the touch
+// area test, the delay before a press acts, the hold time, the release a short hold swallows,
+// and the mouse events a delayed or held press sends to the button itself.
+#include "core/clock.h"
+#include "parts/display/partframe.h"
+
+#include <QMouseEvent>
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+
+namespace pressflow {
+
+// The touch area is kept in page coordinates; pos is in the part's own.
+inline bool touchInside(const QWidget &part, const QRect &area, QPoint pos) {
+    QRect touch(area.x() - part.x(), area.y() - part.y(), area.width(), area.height());
+    touch.translate(partframe::slotOriginFor(part));
+    return touch.contains(pos);
+}
+
+// True when the press waits for its delay (started now, or already running).
+inline bool deferPress(uint16_t delaySeconds, bool &pending, qint64 &due, QTimer &timer) {
+    if (delaySeconds == 0) return false;
+    if (pending) return true;
+    pending = true;
+    due = clk::steadyMs() + qint64(delaySeconds) * 1000;
+    timer.start();
+    return true;
+}
+
+// One tick of the delay timer: true when the delay has run out and the press acts now.
+inline bool delayElapsed(bool pending, qint64 due, QTimer &timer) {
+    if (!pending) {
+        timer.stop();
+        return false;
+    }
+    if (clk::steadyMs() < due) return false;
+    timer.stop();
+    return true;
+}
+
+// A release before the hold time ran out is swallowed (false) and ends the press.
+inline bool releasePassesHold(uint16_t holdSeconds, bool &holdReached, bool &pressed) {
+    if (holdSeconds != 0) {
+        if (!holdReached) {
+            pressed = false;
+            return false;
+        }
+        holdReached = false;
+    }
+    return true;
+}
+
+inline bool holdElapsed(bool holdReached, qint64 pressTime, uint16_t holdSeconds) {
+    return !holdReached && clk::now().toSecsSinceEpoch() - pressTime >= holdSeconds;
+}
+
+inline QMouseEvent syntheticPress() {
+    return QMouseEvent(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton, Qt::LeftButton,
+                       Qt::NoModifier);
+}
+
+inline QMouseEvent syntheticRelease() {
+    return QMouseEvent(QEvent::MouseButtonRelease, QPointF(), QPointF(), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+}
+
+} // namespace pressflow
