@@ -71,6 +71,9 @@ void applyMonitorCommand(std::vector<DeviceTag> &list, std::size_t &cursor, cons
 
 void DeviceMonitorMailbox::post(const MailboxCommand &command) {
     std::lock_guard lock(m_mutex);
+    // A command no thread has taken yet is replaced: the thread then takes the whole mirror,
+    // which holds what both commands did.
+    if (m_command.command != MailboxIdle) m_rebuild = true;
     m_command = command;
     applyMonitorCommand(m_registered, m_cursor, command);
 }

@@ -1,0 +1,212 @@
+// The free registration list: the rows a registration adds, the commands it posts to the
+// polling thread's mailbox and the list the thread builds from them, deletion, the on-line
+// rule, and the device tables behind the channel choice.
+#include "core/devicemonitormailbox.h"
+#include "core/globals.h"
+#include "core/segments.h"
+#include "core/simmode.h"
+#include "devmon/devicetables.h"
+#include "devmon/freeregistdevlist.h"
+#include "support/testenv.h"
+
+#include <QComboBox>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QtTest>
+#include <cstring>
+
+namespace {
+
+DeviceTag tag(const char *name, int32_t address, uint8_t kind, uint16_t flags) {
+    DeviceTag t{};
+    std::strncpy(t.name, name, sizeof t.name);
+    t.address = address;
+    t.kind = kind;
+    t.flags = flags;
+    return t;
+}
+
+constexpr uint16_t kBitFlags = 0x0420, kWord16 = 0x1820, kWord32 = 0x2830;
+
+DeviceTables tables() {
+    DeviceTableWants w;
+    w.communication = {"PANEL", "PANEL", "PANEL"};
+    w.address = {"DI200", "DI200", "DI200"};
+    return parseDeviceTables(w, "[PANEL]\nBIT=M\nWORD=D\nM=0-7999;10\nD=0-7999;10\n",
+                             "[DI200]\nB=M\nW=D\nN=2\nM=1000\nD=4000\n");
+}
+
+QStringList deviceColumn(const FreeRegistDevList &list) {
+    QStringList out;
+    for (int row = 0; row < list.model()->rowCount(); ++row)
+        out << list.model()->item(row, DevListBaseInf::DeviceCol)->text();
+    return out;
+}
+
+QList<int> addresses(const std::vector<DeviceTag> &tags) {
+    QList<int> out;
+    for (const DeviceTag &t : tags)
+        out << t.address;
+    return out;
+}
+
+QList<int> offsets(const std::vector<WriteRequest> &records) {
+    QList<int> out;
+    for (const WriteRequest &r : records)
+        out << r.tag.offset;
+    return out;
+}
+
+struct List {
+    FreeRegistDevList list;
+    List() {
+        deviceMonitorMailbox().clear();
+        simulationMode = SimOffline;
+        list.setDeviceTables(tables());
+        list.freeWinCreat(FreeRegistDevList::kListType);
+    }
+    ~List() { simulationMode = SimOffline; }
+    void regist(const DeviceTag &first, uint8_t points, uint8_t mode = 0) {
+        list.setRegistration(first, points, mode);
+        list.getFreeRegistDeviceInfo(0);
+    }
+};
+
+} // namespace
+
+class FreeRegistTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        resetCoreGlobals(4242);
+        createSharedSegments();
+    }
+    void cleanup() { resetCoreGlobals(4242); }
+
+    void registeringPoints() {
+        List l;
+        l.regist(tag("M", 10, kKindBit, kBitFlags), 5);
+        QCOMPARE(deviceColumn(l.list), (QStringList{"M10", "M11", "M12", "M13", "M14"}));
+        QCOMPARE(offsets(l.list.rowRecords()), (QList<int>{1001, 1001, 1001, 1001, 1001}));
+        QVERIFY(l.list.tableView()->isColumnHidden(DevListBaseInf::ObjectCol));
+        const MailboxCommand c = deviceMonitorMailbox().take();
+        QCOMPARE(int(c.command), int(MailboxAppend));
+        QCOMPARE(int(c.argument), 5);
+        QCOMPARE(c.tag.offset, 1000); // the device's base: the offset of address 0
+        std::vector<DeviceTag> thread;
+        std::size_t cursor = 0;
+        applyMonitorCommand(thread, cursor, c);
+        QCOMPARE(addresses(thread), (QList<int>{10, 11, 12, 13, 14}));
+
+        // Bits of a word run on into the next word.
+        l.regist(tag("D", 100, kKindWord, kBitFlags | 14), 3, FreeRegistDevList::BitsOfWord);
+        QCOMPARE(deviceColumn(l.list).mid(5), (QStringList{"D100 Bit14", "D100 Bit15", "D101 Bit0"}));
+        QCOMPARE(offsets(l.list.rowRecords()).mid(5), (QList<int>{4200, 4200, 4202}));
+
+        // 32-bit words step two addresses and four bytes.
+        l.regist(tag("D", 0, kKindWord, kWord32), 2);
+        QCOMPARE(deviceColumn(l.list).mid(8), (QStringList{"D0", "D2"}));
+        QCOMPARE(offsets(l.list.rowRecords()).mid(8), (QList<int>{4000, 4004}));
+
+        // A bit device as 16-bit words: 16 points a step.
+        l.regist(tag("M", 0, kKindBit, kWord16), 2, FreeRegistDevList::BitDeviceAsWords);
+        QCOMPARE(deviceColumn(l.list).mid(10), (QStringList{"M0", "M16"}));
+        QCOMPARE(offsets(l.list.rowRecords()).mid(10), (QList<int>{1000, 1002}));
+
+        // The thread's list (from the mirror of every command) has one entry per row.
+        QCOMPARE(deviceMonitorMailbox().registered().size(), l.list.rowRecords().size());
+
+        // A device the tables give no base offset is not registered.
+        l.regist(tag("X", 0, kKindBit, kBitFlags), 1);
+        QCOMPARE(l.list.model()->rowCount(), 12);
+    }
+
+    void deleting() {
+        List l;
+        l.regist(tag("D", 0, kKindWord, kWord16), 3);
+        setRunState(RunRunning);
+        setDeviceMonitorWord(1);
+        l.list.getDevice();
+        l.list.getDevice();
+        setDeviceMonitorWord(0);
+        QCOMPARE(l.list.refreshPosition(), 2);
+        l.list.tableView()->setCurrentIndex(l.list.model()->index(0, DevListBaseInf::DeviceCol));
+        l.list.deleteFreeRegist();
+        QCOMPARE(deviceColumn(l.list), (QStringList{"D1", "D2"}));
+        QCOMPARE(l.list.rowRecords().size(), size_t(2));
+        QCOMPARE(l.list.refreshPosition(), 1);
+        QCOMPARE(addresses(deviceMonitorMailbox().registered()), (QList<int>{1, 2}));
+        const MailboxCommand c = deviceMonitorMailbox().take();
+        QCOMPARE(int(c.command), int(MailboxRemove));
+        QCOMPARE(int(c.argument), 0);
+
+        l.list.deleteAllFreeRegist();
+        QCOMPARE(l.list.model()->rowCount(), 0);
+        QCOMPARE(int(deviceMonitorMailbox().take().command), int(MailboxClear));
+        // Delete All on an empty table posts nothing.
+        l.list.deleteAllFreeRegist();
+        QCOMPARE(int(deviceMonitorMailbox().pending()), int(MailboxIdle));
+        l.list.deleteFreeRegist();
+        QCOMPARE(int(deviceMonitorMailbox().pending()), int(MailboxIdle));
+    }
+
+    void onLineRuleAndOffLineReplacement() {
+        List l;
+        simulationMode = SimOnline;
+        l.regist(tag("D", 0, kKindWord, kWord16), 1);
+        l.regist(tag("D", 5, kKindWord, kWord16), 1); // refused: the first waits
+        QCOMPARE(deviceColumn(l.list), (QStringList{"D0"}));
+        l.list.tableView()->setCurrentIndex(l.list.model()->index(0, DevListBaseInf::DeviceCol));
+        l.list.deleteFreeRegist();
+        l.list.deleteAllFreeRegist();
+        QCOMPARE(l.list.model()->rowCount(), 1);
+        std::vector<DeviceTag> thread;
+        std::size_t cursor = 0;
+        applyMonitorCommand(thread, cursor, deviceMonitorMailbox().take());
+        l.regist(tag("D", 5, kKindWord, kWord16), 1); // taken: the next one goes out
+        QCOMPARE(deviceColumn(l.list), (QStringList{"D0", "D5"}));
+
+        // Off-line a command replaces the waiting one; the thread takes the whole list then.
+        simulationMode = SimOffline;
+        l.regist(tag("D", 9, kKindWord, kWord16), 2);
+        QCOMPARE(deviceColumn(l.list), (QStringList{"D0", "D5", "D9", "D10"}));
+        QVERIFY(deviceMonitorMailbox().takeRebuild(thread));
+        QCOMPARE(addresses(thread), (QList<int>{0, 5, 9, 10}));
+        QCOMPARE(int(deviceMonitorMailbox().pending()), int(MailboxIdle));
+    }
+
+    void deviceTables() {
+        DeviceTableWants w;
+        w.communication = {"PANEL", "FXPLC", "PANEL"};
+        w.address = {"DI200", "FX", "DI200"};
+        w.com1 = true;
+        const DeviceTables t = parseDeviceTables(
+            w,
+            "[PANEL]\nWORD=D\nBIT=M\nM=0-7999;10\nD=0-7999;10\n"
+            "[FXPLC]\nBIT=X,Y,M\nWORD=D,M\nX=0-377;8\nY=0-377;8\nM=0-7679;10\nD=0-7999,8000-8511;10\nEXTRA="
+            "1\n",
+            "[DI200]\nB=M\nW=D\nN=2\nM=1000\nD=4000\n[FX]\nB=X,Y,M\nW=D\nK=3\nN=2\nX=0\nD=128\n");
+        QCOMPARE(t.channels, (QStringList{"HMI", "COM1"}));
+        QCOMPARE(t.positions[0].bitText, QStringLiteral("M"));
+        QCOMPARE(t.positions[1].attributes.size(), 4); // X, Y, M, D: M counts once
+        QCOMPARE(t.positions[1].baseOffset("D").value_or(-1), 128);
+        QCOMPARE(t.positions[2].baseOffset("D").value_or(-1), 128); // shared from COM1
+        QCOMPARE(t.positions[1].nameTexts, (QStringList{"X,Y,M", "D"}));
+        QVERIFY(!t.positions[0].baseOffset("X"));
+
+        // A section that two positions want fills both; a missing file leaves all empty.
+        w.com1 = w.com2 = true;
+        w.address = {"DI200", "DI200", "DI200"};
+        const DeviceTables both = parseDeviceTables(w, "", "[DI200]\nB=M\nW=D\nN=1\nM=1000\n");
+        QCOMPARE(both.positions[2].baseOffset("M").value_or(-1), 1000);
+        QCOMPARE(both.channels, (QStringList{"HMI", "COM1", "COM2"}));
+        QVERIFY(parseDeviceTables(w, QString(), "x").channels.isEmpty());
+
+        FreeRegistDevList list;
+        list.setDeviceTables(t);
+        QCOMPARE(list.channelSelector()->currentText(), QStringLiteral("COM1"));
+    }
+};
+
+QTEST_MAIN(FreeRegistTest)
+#include "test_freeregist.moc"
