@@ -160,6 +160,7 @@ void DeviceMonitorWin::creatSubScreenList(int) {
             auto *free = new FreeRegistDevList;
             m_mdi->addSubWindow(free);
             free->freeWinCreat(FreeRegistDevList::kListType);
+            connect(m_actions[RegistAct], &QAction::triggered, free, &FreeRegistDevList::showRegistDevDlg);
             connect(m_actions[DeleteAct], &QAction::triggered, free, &FreeRegistDevList::deleteFreeRegist);
             connect(m_actions[DeleteAllAct], &QAction::triggered, free, &FreeRegistDevList::deleteAllFreeRegist);
             list = free;

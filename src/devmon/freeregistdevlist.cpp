@@ -35,13 +35,12 @@ FreeRegistDevList::FreeRegistDevList() : DevListBaseInf(nullptr, {}) {
     layout->addLayout(buttons);
     layout->addWidget(tableView());
 
-    // The channel choice of the registration: offered by the device setting.
-    m_channel = new QComboBox(this);
-    m_channel->hide();
+    buildDialogs();
     setDeviceTables(readDeviceTables());
 
     connect(m_delete, &QPushButton::clicked, this, &FreeRegistDevList::deleteFreeRegist);
     connect(m_deleteAll, &QPushButton::clicked, this, &FreeRegistDevList::deleteAllFreeRegist);
+    connect(m_regist, &QPushButton::clicked, this, &FreeRegistDevList::showRegistDevDlg);
     setTextInf();
     connect(this, &DevListBaseInf::changeLanguage, this, &FreeRegistDevList::setTextInf);
 }
@@ -65,6 +64,7 @@ void FreeRegistDevList::setTextInf() {
     m_regist->setText(tr("Regist"));
     m_delete->setText(tr("Delete"));
     m_deleteAll->setText(tr("Delete All"));
+    setDialogTexts();
 }
 
 void FreeRegistDevList::freeWinCreat(int freeWinType) {

@@ -8,8 +8,14 @@
 #include "devmon/devicetables.h"
 #include "devmon/freeregistdevlist.h"
 #include "support/testenv.h"
+#include "sysmenu/specialspinbox.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QtTest>
@@ -34,6 +40,21 @@ DeviceTables tables() {
     w.address = {"DI200", "DI200", "DI200"};
     return parseDeviceTables(w, "[PANEL]\nBIT=M\nWORD=D\nM=0-7999;10\nD=0-7999;10\n",
                              "[DI200]\nB=M\nW=D\nN=2\nM=1000\nD=4000\n");
+}
+
+DeviceTables dialogTables() {
+    DeviceTableWants w;
+    w.communication = {"PANEL", "PANEL", "PANEL"};
+    w.address = {"DI200", "DI200", "DI200"};
+    return parseDeviceTables(
+        w, "[PANEL]\nBIT=M,S\nWORD=D,W\nM=0-7999;10\nS=0-20;8\nD=0-7999;10\nW=0-99,200-299;10\n",
+        "[DI200]\nB=M,S\nW=D,W\nN=4\nM=1000\nS=3000\nD=4000\nW=6000\n");
+}
+
+qsizetype nameIndex(const FreeRegistDevList &f, const char *name) {
+    for (int i = 0; i < f.nameSelector()->count(); ++i)
+        if (f.nameSelector()->itemText(i) == QLatin1String(name)) return i;
+    return -1;
 }
 
 QStringList deviceColumn(const FreeRegistDevList &list) {
@@ -205,6 +226,117 @@ private slots:
         FreeRegistDevList list;
         list.setDeviceTables(t);
         QCOMPARE(list.channelSelector()->currentText(), QStringLiteral("COM1"));
+    }
+
+    void dialogRanges() {
+        List l;
+        FreeRegistDevList &f = l.list;
+        f.setDeviceTables(dialogTables());
+        f.showRegistDevDlg();
+        QVERIFY(f.registDialog()->isVisible());
+        QCOMPARE(f.nameSelector()->count(), 4); // position 1 (the shared HMI tables): M, S, D and D's bits
+        // Bit type on a word device: bits 0-15 and the device text ends in "  bit" and the bit.
+        f.deviceNameSelect(int(nameIndex(f, "D")));
+        QVERIFY(f.bitPosition()->isEnabled());
+        QCOMPARE(f.bitPosition()->count(), 16);
+        f.devicePositionSetting(3);
+        f.setDeviceSetupLineEdit(0);
+        QCOMPARE(f.deviceField()->text(), QStringLiteral("D0  bit3,")); // position 1 holds no channel here
+
+        struct Case {
+            int type;
+            const char *name;
+            const char *range;
+        };
+        for (const Case &c : {Case{1, "M", "0-7984"}, Case{2, "M", "0-7968"}, Case{1, "D", "0-7999"},
+                              Case{2, "D", "0-7998"}}) {
+            f.deviceTypeSelect(c.type);
+            f.deviceNameSelect(int(nameIndex(f, c.name)));
+            QCOMPARE(f.rangeField()->text(), QString::fromLatin1(c.range));
+        }
+        // S ends at 20: offered as 16-bit words, not as 32-bit ones.
+        f.deviceTypeSelect(1);
+        QVERIFY(nameIndex(f, "S") >= 0);
+        f.deviceTypeSelect(2);
+        QCOMPARE(nameIndex(f, "S"), qsizetype(-1));
+    }
+
+    void radixKeys() {
+        List l;
+        FreeRegistDevList &f = l.list;
+        f.setDeviceTables(dialogTables());
+        f.showRegistDevDlg();
+        f.deviceNameSelect(int(nameIndex(f, "S"))); // octal
+        for (int k = 0; k < 16; ++k)
+            QCOMPARE(f.numberKey(k)->isEnabled(), k < 8);
+        QCOMPARE(f.numberBox()->radix(), 8);
+        f.deviceNameSelect(int(nameIndex(f, "M"))); // decimal
+        QVERIFY(f.numberKey(9)->isEnabled());
+        QVERIFY(!f.numberKey(10)->isEnabled());
+    }
+
+    void rangeChecks() {
+        List l;
+        FreeRegistDevList &f = l.list;
+        f.setDeviceTables(dialogTables());
+        f.showRegistDevDlg();
+        f.deviceTypeSelect(1);
+        f.showDevSetupDlg();
+        f.deviceNameSelect(int(nameIndex(f, "W"))); // 0-99 and 200-299
+        f.numberBox()->setValue(150);
+        f.devSetupOkButton();
+        QVERIFY(f.messageBox()->isVisible());
+        QCOMPARE(f.messageBox()->text(), QStringLiteral("Device No. is out of range"));
+        QVERIFY(f.settingDialog()->isVisible());
+        f.messageBox()->hide();
+        // A run that leaves its range, even into the next one, is refused.
+        f.numberBox()->setValue(95);
+        f.devSetupOkButton();
+        QVERIFY(!f.settingDialog()->isVisible());
+        f.pointBox()->setValue(10);
+        f.regDevOkButton();
+        QCOMPARE(f.messageBox()->text(), QStringLiteral("Device point is out of range"));
+        QCOMPARE(f.model()->rowCount(), 0);
+        f.messageBox()->hide();
+
+        // Word(32), 10 points from 7990 of D: the last point starts at 8008.
+        f.deviceTypeSelect(2);
+        f.showDevSetupDlg();
+        f.deviceNameSelect(int(nameIndex(f, "D")));
+        f.numberBox()->setValue(7990);
+        f.devSetupOkButton();
+        QVERIFY(!f.messageBox()->isVisible());
+        f.regDevOkButton();
+        QCOMPARE(f.messageBox()->text(), QStringLiteral("Device point is out of range"));
+        f.messageBox()->hide();
+
+        // Bits from 14: 4 points reach the next word, which must be in the range.
+        f.deviceTypeSelect(0);
+        f.showDevSetupDlg();
+        f.deviceNameSelect(int(nameIndex(f, "D")));
+        f.devicePositionSetting(14);
+        f.numberBox()->setValue(7999);
+        f.devSetupOkButton();
+        f.devicePointsSet(4);
+        f.regDevOkButton();
+        QCOMPARE(f.model()->rowCount(), 0);
+        f.messageBox()->hide();
+        f.devicePointsSet(2);
+        f.regDevOkButton();
+        QCOMPARE(deviceColumn(f), (QStringList{"D7999 Bit14", "D7999 Bit15"}));
+    }
+
+    void cancelledNameChangeIsRegistered() {
+        List l;
+        FreeRegistDevList &f = l.list;
+        f.setDeviceTables(dialogTables());
+        f.showRegistDevDlg();
+        f.showDevSetupDlg();
+        f.deviceNameSelect(int(nameIndex(f, "S")));
+        f.devSetupCancelButton();
+        f.regDevOkButton();
+        QCOMPARE(deviceColumn(f), (QStringList{"S0"}));
+        QCOMPARE(f.rowRecords()[0].tag.offset, 3000);
     }
 };
 
