@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
@@ -324,6 +325,28 @@ private slots:
         f.devicePointsSet(2);
         f.regDevOkButton();
         QCOMPARE(deviceColumn(f), (QStringList{"D7999 Bit14", "D7999 Bit15"}));
+    }
+
+    void shippedTablesFollowTheInternalMemoryMap() {
+        auto text = [](const char *name) {
+            QFile f(qEnvironmentVariable("PANELSIM_SOURCE_DIR") + QStringLiteral("/assets/sys_language/") +
+                    QLatin1String(name));
+            return f.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+        DeviceTableWants w;
+        w.communication = {"ZV-406-GS", "ZR-310-CT", "ZV-410-CT"};
+        w.address = {"DI200", "DI200", "DI200"};
+        const DeviceTables t =
+            parseDeviceTables(w, text("CommunicationDevice.mgr"), text("DeviceAddress.mgr"));
+        for (const DeviceTablePosition &p : t.positions) {
+            QCOMPARE(p.attributes.size(), 7);
+            QCOMPARE(p.nameTexts, (QStringList{"HX,HY,HM,HB", "HD,HDR,HW"}));
+            const std::pair<const char *, int> map[] = {{"HX", 0},    {"HY", 32},     {"HM", 64},
+                                                        {"HD", 8256}, {"HDR", 73790}, {"HB", 74302},
+                                                        {"HW", 82494}};
+            for (const auto &[name, offset] : map)
+                QCOMPARE(p.baseOffset(QLatin1String(name)).value_or(-1), offset);
+        }
     }
 
     void cancelledNameChangeIsRegistered() {
