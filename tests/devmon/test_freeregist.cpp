@@ -172,6 +172,26 @@ private slots:
         QCOMPARE(int(deviceMonitorMailbox().pending()), int(MailboxIdle));
     }
 
+    void pendingValueFollowsItsRow() {
+        List l;
+        FreeRegistDevList &f = l.list;
+        l.regist(tag("D", 0, kKindWord, kWord16), 3);
+        setRunState(RunRunning);
+        setDeviceMonitorWord(1);
+        f.setDeviceListEdit(f.model()->index(2, DevListBaseInf::ChangeCol));
+        f.keypadEntry()->setText(QStringLiteral("77"));
+        f.devValueInputKeyPad(19);
+        QVERIFY(f.writePending());
+        f.tableView()->setCurrentIndex(f.model()->index(0, DevListBaseInf::DeviceCol));
+        f.deleteFreeRegist();
+        QCOMPARE(f.editRow(), 1); // still D2
+        QVERIFY(f.writePending());
+        f.tableView()->setCurrentIndex(f.model()->index(1, DevListBaseInf::DeviceCol));
+        f.deleteFreeRegist();
+        QVERIFY(!f.writePending()); // its device is no longer listed
+        setDeviceMonitorWord(0);
+    }
+
     void onLineRuleAndOffLineReplacement() {
         List l;
         simulationMode = SimOnline;
