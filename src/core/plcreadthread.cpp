@@ -10,17 +10,10 @@
 
 namespace {
 
-// More registrations than this in one command are not taken (the monitor lists far fewer).
-constexpr int32_t kMostAppended = 65536;
-
 // Points of one read unit: a word, or an 8- or 16-point group of a bit device.
 int64_t unitOf(const DeviceTag &tag) {
     if (tag.kind != kKindBit) return 1;
     return tag.pointGrouping() == 2 ? 8 : 16;
-}
-
-int64_t groupByte(const DeviceTag &tag, int64_t address) {
-    return tag.pointGrouping() == 2 ? address / 8 : (address / 16) * 2;
 }
 
 struct PointRange {
@@ -74,57 +67,14 @@ void PlcReadThread::startLink() {
     m_table->setStopFlag(&m_stop);
     m_table->init();
     m_link.store(m_table->link());
-    m_monitorList.clear();
+    // The registered devices as the device monitor holds them now: a command replaced while
+    // no thread ran is part of them already.
+    m_monitorList = deviceMonitorMailbox().rebuild();
     m_cursor = 0;
 }
 
 void PlcReadThread::applyMailboxCommand(const MailboxCommand &command) {
-    switch (command.command) {
-    case MailboxAppend: {
-        const DeviceTag &t = command.tag;
-        const int64_t base = t.offset;
-        const int64_t a0 = t.address;
-        const int64_t b = t.wordsPerValue();
-        const int32_t requested = command.argument;
-        const int32_t n = std::min(requested, kMostAppended);
-        for (int32_t i = 0; i < n; ++i) {
-            DeviceTag entry = t;
-            int64_t a = a0;
-            int64_t offset = base;
-            if (t.kind == kKindBit) {
-                a = b == 0 ? a0 + i : a0 + 16 * b * i;
-                offset = base + groupByte(t, a);
-            } else if (b != 0) {
-                a = a0 + b * i;
-                offset = base + 2 * a;
-            } else {
-                // A bit of a word device: the bit number runs on into the following words.
-                const int64_t k = (t.flags & 0x0F) + i;
-                a = a0 + k / 16;
-                offset = base + 2 * a;
-                entry.flags = static_cast<uint16_t>((t.flags & ~0x0F) | (k % 16));
-            }
-            entry.address = static_cast<int32_t>(a);
-            entry.offset = static_cast<int32_t>(offset);
-            m_monitorList.push_back(entry);
-        }
-        break;
-    }
-    case MailboxRemove: {
-        const int32_t n = command.argument;
-        if (n < 0 || std::size_t(n) >= m_monitorList.size()) break;
-        m_monitorList.erase(m_monitorList.begin() + n);
-        if (std::size_t(n) < m_cursor) --m_cursor;
-        if (m_cursor >= m_monitorList.size()) m_cursor = 0;
-        break;
-    }
-    case MailboxClear:
-        m_monitorList.clear();
-        m_cursor = 0;
-        break;
-    default:
-        break;
-    }
+    applyMonitorCommand(m_monitorList, m_cursor, command);
 }
 
 ReadRequest PlcReadThread::nextMonitorRead() {
@@ -162,8 +112,11 @@ ReadRequest PlcReadThread::nextMonitorRead() {
 }
 
 void PlcReadThread::serviceMonitorList() {
-    const MailboxCommand command = deviceMonitorMailbox().take();
-    applyMailboxCommand(command);
+    if (deviceMonitorMailbox().takeRebuild(m_monitorList)) {
+        m_cursor = 0;
+    } else {
+        applyMailboxCommand(deviceMonitorMailbox().take());
+    }
     if (deviceMonitorWord() != 1 || m_monitorList.empty()) return;
     ReadRequest request = nextMonitorRead();
     if (PlcLink *link = m_link.load()) link->readRequest(request);

@@ -4,6 +4,8 @@
 #include "core/globals.h"
 #include "core/projectinfo.h"
 #include "core/segments.h"
+#include "core/coretables.h"
+#include "devmon/commondevices.h"
 #include "devmon/devicemonitorwin.h"
 #include "devmon/devmonstate.h"
 #include "devmon/screendevices.h"
@@ -113,7 +115,7 @@ void DeviceListWindow::subWinCreat(int subWinType) {
         connect(m_selector, &QComboBox::activated, this,
                 qOverload<int>(&DeviceListWindow::overlap1WinSelect));
     } else if (subWinType == Common) {
-        // The common objects' readers come with their own lists; until then the list is empty.
+        readCommonDevices();
         manageSubWinDevInfo(subWinType);
         tableView()->setColumnHidden(PositionCol, true);
         m_label->hide();
@@ -124,6 +126,33 @@ void DeviceListWindow::subWinCreat(int subWinType) {
     setTextInf();
     connect(this, &DevListBaseInf::changeLanguage, this, &DeviceListWindow::setTextInf);
     connect(this, &DevListBaseInf::updateDevListInf, this, &DeviceListWindow::updateDevListWinInf);
+}
+
+namespace {
+
+QByteArray fileBytes(const QString &path) {
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+} // namespace
+
+void DeviceListWindow::readCommonDevices() {
+    ScreenDevList entries;
+    commondev::listSystemAlarm(fileBytes(ScreenLoader::projectFilePath("/system.alm")), entries);
+    commondev::listLogging(fileBytes(projectFolder + QStringLiteral("Logging.dat")), entries);
+    commondev::listAdvanceAlarm(fileBytes(ScreenLoader::projectFilePath("/AdvanceAlarm.dat")), entries);
+    for (const DeviceListEntry &entry : entries) addDeviceRow(entry);
+    if (recipeTablePresent == 0) return;
+    const auto &source = commondev::recipeRecordSource();
+    const commondev::RecipeDevices recipes = commondev::listRecipes(source ? source() : std::vector<QByteArray>{});
+    // The recipe triggers come right after the other readers' rows, the recipe devices last,
+    // so that the recipe devices form one group of their own.
+    for (const DeviceListEntry &entry : recipes.triggers) addDeviceRow(entry);
+    m_recipeRowStart = uint16_t(rowRecords().size());
+    for (const DeviceListEntry &entry : recipes.devices) addDeviceRow(entry);
+    m_recipeRowCount = uint16_t(rowRecords().size() - m_recipeRowStart);
 }
 
 void DeviceListWindow::manageSubWinDevInfo(int subWinType) {

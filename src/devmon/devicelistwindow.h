@@ -22,6 +22,8 @@ public:
     QLabel *selectorLabel() const { return m_label; }
     const std::vector<ScreenDevList> &screenDevLists() const { return m_screenDevLists; }
     uint8_t listKind() const { return m_listKind; }
+    uint16_t recipeRowStart() const { return m_recipeRowStart; }
+    uint16_t recipeRowCount() const { return m_recipeRowCount; }
     int storedSelection() const { return m_storedSelection; }
 
     // The file a list type writes its devices to, in the project folder.
@@ -38,6 +40,8 @@ public slots:
 
 private:
     void addScreenRows(int index);
+    // The common objects' devices from the project's files and the recipe table, in list order.
+    void readCommonDevices();
     int hideIndex() const;
 
     uint16_t m_recipeRowStart = 0;

@@ -2,6 +2,7 @@
 
 #include "core/segments.h"
 #include "devmon/devicelistwindow.h"
+#include "devmon/freeregistdevlist.h"
 #include "devmon/devmonstate.h"
 
 #include <QAction>
@@ -46,15 +47,6 @@ const ListInfo &listInfo(int index) {
     return infos[index];
 }
 
-// The free registration list comes with its own registration; until then its place holds an
-// empty list of the common kind.
-class FreeRegistPlaceholder : public DevListBaseInf {
-public:
-    FreeRegistPlaceholder() {
-        auto *layout = new QVBoxLayout(this);
-        layout->addWidget(tableView());
-    }
-};
 
 } // namespace
 
@@ -165,10 +157,13 @@ void DeviceMonitorWin::creatSubScreenList(int) {
             disconnect(this, &DeviceMonitorWin::emitSubWinInitial, window, &DeviceListWindow::subWinCreat);
             list = window;
         } else {
-            list = new FreeRegistPlaceholder;
-            m_mdi->addSubWindow(list);
-            if (QTimer *timer = devmon::refreshTimer().data())
-                connect(timer, &QTimer::timeout, list, &DevListBaseInf::getDevice);
+            auto *free = new FreeRegistDevList;
+            m_mdi->addSubWindow(free);
+            free->freeWinCreat(FreeRegistDevList::kListType);
+            connect(m_actions[RegistAct], &QAction::triggered, free, &FreeRegistDevList::showRegistDevDlg);
+            connect(m_actions[DeleteAct], &QAction::triggered, free, &FreeRegistDevList::deleteFreeRegist);
+            connect(m_actions[DeleteAllAct], &QAction::triggered, free, &FreeRegistDevList::deleteAllFreeRegist);
+            list = free;
         }
         connect(list, &DevListBaseInf::closeEmit, this, &DeviceMonitorWin::subWinClose);
         connect(this, &DeviceMonitorWin::emitDevValTypeChange, list, &DevListBaseInf::manageDeviceValueShow);

@@ -192,6 +192,24 @@ void DevListBaseInf::clearRows() {
     m_inPlaceEditing = false;
 }
 
+void DevListBaseInf::removeRowAt(int r) {
+    if (r < 0 || size_t(r) >= m_records.size()) return;
+    m_records.erase(m_records.begin() + r);
+    if (size_t(r) < m_codes.size()) m_codes.erase(m_codes.begin() + r);
+    if (m_refreshPosition > r) --m_refreshPosition;
+    if (size_t(m_refreshPosition) >= m_records.size()) m_refreshPosition = 0;
+    // A value waiting for the removed row is dropped; one for a later row follows its row.
+    if (m_editRow == r) {
+        m_writePending = false;
+        m_inPlaceEditing = false;
+    } else if (m_editRow > r) {
+        --m_editRow;
+    }
+    m_settingCell = true;
+    m_model->removeRow(r);
+    m_settingCell = false;
+}
+
 void DevListBaseInf::clearRecords() {
     m_records.clear();
     m_codes.clear();

@@ -70,6 +70,8 @@ protected:
     // Removes every row with its record and codes and starts the refresh at row 0. A value
     // waiting to be written is dropped with them: it was meant for a device no longer listed.
     void clearRows();
+    // Removes row r with its record and codes; the refresh position keeps its row or restarts.
+    void removeRowAt(int r);
     // Row records only (the table rows stay): for lists that collect records without rows.
     void clearRecords();
     std::vector<WriteRequest> &records() { return m_records; }

@@ -2,6 +2,7 @@
 // slaves (libmodbus RTU, pymodbus ASCII, pymodbus in its shared-table mode for the DVP map):
 // polled pages follow the slave, GUI writes reach it, its faults show in the error block and
 // pass, a slave that dies and comes back is read again, and coils land on the right lamp bits.
+#include "core/devicemonitormailbox.h"
 #include "core/driverbinding.h"
 #include "core/globals.h"
 #include "core/memoryimages.h"
@@ -245,6 +246,24 @@ private slots:
         resetCoreGlobals();
         resetDriverBinding();
         cwd.reset();
+    }
+
+    // A holding register registered by hand (through the monitor's mailbox, as the device
+    // monitor's free registration posts it) is read from the slave while monitoring is on.
+    void registeredRegisterWhileMonitoring() {
+        deviceMonitorMailbox().clear();
+        goOnline(kRtu);
+        if (QTest::currentTestFailed()) return;
+        constexpr int32_t kAddress = 0x20, kImage = 512; // an area no page polls
+        const DeviceTag first = tag(kRtu.wordDevice, kAddress, kKindWord, kImage - 2 * kAddress,
+                                    deviceFlags(kWidthWord, kFormatUnsigned, 2, 1));
+        deviceMonitorMailbox().post({first, MailboxAppend, 2});
+        setDeviceMonitorWord(1);
+        for (int i = 0; i < 2; ++i)
+            QTRY_COMPARE_WITH_TIMEOUT(imageWord(kImage + 2 * i),
+                                      uint16_t(modbus_peer_holding(unsigned(kAddress + i))), kWaitMs);
+        setDeviceMonitorWord(0);
+        deviceMonitorMailbox().clear();
     }
 
     void drivers_data() {

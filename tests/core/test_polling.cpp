@@ -319,6 +319,32 @@ private slots:
         }
     }
 
+    void monitorListRebuiltFromTheRegistrations() {
+        projectInfo("NONE", "NONE");
+        const uint16_t flags = deviceFlags(kWidthWord, kFormatSigned, 2, 1);
+        // No thread reads the mailbox: the second command replaces the first.
+        deviceMonitorMailbox().post({monitorTag("D", kKindWord, 100, flags, 0), MailboxAppend, 2});
+        deviceMonitorMailbox().post({monitorTag("D", kKindWord, 300, flags, 0), MailboxAppend, 1});
+        deviceMonitorMailbox().post({DeviceTag{}, MailboxRemove, 1});
+        PlcReadThread thread;
+        thread.startLink();
+        QList<int> listed;
+        for (const DeviceTag &t : thread.monitorList())
+            listed << t.address;
+        QCOMPARE(listed, QList<int>({100, 300}));
+        QCOMPARE(deviceMonitorMailbox().pending(), uint8_t(MailboxIdle));
+        thread.serviceMonitorList();
+        QCOMPARE(thread.monitorList().size(), std::size_t(2)); // the replaced command is not applied twice
+        // A list made anew empties the thread's list at its next step, without a command.
+        deviceMonitorMailbox().clear();
+        thread.serviceMonitorList();
+        QVERIFY(thread.monitorList().empty());
+        // The on-line rule: a second command waits for the first to be taken.
+        QVERIFY(deviceMonitorMailbox().postIfIdle({DeviceTag{}, MailboxClear, 0}));
+        QVERIFY(!deviceMonitorMailbox().postIfIdle({DeviceTag{}, MailboxRemove, 0}));
+        QCOMPARE(deviceMonitorMailbox().pending(), uint8_t(MailboxClear));
+    }
+
     void monitorListCommands() {
         projectInfo("NONE", "NONE");
         plcAccess.setDriver(ConnCom1, &driver);

@@ -1,11 +1,16 @@
 // The device monitor window with its screen device lists on a running panel: the state after
 // construction, the list actions, closing lists, the radix, tiling, the device information
 // files, selecting screens and windows, and following the panel.
+#include "core/coretables.h"
+#include "core/devicemonitormailbox.h"
 #include "core/globals.h"
+#include "core/plcreadthread.h"
 #include "core/segments.h"
+#include "devmon/commondevices.h"
 #include "devmon/devicelistwindow.h"
 #include "devmon/devicemonitorwin.h"
 #include "devmon/devmonstate.h"
+#include "devmon/freeregistdevlist.h"
 #include "screen/hmi_userpage.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
@@ -335,6 +340,67 @@ private slots:
         const QSet<int> xs = {w.subWindow(0)->geometry().x(), w.subWindow(1)->geometry().x()};
         QCOMPARE(xs, (QSet<int>{0, area.width() / 2}));
         QCOMPARE(w.subWindow(0)->geometry().height(), area.height());
+    }
+
+    void commonListReadsTheProjectFiles() {
+        Panel p;
+        BinWriter control(135);
+        control.u8(0, 1).bytes(7, devrec::tagBytes(com1("GS", 3)));
+        QFile alm(ScreenLoader::projectFilePath("/system.alm"));
+        QVERIFY(alm.open(QIODevice::WriteOnly));
+        alm.write(QByteArray(2, '\0') + char(0) + QByteArray(2, '\0') + char(0) + QByteArray(2, '\0') +
+                  char(1) + control.data());
+        alm.close();
+        BinWriter recipe(301);
+        recipe.u16(0, 1 << 4).bytes(194, devrec::tagBytes(com1("D", 10))).u16(299, 2);
+        recipe.bytes(215, devrec::tagBytes(com1("M", 1))).bytes(257, devrec::tagBytes(com1("M", 2)));
+        commondev::recipeRecordSource() = [&] { return std::vector<QByteArray>{recipe.data()}; };
+        recipeTablePresent = 1;
+        p.monitor = std::make_unique<DeviceMonitorWin>();
+        commondev::recipeRecordSource() = nullptr;
+        recipeTablePresent = 0;
+
+        auto *common = p.list(DeviceListWindow::Common);
+        QCOMPARE(deviceColumn(common), (QStringList{"GS3", "M1", "M2", "D10", "D11"}));
+        QCOMPARE(common->recipeRowStart(), uint16_t(3));
+        QCOMPARE(common->recipeRowCount(), uint16_t(2));
+        QFile recipeFile(projectFolder + "recipeDeviceInf.dat");
+        QVERIFY(recipeFile.open(QIODevice::ReadOnly));
+        QCOMPARE(recipeFile.read(2).toHex(), u16(2).toHex()); // the recipe devices alone
+        QFile commonFile(projectFolder + "commonDeviceInf.dat");
+        QVERIFY(commonFile.open(QIODevice::ReadOnly));
+        QCOMPARE(commonFile.read(2).toHex(), u16(3).toHex()); // the switching device and the triggers
+    }
+
+    void freeRegistrationSurvivesAReloadWhilePolling() {
+        Panel p;
+        PlcReadThread thread;
+        thread.start();
+        DeviceTables tables;
+        tables.channels << "HMI";
+        for (DeviceTablePosition &pos : tables.positions)
+            pos.baseOffsets = {{"HD", 8256}};
+        auto *free = qobject_cast<FreeRegistDevList *>(p.monitor->list(6));
+        QVERIFY(free);
+        free->setDeviceTables(tables);
+        DeviceTag hd{};
+        std::memcpy(hd.name, "HD", 2);
+        hd.address = 10;
+        hd.kind = kKindWord;
+        hd.flags = 0x1820;
+        free->setRegistration(hd, 3, FreeRegistDevList::PlainPoints);
+        free->getFreeRegistDeviceInfo(0);
+        QCOMPARE(free->model()->rowCount(), 3);
+        setDeviceMonitorWord(1);
+        QTRY_COMPARE(int(deviceMonitorMailbox().pending()), int(MailboxIdle));
+        // A project load replaces the window while the thread polls: the new list starts empty.
+        p.monitor = std::make_unique<DeviceMonitorWin>();
+        QTRY_COMPARE(int(deviceMonitorMailbox().pending()), int(MailboxIdle));
+        QVERIFY(deviceMonitorMailbox().registered().empty());
+        QTest::qWait(100); // the thread steps every millisecond
+        QVERIFY(thread.stop(5000));
+        QVERIFY(thread.monitorList().empty());
+        setDeviceMonitorWord(0);
     }
 
     void deviceInformationFiles() {
