@@ -1,5 +1,8 @@
 #include "devmon/commondevices.h"
 
+#include "logging/recipeobjects.h"
+#include "logging/recipetable.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -282,7 +285,15 @@ RecipeDevices listRecipes(const std::vector<QByteArray> &records) {
 }
 
 std::function<std::vector<QByteArray>()> &recipeRecordSource() {
-    static std::function<std::vector<QByteArray>()> source;
+    // The loaded recipe table's records, as the project file holds them; tests may bind others.
+    static std::function<std::vector<QByteArray>()> source = [] {
+        std::vector<QByteArray> records;
+        if (const RecipeTable *table = recipeobjects::table()) {
+            for (const RecipeRecord &record : table->records())
+                records.emplace_back(reinterpret_cast<const char *>(&record), qsizetype(sizeof record));
+        }
+        return records;
+    };
     return source;
 }
 

@@ -38,7 +38,7 @@ struct RecipeDevices {
 };
 RecipeDevices listRecipes(const std::vector<QByteArray> &records);
 
-// Where the recipe records come from: bound by the recipe table's owner; unbound, no records.
+// Where the recipe records come from: the loaded recipe table unless a caller binds another.
 std::function<std::vector<QByteArray>()> &recipeRecordSource();
 
 } // namespace commondev
