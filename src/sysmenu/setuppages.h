@@ -3,7 +3,9 @@
 // each keeps its class and its place in the stack so that callers reaching a page by index find
 // the right one.
 #include "ladder/programlist.h"
+#include "sysmenu/commadvpage.h"
 #include "sysmenu/commpages.h"
+#include "sysmenu/ethernetpage.h"
 #include "sysmenu/informationpage.h"
 #include "sysmenu/ladderpage.h"
 #include "sysmenu/languagepage.h"
@@ -31,12 +33,6 @@ public:
     explicit AutoWakeTimeSetup(QWidget *parent = nullptr) : SetupPage(parent) {}
 };
 
-class EthernetPage : public SetupPage {
-    Q_OBJECT
-public:
-    explicit EthernetPage(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
 class ScreenPatternTestPage : public SetupPage {
     Q_OBJECT
 public:
@@ -59,11 +55,5 @@ class DevStationSetPage : public SetupPage {
     Q_OBJECT
 public:
     explicit DevStationSetPage(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-class CommAdvPage : public SetupPage {
-    Q_OBJECT
-public:
-    explicit CommAdvPage(QWidget *parent = nullptr) : SetupPage(parent) {}
 };
 

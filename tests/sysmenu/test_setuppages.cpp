@@ -1,0 +1,239 @@
+// The small setup pages the menu builds without opening them, reached by system stack index:
+// the Ethernet page's octets and its saves, and the memory transfer page's notices.
+#include "core/globals.h"
+#include "core/params.h"
+#include "core/screengeometry.h"
+#include "screen/hmi_messagebox.h"
+#include "screen/screenstate.h"
+#include "support/paramfile.h"
+#include "support/projectreset.h"
+#include "support/testenv.h"
+#include "sysmenu/menulinks.h"
+#include "sysmenu/menuwindow.h"
+#include "sysmenu/numkeyboard.h"
+#include "sysmenu/setuppages.h"
+#include "sysmenu/switchbutton.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QtTest>
+#include <cstring>
+#include <memory>
+
+namespace {
+QByteArray parameterFile(const QMap<QString, QByteArray> &changes) {
+    QMap<QString, QByteArray> values = {{"SOUND", "1"},
+                                        {"VERSION_ID", "ZV-408 V2.10"},
+                                        {"NET_IP_ADDRESS", "192.168.1.20"},
+                                        {"NET_GATE", "192.168.1.1"},
+                                        {"STATION_NUMBER1", "1"},
+                                        {"STATION_NUMBER2", "2"},
+                                        {"STATION_NUMBER3", "3"}};
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        values[it.key()] = it.value();
+    QList<QByteArray> list;
+    for (const QString &key : paramfile::keys())
+        list << values.value(key);
+    return paramfile::build(list);
+}
+
+struct Rig {
+    explicit Rig(const QMap<QString, QByteArray> &changes = {}) {
+        resetProjectState();
+        panelModelName = QStringLiteral("ZV-408-CT-00");
+        cwd.write("system.ini", "7");
+        cwd.write("systemInf/system7.ini", parameterFile(changes));
+        readSystemIni();
+        readSystemParameter();
+        soundOn = systemValues.touchSound;
+        stack.resize(800, 600);
+        menuLinks().systemStack = [this] { return &stack; };
+        menuLinks().topStack = [] { return nullptr; };
+        menuLinks().screenSize = [] { return QSize(800, 600); };
+        setScreenSize(800, 600);
+        box = std::make_unique<HMI_MessageBox>();
+        globalMessageBox = box.get();
+        keyboard = std::make_unique<NumKeyBoard>(800);
+        menu = new MenuWindow(&stack);
+        stack.insertWidget(0, menu);
+        stack.setCurrentIndex(0);
+        stack.show();
+        saves = systemParameterSaves();
+    }
+    ~Rig() {
+        delete menu;
+        menuLinks() = {};
+        globalMessageBox = nullptr;
+        resetCoreGlobals();
+    }
+    template <class Page> Page *page(int index) const { return qobject_cast<Page *>(stack.widget(index)); }
+    EthernetPage *ethernet() const { return page<EthernetPage>(15); }
+    CommAdvPage *transfer() const { return page<CommAdvPage>(25); }
+    int newSaves() const { return int(systemParameterSaves() - saves); }
+    QByteArray fileValue(const char *key) const {
+        for (const QByteArray &line : cwd.read("systemInf/system7.ini").split('\n'))
+            if (line.startsWith(QByteArray(key) + '=')) return line.mid(int(std::strlen(key)) + 1).trimmed();
+        return "<missing>";
+    }
+    // Keypad presses: digits, E for Enter, X for Exit.
+    void type(const QString &keys) const {
+        for (QChar c : keys) {
+            int id = NumKeyBoard::kEnter;
+            if (c == QLatin1Char('X'))
+                id = NumKeyBoard::kExit;
+            else if (c != QLatin1Char('E'))
+                id = c == QLatin1Char('0') ? 9 : c.digitValue() - 1;
+            keyboard->key(id)->click();
+        }
+    }
+    QStringList octets() const {
+        QStringList out;
+        for (int id = 2; id <= 9; ++id)
+            out << ethernet()->button(id)->text();
+        return out;
+    }
+
+    TempCwd cwd;
+    Recorder rec;
+    mutable QStackedWidget stack;
+    MenuWindow *menu = nullptr;
+    std::unique_ptr<HMI_MessageBox> box;
+    std::unique_ptr<NumKeyBoard> keyboard;
+    uint32_t saves = 0;
+};
+
+QStringList split(const char *text) {
+    return QString::fromLatin1(text).split(QLatin1Char(','));
+}
+} // namespace
+
+class SetupPagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void ethernetFillsEachTextOnItsOwnButtons_data() {
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<QByteArray>("gateway");
+        QTest::addColumn<QStringList>("octets");
+        QTest::newRow("four parts each")
+            << QByteArray("192.168.1.20") << QByteArray("192.168.1.1") << split("192,168,1,20,192,168,1,1");
+        // A short address keeps the gateway on the gateway buttons.
+        QTest::newRow("three-part address")
+            << QByteArray("10.0.5") << QByteArray("10.0.0.1") << split("10,0,5,,10,0,0,1");
+        QTest::newRow("empty parts skipped")
+            << QByteArray("10..0.7.8") << QByteArray("") << split("10,0,7,8,,,,");
+    }
+    void ethernetFillsEachTextOnItsOwnButtons() {
+        QFETCH(QByteArray, address);
+        QFETCH(QByteArray, gateway);
+        QFETCH(QStringList, octets);
+        Rig rig({{"NET_IP_ADDRESS", address}, {"NET_GATE", gateway}});
+        QCOMPARE(rig.octets(), octets);
+        // Saving a gateway octet writes the gateway alone; the short address stays as stored.
+        rig.stack.setCurrentIndex(15);
+        rig.ethernet()->button(9)->click();
+        rig.type(QStringLiteral("254E"));
+        rig.ethernet()->button(EthernetPage::Save)->click();
+        QCOMPARE(rig.fileValue("NET_IP_ADDRESS"), address);
+        octets[7] = QStringLiteral("254");
+        QCOMPARE(rig.fileValue("NET_GATE"), octets.mid(4).join(QLatin1Char('.')).toLatin1());
+    }
+
+    void ethernetSaveWritesOnlyTheChangedSlot() {
+        Rig rig;
+        rig.stack.setCurrentIndex(15);
+        EthernetPage *page = rig.ethernet();
+        page->button(6)->click();
+        QVERIFY(rig.keyboard->isVisible());
+        QCOMPARE(rig.keyboard->numMax(), 255);
+        // The page's buttons are deaf while the keypad is open.
+        page->button(EthernetPage::Back)->click();
+        QCOMPARE(rig.stack.currentIndex(), 15);
+        rig.type(QStringLiteral("256E")); // the 6 is refused
+        QVERIFY(!rig.keyboard->isVisible());
+        QCOMPARE(page->button(6)->text(), QStringLiteral("25"));
+        QCOMPARE(page->changedFlags(), uint8_t(EthernetPage::GatewayChanged));
+        page->button(EthernetPage::Save)->click();
+        QCOMPARE(rig.stack.currentIndex(), 3);
+        QCOMPARE(rig.newSaves(), 1);
+        QCOMPARE(rig.fileValue("NET_GATE"), QByteArray("25.168.1.1"));
+        QCOMPARE(rig.fileValue("NET_IP_ADDRESS"), QByteArray("192.168.1.20"));
+        QCOMPARE(page->changedFlags(), uint8_t(0));
+
+        // 255 is accepted.
+        rig.stack.setCurrentIndex(15);
+        page->button(2)->click();
+        rig.type(QStringLiteral("255E"));
+        page->button(EthernetPage::Save)->click();
+        QCOMPARE(rig.fileValue("NET_IP_ADDRESS"), QByteArray("255.168.1.20"));
+        QCOMPARE(rig.newSaves(), 2);
+
+        // Save without a change still writes the file and leaves.
+        rig.stack.setCurrentIndex(15);
+        page->button(EthernetPage::Save)->click();
+        QCOMPARE(rig.newSaves(), 3);
+        QCOMPARE(rig.stack.currentIndex(), 3);
+    }
+
+    void ethernetBackDiscardsEdits() {
+        Rig rig;
+        rig.stack.setCurrentIndex(15);
+        EthernetPage *page = rig.ethernet();
+        page->button(5)->click();
+        rig.type(QStringLiteral("99E"));
+        page->button(7)->click();
+        rig.type(QStringLiteral("E")); // an empty answer changes nothing
+        QCOMPARE(page->button(5)->text(), QStringLiteral("99"));
+        page->button(EthernetPage::Back)->click();
+        QCOMPARE(rig.stack.currentIndex(), 3);
+        QCOMPARE(rig.octets(), split("192,168,1,20,192,168,1,1"));
+        QCOMPARE(page->changedFlags(), uint8_t(0));
+        QCOMPARE(rig.newSaves(), 0);
+        QCOMPARE(SystemParameters[NET_IP_ADDRESS].value(), QStringLiteral("192.168.1.20"));
+    }
+
+    void transferButtonsAnswerWithTheNotice() {
+        Rig rig({{"AUTO_COPY", "1"}, {"MEMORY_LOAD", "1"}});
+        rig.stack.setCurrentIndex(25);
+        CommAdvPage *page = rig.transfer();
+        QCOMPARE(page->objectName(), QStringLiteral("CommAdvPage"));
+        // Starting with AUTO_COPY "1" copied nothing and saved nothing.
+        QCOMPARE(rig.newSaves(), 0);
+        QVERIFY(rig.rec.boxes.empty());
+        int notices = 0;
+        for (int id = 1; id <= 10; ++id) {
+            const bool usb = id >= CommAdvPage::FirstUsb && id < CommAdvPage::FirstSd;
+            QCOMPARE(page->button(id)->isVisible(), !usb);
+            if (usb) continue;
+            page->button(id)->click();
+            ++notices;
+            QCOMPARE(int(rig.rec.boxes.size()), notices);
+            QCOMPARE(rig.rec.boxes.back().caption, QStringLiteral("Warning"));
+            QCOMPARE(rig.rec.boxes.back().text, QStringLiteral("This function is not opened. "));
+            QCOMPARE(rig.stack.currentIndex(), 25);
+        }
+        QCOMPARE(notices, 6);
+        page->button(CommAdvPage::Back)->click();
+        QCOMPARE(rig.stack.currentIndex(), 3);
+        QCOMPARE(int(rig.rec.boxes.size()), notices);
+    }
+
+    void transferSlotsOnlyPrepareTexts() {
+        Rig rig;
+        CommAdvPage *page = rig.transfer();
+        QVERIFY(!page->sd_press());
+        QVERIFY(!page->usb_press());
+        page->usb_upload();
+        QCOMPARE(page->statusTexts().size(), 5);
+        QCOMPARE(page->statusTexts().at(2), QStringLiteral("HMI hasn't existed any project."));
+        page->sd_download();
+        QCOMPARE(page->statusTexts().size(), 6);
+        QCOMPARE(page->statusTexts().last(),
+                 QStringLiteral("The project in SD device has already downloaded."));
+        QVERIFY(rig.rec.boxes.empty());
+        QCOMPARE(rig.newSaves(), 0);
+    }
+};
+
+QTEST_MAIN(SetupPagesTest)
+#include "test_setuppages.moc"
