@@ -12,6 +12,7 @@
 #include "sysmenu/passwordpage.h"
 #include "sysmenu/powerpage.h"
 #include "sysmenu/setuppage.h"
+#include "sysmenu/stationpage.h"
 #include "sysmenu/systempage.h"
 #include "sysmenu/timepages.h"
 
@@ -49,11 +50,5 @@ class LadderMonitor : public SetupPage {
     Q_OBJECT
 public:
     explicit LadderMonitor(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-class DevStationSetPage : public SetupPage {
-    Q_OBJECT
-public:
-    explicit DevStationSetPage(QWidget *parent = nullptr) : SetupPage(parent) {}
 };
 

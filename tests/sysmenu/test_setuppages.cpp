@@ -1,10 +1,14 @@
 // The small setup pages the menu builds without opening them, reached by system stack index:
-// the Ethernet page's octets and its saves, and the memory transfer page's notices.
+// the Ethernet page's octets and its saves, the memory transfer page's notices, and the station
+// use page's marks in the shared station table and its flag files.
 #include "core/globals.h"
 #include "core/params.h"
 #include "core/screengeometry.h"
+#include "core/segments.h"
+#include "core/valuehelpers.h"
 #include "screen/hmi_messagebox.h"
 #include "screen/screenstate.h"
+#include "support/binwriter.h"
 #include "support/paramfile.h"
 #include "support/projectreset.h"
 #include "support/testenv.h"
@@ -102,6 +106,13 @@ struct Rig {
     std::unique_ptr<NumKeyBoard> keyboard;
     uint32_t saves = 0;
 };
+
+// The project information's station counts of COM1 and COM2.
+void setStationCounts(uint16_t com1, uint16_t com2) {
+    BinWriter info(359);
+    info.u16(294, com1).u16(300, com2);
+    std::memcpy(segmentData(SegmentId::ProjectInfo), info.data().constData(), 359);
+}
 
 QStringList split(const char *text) {
     return QString::fromLatin1(text).split(QLatin1Char(','));
@@ -232,6 +243,85 @@ private slots:
                  QStringLiteral("The project in SD device has already downloaded."));
         QVERIFY(rig.rec.boxes.empty());
         QCOMPARE(rig.newSaves(), 0);
+    }
+
+    void stationPortsCycleShowingEachStoredMark() {
+        Rig rig;
+        uint8_t *table = segmentData(SegmentId::FaStations);
+        table[1 + 128 + 9] = 1;     // COM2 station 9
+        table[1 + 3 * 128 + 9] = 5; // COM3 station 9
+        rig.stack.setCurrentIndex(24);
+        auto *page = rig.page<DevStationSetPage>(24);
+        QPushButton *port = page->button(DevStationSetPage::Port);
+        QPushButton *state = page->button(DevStationSetPage::State);
+        page->button(DevStationSetPage::Station)->click();
+        QCOMPARE(rig.keyboard->numMax(), 127);
+        rig.type(QStringLiteral("9E"));
+        QVERIFY(!rig.keyboard->isVisible());
+        QStringList seen;
+        for (int i = 0; i < 5; ++i) {
+            seen << port->text() + QLatin1Char(':') + state->text();
+            if (i < 4) port->click();
+        }
+        QCOMPARE(seen, split("COM1:Using,COM2:UnUsing,Ethernet:Using,COM3:UnUsing,COM1:Using"));
+
+        // A flip without SET is discarded by a change of port or station.
+        state->click();
+        QCOMPARE(state->text(), QStringLiteral("UnUsing"));
+        QCOMPARE(table[1 + 9], uint8_t(0));
+        port->click();
+        port->click();
+        port->click();
+        port->click();
+        QCOMPARE(state->text(), QStringLiteral("Using"));
+        state->click();
+        page->button(DevStationSetPage::Station)->click();
+        rig.type(QStringLiteral("9E"));
+        QCOMPARE(state->text(), QStringLiteral("Using"));
+        QCOMPARE(table[1 + 9], uint8_t(0));
+        // SET stores the shown mark at once.
+        state->click();
+        page->button(DevStationSetPage::Set)->click();
+        QCOMPARE(table[1 + 9], uint8_t(1));
+        page->button(DevStationSetPage::Back)->click();
+        QCOMPARE(rig.stack.currentIndex(), 3);
+    }
+
+    void stationLastByteAndSave() {
+        Rig rig;
+        setStationCounts(0, 20);
+        uint8_t *table = segmentData(SegmentId::FaStations);
+        rig.stack.setCurrentIndex(24);
+        auto *page = rig.page<DevStationSetPage>(24);
+        for (int i = 0; i < 3; ++i)
+            page->button(DevStationSetPage::Port)->click(); // COM3
+        page->button(DevStationSetPage::Station)->click();
+        rig.type(QStringLiteral("128E")); // the 8 is refused
+        QCOMPARE(page->station(), 12u);
+        page->button(DevStationSetPage::Station)->click();
+        rig.type(QStringLiteral("127E"));
+        page->button(DevStationSetPage::State)->click();
+        page->button(DevStationSetPage::Set)->click();
+        QCOMPARE(table[512], uint8_t(1));
+        QCOMPARE(int(std::count(table, table + 513, 1)), 1); // the last byte of the table
+
+        // COM2 station 4 and an Ethernet station marked too.
+        table[1 + 128 + 4] = 1;
+        table[1 + 2 * 128 + 4] = 1;
+        table[1 + 6] = 1; // COM1, which has no stations in this project
+        QVERIFY(rig.cwd.write("project/keep", ""));
+        page->button(DevStationSetPage::Save)->click();
+        QCOMPARE(rig.stack.currentIndex(), 24);
+        QVERIFY(!QFile::exists(rig.cwd.file(ValueHelpers::stationFlagFile(1))));
+        QCOMPARE(rig.cwd.read(ValueHelpers::stationFlagFile(2)), QByteArray("4=1\n"));
+        QDir project(rig.cwd.file("project"));
+        QCOMPARE(project.entryList(QDir::Files).size(), 2);
+
+        // The saved file is what the project loader reads back.
+        std::memset(table, 0, 513);
+        ValueHelpers::loadStationFlags({0, 20});
+        QCOMPARE(table[1 + 128 + 4], uint8_t(1));
+        QCOMPARE(int(std::count(table, table + 513, 1)), 1);
     }
 };
 
