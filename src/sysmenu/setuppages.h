@@ -15,23 +15,12 @@
 #include "sysmenu/stationpage.h"
 #include "sysmenu/systempage.h"
 #include "sysmenu/timepages.h"
+#include "sysmenu/wakeuppages.h"
 
 class InterfacePage : public SetupPage {
     Q_OBJECT
 public:
     explicit InterfacePage(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-class AutoWakeTimeShow : public SetupPage {
-    Q_OBJECT
-public:
-    explicit AutoWakeTimeShow(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-class AutoWakeTimeSetup : public SetupPage {
-    Q_OBJECT
-public:
-    explicit AutoWakeTimeSetup(QWidget *parent = nullptr) : SetupPage(parent) {}
 };
 
 class ScreenPatternTestPage : public SetupPage {

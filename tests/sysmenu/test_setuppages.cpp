@@ -1,6 +1,7 @@
 // The small setup pages the menu builds without opening them, reached by system stack index:
 // the Ethernet page's octets and its saves, the memory transfer page's notices, and the station
-// use page's marks in the shared station table and its flag files.
+// use page's marks in the shared station table and its flag files, and the wake-up schedule's
+// slot list and time entry.
 #include "core/globals.h"
 #include "core/params.h"
 #include "core/screengeometry.h"
@@ -322,6 +323,110 @@ private slots:
         ValueHelpers::loadStationFlags({0, 20});
         QCOMPARE(table[1 + 128 + 4], uint8_t(1));
         QCOMPARE(int(std::count(table, table + 513, 1)), 1);
+    }
+
+    void wakeUpEnabledSlotLocksTheOtherRows() {
+        Rig rig({{"STANDBY_WAKEUP_TIME_ENABLE_ID", "2"}, {"STANDBY_WAKEUP_TIME_A_ON", "08:00:00"}});
+        rig.stack.setCurrentIndex(13);
+        auto *list = rig.page<AutoWakeTimeShow>(13);
+        QCOMPARE(list->switchIcon(1), QStringLiteral("./icon/wakeup_switch_on.png"));
+        QCOMPARE(list->switchIcon(0), QStringLiteral("./icon/wakeup_switch_off.png"));
+        for (int row = 0; row < 4; ++row) {
+            list->button(AutoWakeTimeShow::onId(row))->click();
+            list->button(AutoWakeTimeShow::offId(row))->click();
+            if (row != 1) list->button(AutoWakeTimeShow::switchId(row))->click();
+        }
+        QCOMPARE(rig.stack.currentIndex(), 13);
+        QCOMPARE(list->selectedSlot(), 2);
+        QCOMPARE(list->changed(), 0);
+        // Disabling B frees the rows again.
+        list->button(AutoWakeTimeShow::switchId(1))->click();
+        QCOMPARE(list->selectedSlot(), 0);
+        QCOMPARE(list->switchIcon(1), QStringLiteral("./icon/wakeup_switch_off.png"));
+        list->button(AutoWakeTimeShow::onId(0))->click();
+        QCOMPARE(rig.stack.currentIndex(), 14);
+        auto *entry = rig.page<AutoWakeTimeSetup>(14);
+        QCOMPARE(entry->fieldText(AutoWakeTimeSetup::OnHour), QStringLiteral("08"));
+        entry->button(AutoWakeTimeSetup::Back)->click();
+        QCOMPARE(rig.stack.currentIndex(), 13);
+    }
+
+    void wakeUpBackRestoresAndSaveWrites() {
+        Rig rig({{"STANDBY_WAKEUP_TIME_ENABLE_ID", "0"},
+                 {"STANDBY_WAKEUP_TIME_C_ON", "07:00:00"},
+                 {"STANDBY_WAKEUP_TIME_C_OFF", "19:00:00"}});
+        auto *list = rig.page<AutoWakeTimeShow>(13);
+        auto *entry = rig.page<AutoWakeTimeSetup>(14);
+        const auto editC = [&] {
+            rig.stack.setCurrentIndex(13);
+            list->button(AutoWakeTimeShow::onId(2))->click();
+            QCOMPARE(rig.stack.currentIndex(), 14);
+            entry->button(AutoWakeTimeSetup::OnHour)->click();
+            QCOMPARE(rig.keyboard->numMax(), 23);
+            rig.type(QStringLiteral("6E"));
+            entry->button(AutoWakeTimeSetup::OnMinute)->click();
+            QCOMPARE(rig.keyboard->numMax(), 59);
+            rig.type(QStringLiteral("30E"));
+            entry->button(AutoWakeTimeSetup::Save)->click();
+            QCOMPARE(rig.stack.currentIndex(), 13);
+            QCOMPARE(list->button(AutoWakeTimeShow::onId(2))->text(), QStringLiteral("06:30:00"));
+            list->button(AutoWakeTimeShow::switchId(2))->click();
+            QCOMPARE(list->selectedSlot(), 3);
+        };
+        editC();
+        list->button(AutoWakeTimeShow::Back)->click();
+        QCOMPARE(rig.stack.currentIndex(), 2);
+        QCOMPARE(list->selectedSlot(), 0);
+        QCOMPARE(list->switchIcon(2), QStringLiteral("./icon/wakeup_switch_off.png"));
+        QCOMPARE(list->button(AutoWakeTimeShow::onId(2))->text(), QStringLiteral("07:00:00"));
+        QCOMPARE(rig.newSaves(), 0);
+
+        editC();
+        list->button(AutoWakeTimeShow::Save)->click();
+        QCOMPARE(rig.stack.currentIndex(), 13);
+        QCOMPARE(rig.newSaves(), 1);
+        QCOMPARE(rig.fileValue("STANDBY_WAKEUP_TIME_ENABLE_ID"), QByteArray("3"));
+        QCOMPARE(rig.fileValue("STANDBY_WAKEUP_TIME_C_ON"), QByteArray("06:30:00"));
+        QCOMPARE(rig.fileValue("STANDBY_WAKEUP_TIME_C_OFF"), QByteArray("19:00:00"));
+        QCOMPARE(list->changed(), 0);
+    }
+
+    void wakeUpFieldsAndViews() {
+        Rig rig({{"STANDBY_WAKEUP_TIME_ENABLE_ID", "6"},
+                 {"STANDBY_WAKEUP_TIME_E_ON", "5:4:3"},
+                 {"STANDBY_WAKEUP_TIME_H_OFF", "23:59:59"}});
+        auto *list = rig.page<AutoWakeTimeShow>(13);
+        auto *entry = rig.page<AutoWakeTimeSetup>(14);
+        QCOMPARE(list->font().pixelSize(), 16);
+        // A minute answer of 7 shows 07; an hour above 23 cannot be typed.
+        rig.stack.setCurrentIndex(14);
+        entry->setTextStr(QStringLiteral("5:4:3/23:59:59"));
+        QCOMPARE(entry->fieldText(AutoWakeTimeSetup::OnHour), QStringLiteral("05"));
+        QCOMPARE(entry->fieldText(AutoWakeTimeSetup::OnSecond), QStringLiteral("03"));
+        entry->button(AutoWakeTimeSetup::OffMinute)->click();
+        rig.type(QStringLiteral("7E"));
+        QCOMPARE(entry->fieldText(AutoWakeTimeSetup::OffMinute), QStringLiteral("07"));
+        entry->button(AutoWakeTimeSetup::OffHour)->click();
+        rig.type(QStringLiteral("24E")); // the 4 is refused
+        QCOMPARE(entry->fieldText(AutoWakeTimeSetup::OffHour), QStringLiteral("02"));
+
+        rig.stack.setCurrentIndex(13);
+        QCOMPARE(list->rowLetter(0), QStringLiteral("A"));
+        list->button(AutoWakeTimeShow::NextPrev)->click();
+        QCOMPARE(list->view(), 1);
+        QCOMPARE(list->title(), QStringLiteral("Setup(2/2)"));
+        QStringList letters;
+        for (int row = 0; row < 4; ++row)
+            letters << list->rowLetter(row);
+        QCOMPARE(letters, split("E.,F.,G.,H."));
+        QCOMPARE(list->button(AutoWakeTimeShow::onId(0))->text(), QStringLiteral("5:4:3"));
+        QCOMPARE(list->button(AutoWakeTimeShow::offId(3))->text(), QStringLiteral("23:59:59"));
+        QCOMPARE(list->switchIcon(1), QStringLiteral("./icon/wakeup_switch_on.png")); // F
+        list->button(AutoWakeTimeShow::Back)->click();
+        QCOMPARE(list->view(), 0);
+        QCOMPARE(list->title(), QStringLiteral("Setup(1/2)"));
+        QCOMPARE(list->rowLetter(0), QStringLiteral("A."));
+        QCOMPARE(list->switchIcon(1), QStringLiteral("./icon/wakeup_switch_off.png"));
     }
 };
 
