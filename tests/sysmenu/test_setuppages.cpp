@@ -1,7 +1,7 @@
 // The small setup pages the menu builds without opening them, reached by system stack index:
 // the Ethernet page's octets and its saves, the memory transfer page's notices, and the station
 // use page's marks in the shared station table and its flag files, and the wake-up schedule's
-// slot list and time entry.
+// slot list and time entry, and the interface tests' hidden gestures, colours and loop-back frame.
 #include "core/globals.h"
 #include "core/params.h"
 #include "core/screengeometry.h"
@@ -9,6 +9,7 @@
 #include "core/valuehelpers.h"
 #include "screen/hmi_messagebox.h"
 #include "screen/screenstate.h"
+#include "screen/standbytimer.h"
 #include "support/binwriter.h"
 #include "support/paramfile.h"
 #include "support/projectreset.h"
@@ -19,6 +20,8 @@
 #include "sysmenu/setuppages.h"
 #include "sysmenu/switchbutton.h"
 
+#include <QElapsedTimer>
+#include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -113,6 +116,30 @@ void setStationCounts(uint16_t com1, uint16_t com2) {
     BinWriter info(359);
     info.u16(294, com1).u16(300, com2);
     std::memcpy(segmentData(SegmentId::ProjectInfo), info.data().constData(), 359);
+}
+
+// The gesture clock at a time of day; each press reads it.
+struct GestureClock {
+    GestureClock() {
+        interfacetest::clock() = [this] { return now; };
+    }
+    ~GestureClock() {
+        interfacetest::clock() = [] { return QDateTime::currentDateTime(); };
+    }
+    void at(const char *time) {
+        now = QDateTime(QDate(2026, 5, 4), QTime::fromString(QString::fromLatin1(time)));
+    }
+    QDateTime now;
+};
+
+void pressAt(QWidget *page, int x, int y) {
+    QTest::mousePress(page, Qt::LeftButton, {}, QPoint(x, y));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(x, y));
+}
+
+QColor areaColour(const ScreenPatternTestPage *page) {
+    if (!page->colourArea()->autoFillBackground()) return {};
+    return page->colourArea()->palette().color(QPalette::Window);
 }
 
 QStringList split(const char *text) {
@@ -427,6 +454,126 @@ private slots:
         QCOMPARE(list->title(), QStringLiteral("Setup(1/2)"));
         QCOMPARE(list->rowLetter(0), QStringLiteral("A."));
         QCOMPARE(list->switchIcon(1), QStringLiteral("./icon/wakeup_switch_off.png"));
+    }
+
+    void interfaceStartGesture() {
+        Rig rig;
+        GestureClock clock;
+        rig.stack.setCurrentIndex(6);
+        auto *page = rig.page<InterfacePage>(6);
+        auto *pattern = rig.page<ScreenPatternTestPage>(20);
+        QVERIFY(pattern);
+        // Presses outside the strip are not counted (sx is 2.5 here).
+        clock.at("12:30:00");
+        pressAt(page, 5, 60);
+        pressAt(page, 5, 140);
+        pressAt(page, 50, 100);
+        QCOMPARE(page->pressCount(), 0);
+        // First at 12:59:58, fifth at 13:00:01: the fifth starts a new attempt.
+        clock.at("12:59:58");
+        for (int i = 0; i < 4; ++i)
+            pressAt(page, 5, 100);
+        clock.at("13:00:01");
+        pressAt(page, 5, 100);
+        QCOMPARE(rig.stack.currentIndex(), 6);
+        QCOMPARE(page->pressCount(), 1);
+        pressAt(page, 50, 100); // x = 20 x sx is outside
+        QCOMPARE(page->pressCount(), 1);
+        for (int i = 0; i < 3; ++i)
+            pressAt(page, 5, 100);
+        QCOMPARE(rig.stack.currentIndex(), 6);
+        clock.at("13:00:04");
+        QElapsedTimer started;
+        started.start();
+        pressAt(page, 5, 100);
+        QCOMPARE(rig.stack.currentIndex(), 20);
+        QCOMPARE(pattern->repeatFlag(), 1);
+        QVERIFY(pattern->running());
+        QVERIFY(!areaColour(pattern).isValid());
+        QTRY_COMPARE_WITH_TIMEOUT(areaColour(pattern), QColor(0, 0, 0), 3000);
+        QVERIFY(started.elapsed() >= 900);
+        QVERIFY(rig.rec.boxes.empty());
+    }
+
+    void patternCycleAndExitGesture() {
+        Rig rig;
+        GestureClock clock;
+        clock.at("08:15:10");
+        auto *page = rig.page<InterfacePage>(6);
+        auto *pattern = rig.page<ScreenPatternTestPage>(20);
+        QCOMPARE(pattern->colourArea()->geometry(), QRect(0, 0, 800, 450)); // sy x 240, sy = 600 / 320
+        rig.stack.setCurrentIndex(6);
+        for (int i = 0; i < 5; ++i)
+            pressAt(page, 5, 100);
+        QCOMPARE(rig.stack.currentIndex(), 20);
+        const QList<QColor> expected = {QColor(0, 0, 0),   QColor(255, 0, 0),     QColor(0, 255, 0),
+                                        QColor(0, 0, 255), QColor(255, 255, 255), QColor(255, 255, 255),
+                                        QColor(0, 0, 0),   QColor(255, 0, 0)};
+        QList<QColor> seen;
+        for (int i = 0; i < expected.size(); ++i) {
+            pattern->changeScreenPattern();
+            seen << areaColour(pattern);
+        }
+        QCOMPARE(seen, expected);
+        QCOMPARE(rig.stack.currentIndex(), 20); // repeat mode never leaves by itself
+
+        // The corner exit: presses elsewhere neither count nor reset; a waking press is not counted.
+        systemValues.standbyTime = 5;
+        ProjectStandBy standBy;
+        createProjectStandBy(standBy);
+        pressAt(pattern, 10, 10);
+        pressAt(pattern, 10, 10);
+        pressAt(pattern, 30, 10);
+        pressAt(pattern, 10, 30);
+        QCOMPARE(pattern->pressCount(), 2);
+        currentStandByTimer()->lcdoff();
+        pressAt(pattern, 10, 10);
+        QCOMPARE(pattern->pressCount(), 2);
+        for (int i = 0; i < 3; ++i)
+            pressAt(pattern, 29, 29);
+        QCOMPARE(rig.stack.currentIndex(), 6);
+        QVERIFY(!pattern->running());
+        QCOMPARE(pattern->repeatFlag(), 0);
+        QCOMPARE(pattern->step(), 0);
+        QCOMPARE(areaColour(pattern), QColor(255, 0, 0)); // kept until the next start
+        deleteProjectStandBy(standBy);
+
+        // A new start begins again with black.
+        for (int i = 0; i < 5; ++i)
+            pressAt(page, 5, 100);
+        QCOMPARE(rig.stack.currentIndex(), 20);
+        pattern->changeScreenPattern();
+        QCOMPARE(areaColour(pattern), QColor(0, 0, 0));
+    }
+
+    void interfaceButtonsAndLoopBackFrame() {
+        Rig rig;
+        rig.stack.setCurrentIndex(6);
+        auto *page = rig.page<InterfacePage>(6);
+        for (int id = InterfacePage::Display; id <= InterfacePage::Port; ++id)
+            page->button(id)->click();
+        QCOMPARE(int(rig.rec.boxes.size()), 3);
+        QCOMPARE(rig.rec.boxes.back().caption, QStringLiteral("Warnning"));
+        QCOMPARE(rig.rec.boxes.back().text, QStringLiteral("This function is not opened."));
+        page->button(InterfacePage::Back)->click();
+        QCOMPARE(rig.stack.currentIndex(), 0);
+
+        rig.stack.setCurrentIndex(21);
+        auto *loop = rig.page<ComPortTestPage>(21);
+        QVERIFY(!loop->progressFrame()->isVisible());
+        loop->button(ComPortTestPage::Com2)->click();
+        QVERIFY(loop->progressFrame()->isVisible());
+        QVERIFY(!loop->button(ComPortTestPage::Back)->isEnabled());
+        QCOMPARE(loop->resultText(), QStringLiteral("Data Transfer..."));
+        QTest::qWait(20); // the transfer step runs and changes nothing
+        QCOMPARE(loop->resultText(), QStringLiteral("Data Transfer..."));
+        loop->button(ComPortTestPage::Back)->click();
+        QCOMPARE(rig.stack.currentIndex(), 21);
+        loop->button(ComPortTestPage::Confirm)->click();
+        QVERIFY(!loop->progressFrame()->isVisible());
+        QVERIFY(loop->button(ComPortTestPage::Back)->isEnabled());
+        loop->button(ComPortTestPage::Back)->click();
+        QCOMPARE(rig.stack.currentIndex(), 6);
     }
 };
 
