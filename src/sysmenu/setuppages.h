@@ -1,69 +1,26 @@
 #pragma once
-// The setup pages of the system stack that stand in the frame without their own widgets yet;
-// each keeps its class and its place in the stack so that callers reaching a page by index find
+// The setup pages of the system stack; those that stand in the frame without their own widgets yet
+// keep their class and their place in the stack so that callers reaching a page by index find
 // the right one.
 #include "ladder/programlist.h"
+#include "sysmenu/commadvpage.h"
 #include "sysmenu/commpages.h"
+#include "sysmenu/ethernetpage.h"
 #include "sysmenu/informationpage.h"
+#include "sysmenu/interfacepages.h"
 #include "sysmenu/ladderpage.h"
 #include "sysmenu/languagepage.h"
 #include "sysmenu/passwordpage.h"
 #include "sysmenu/powerpage.h"
 #include "sysmenu/setuppage.h"
+#include "sysmenu/stationpage.h"
 #include "sysmenu/systempage.h"
 #include "sysmenu/timepages.h"
-
-class InterfacePage : public SetupPage {
-    Q_OBJECT
-public:
-    explicit InterfacePage(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-class AutoWakeTimeShow : public SetupPage {
-    Q_OBJECT
-public:
-    explicit AutoWakeTimeShow(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-class AutoWakeTimeSetup : public SetupPage {
-    Q_OBJECT
-public:
-    explicit AutoWakeTimeSetup(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-class EthernetPage : public SetupPage {
-    Q_OBJECT
-public:
-    explicit EthernetPage(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-class ScreenPatternTestPage : public SetupPage {
-    Q_OBJECT
-public:
-    explicit ScreenPatternTestPage(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-class ComPortTestPage : public SetupPage {
-    Q_OBJECT
-public:
-    explicit ComPortTestPage(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
+#include "sysmenu/wakeuppages.h"
 
 class LadderMonitor : public SetupPage {
     Q_OBJECT
 public:
     explicit LadderMonitor(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-class DevStationSetPage : public SetupPage {
-    Q_OBJECT
-public:
-    explicit DevStationSetPage(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
-
-class CommAdvPage : public SetupPage {
-    Q_OBJECT
-public:
-    explicit CommAdvPage(QWidget *parent = nullptr) : SetupPage(parent) {}
 };
 
