@@ -289,7 +289,7 @@ void ProgramList::encodeOperand() {
         const int g = groupCount.toInt();
         qint64 f = 16 * k + tt;
         if (groupLetter == QLatin1String("K"))
-            f = 16 * k + tt + 2 * g - 2;
+            f = 16 * k + tt + 2 * g; // K1 is C 2, as the program read takes it
         else if (groupLetter == QLatin1String("U"))
             f = 16 * k + tt + 4 * g;
         const qint64 total = (65536 * (f - tt) + 4096 * (e - u) + a) & 0xFFFFFF;
@@ -500,14 +500,12 @@ void ProgramList::writeThreeSteps() {
     qint64 n = deviceValue(letters, deviceNumber);
     const bool rst = mnemonic == QLatin1String("RST");
     const bool tc = letters == QLatin1String("T") || letters == QLatin1String("C");
-    if (rst && tc) w1[1] = 'C';
+    // The three-step RST words the program read takes: T/C 0C02, word devices 0D00.
+    if (rst && tc) w1 = "0C02";
     const bool wordDevice = (letters == QLatin1String("D") && indexLetter.isEmpty()) ||
                             letters == QLatin1String("R") || letters == QLatin1String("V") ||
                             letters == QLatin1String("Z");
-    if (rst && wordDevice) {
-        w1[1] = 'D';
-        w1[3] = '0';
-    }
+    if (rst && wordDevice) w1 = "0D00";
     if (letters == QLatin1String("V") || letters == QLatin1String("Z")) {
         n = indexRegister(letters, deviceNumber);
         letters = QStringLiteral("D");
@@ -678,11 +676,14 @@ void ProgramList::writeEntry() {
         if (entryError) return;
     }
     if (insertMode) {
-        insertLine = topLine + cursorRow;
         insertSteps();
         return;
     }
-    const int l = topLine + cursorRow;
+    if (operandEdit) {
+        rewriteOperandLine();
+        return;
+    }
+    const int l = topLine + (moreOperands && editStartRow >= 0 ? editStartRow : cursorRow);
     if (!lineText(l).contains(QLatin1String("NOP")) && lineStartsInstruction(l)) {
         insertLine = writeLine = l;
         const int old = lineStepCounts.value(l);
@@ -893,6 +894,36 @@ bool ProgramList::goAccepted() {
 }
 
 void ProgramList::rewriteOperandLine() {
+    int l = topLine + cursorRow;
+    while (l > 0 && lineStepCounts.value(l) == 0)
+        --l;
+    writeFrame.fill('\0');
+    put(writeFrame, 0,
+        QByteArray(1, ladder::kStx) + "E1" + hexField(kProgramBase + 2 * lineSteps.value(l), 5));
+    const int at = codeLines.indexOf(l);
+    const QString code = at >= 0 ? codeTexts.value(at) : QString();
+    if (code.size() >= 4) {
+        put(writeFrame, 8, hexField(int(code.size() / 2), 2) + code.toLatin1());
+        if (hexDigit(code[3]) < 4 && (hexDigit(code[1]) & 1)) doubleFlag = true;
+        const int length = int(code.size());
+        if (length < 16) {
+            operandCount = 1;
+            operandCountText = QStringLiteral("1");
+        } else if (length < 20) {
+            operandCount = 1;
+            operandCountText = QStringLiteral("1.5");
+        } else {
+            const int k = (length - 4) / 8;
+            operandCountText = QString::number(k);
+            operandCount = k - (topLine + cursorRow - l) + 1;
+        }
+        // Only an operand that lies inside the instruction's code is replaced.
+        if (operandCount >= 1 && operandCount <= operandCountText.toDouble() + 0.5) {
+            encodeOperand();
+            const QByteArray text = frameText(writeFrame);
+            sendWriteFrame(ladder::shortForm(family()) ? toShortFrame(text) : text);
+        }
+    }
     operandEdit = false;
 }
 
