@@ -250,23 +250,33 @@ private slots:
             return keys;
         };
         QTest::newRow("LD X10") << (QList<int>{1, 1} + d("10") + QList<int>{Go}) << Words{0x2408, 0x2400}
-                                << QStringLiteral("LD");
+                                << QStringLiteral("0 LD X10");
         QTest::newRow("LD M8002") << (QList<int>{1, 7} + d("8002") + QList<int>{Go}) << Words{0x2F02, 0x2400}
-                                  << QStringLiteral("LD");
+                                  << QStringLiteral("0 LD M8002");
         QTest::newRow("OUT M8002") << (QList<int>{3, 7} + d("8002") + QList<int>{Go})
-                                   << Words{0x0002, 0x8F02, 0x2400} << QStringLiteral("OUT");
+                                   << Words{0x0002, 0x8F02, 0x2400} << QStringLiteral("0 OUT M8002");
         QTest::newRow("LD M3584") << (QList<int>{1, 7} + d("3584") + QList<int>{Go})
-                                  << Words{0x0201, 0x8400, 0x8030, 0x2400} << QStringLiteral("LD");
+                                  << Words{0x0201, 0x8400, 0x8030, 0x2400} << QStringLiteral("0 LD M3584");
         QTest::newRow("STL S1022") << (QList<int>{21, 8} + d("1022") + QList<int>{Go})
-                                   << Words{0x000E, 0x83FE, 0x2400} << QStringLiteral("STL");
+                                   << Words{0x000E, 0x83FE, 0x2400} << QStringLiteral("0 STL S1022");
         QTest::newRow("MC N0 M4000") << (QList<int>{16} + d("0") + QList<int>{Sp, 7} + d("4000") +
                                          QList<int>{Go})
-                                     << Words{0x020A, 0x8000, 0x84A0, 0x8031, 0x2400} << QStringLiteral("MC");
+                                     << Words{0x020A, 0x8000, 0x84A0, 0x8031, 0x2400}
+                                     << QStringLiteral("0 MC N0|M4000");
         QTest::newRow("OUT T0 K10") << (QList<int>{3, 3} + d("0") + QList<int>{Sp, 14} + d("10") +
                                         QList<int>{Go})
-                                    << Words{0x0600, 0x800A, 0x8000, 0x2400} << QStringLiteral("OUT");
+                                    << Words{0x0600, 0x800A, 0x8000, 0x2400}
+                                    << QStringLiteral("0 OUT T0|K10");
+        QTest::newRow("OUT C200 K100000")
+            << (QList<int>{3, 9} + d("200") + QList<int>{Sp, 14} + d("100000") + QList<int>{Go})
+            << Words{0x0EC8, 0x80A0, 0x8086, 0x8001, 0x8000, 0x2400} << QStringLiteral("0 OUT C200|K100000");
+        QTest::newRow("DMOV K100000 D0")
+            << (QList<int>{19, 1} + d("12") + QList<int>{Sp, 14} + d("100000") + QList<int>{Sp, 4} + d("0") +
+                QList<int>{Go})
+            << Words{0x0219, 0x80A0, 0x8086, 0x8001, 0x8000, 0x8600, 0x8600, 0x8000, 0x8000, 0x2400}
+            << QStringLiteral("0 DMOV 12|K100000|D0");
         QTest::newRow("RST D10") << (QList<int>{5, 4} + d("10") + QList<int>{Go})
-                                 << Words{0x000D, 0x8614, 0x8600, 0x2400} << QStringLiteral("RST");
+                                 << Words{0x000D, 0x8614, 0x8600, 0x2400} << QStringLiteral("0 RST D10");
     }
     void writesOnThePeer() {
         QFETCH(QList<int>, keys);
@@ -277,8 +287,15 @@ private slots:
         for (int key : keys)
             rig.list->show_IL(key);
         QCOMPARE(rig.steps(0, int(words.size())), words);
-        // The block read after the write decodes to the instruction typed.
-        QVERIFY2(rig.list->lineTexts.value(0).contains(line), qPrintable(rig.list->lineTexts.value(0)));
+        // The block read after the write decodes to the instruction typed, and the program after
+        // it is untouched.
+        const int rows = int(line.count(QLatin1Char('|'))) + 1;
+        QStringList shown;
+        for (int i = 0; i < rows; ++i)
+            shown << rig.list->lineTexts.value(i).simplified();
+        QCOMPARE(shown.join(QLatin1Char('|')), line);
+        QCOMPARE(rig.list->lineTexts.value(rows).simplified(),
+                 QStringLiteral("%1 LD X0").arg(rig.list->lineSteps.value(rows)));
     }
 
     void goAndSpRefusals() {
