@@ -929,21 +929,102 @@ void ProgramList::rewriteOperandLine() {
 
 bool ProgramList::isKeyAllowed(int id) {
     const int f = family();
+    const bool fx3u = f == ladder::FX3U;
+    const bool fx3 = f == ladder::FX3U || f == ladder::FX3G;
+    const QString previous = cursorRow > 0 ? rowText(cursorRow - 1) : QString();
+    const QString &l = deviceLetters;
+    const bool basic = !appliedFlag && !operandEdit;
+    const bool vz = id == 13 || id == 19;
     switch (keyPage) {
     case 2:
-        if (oneOf(id, {4, 5, 10, 11, 16, 17, 22, 23})) return f == ladder::FX3U && (id == 4 || id == 5);
+        if (oneOf(id, {4, 5, 10, 11, 16, 17, 22, 23})) return fx3u && (id == 4 || id == 5);
         if (f == ladder::FX0N) return oneOf(id, {1, 7, 13, 19, 20});
         return true;
+    case 3: {
+        if ((readMode && moreOperands) || basic) {
+            if (oneOf(id, {5, 11, 17, 23})) return false;
+            if (id >= 15 && id <= 22 && id != 19) return false;
+            if (id == 10 && !fx3) return false;
+            if (readMode && moreOperands) return true;
+        }
+        if (basic) {
+            const bool prevOut = previous.contains(QLatin1String("OUT"));
+            if (prevOut && mnemonic.isEmpty()) return id == 14 || id == 4 || (id == 10 && fx3);
+            if (previous.contains(QLatin1String("MC ")) || mnemonic == QLatin1String("PLF") ||
+                mnemonic == QLatin1String("PLS"))
+                return id == 2 || id == 7;
+            if (mnemonic == QLatin1String("OUT") && oneOf(id, {1, 4, 10, 14})) return false;
+            if (mnemonic != QLatin1String("RST") && vz) return false;
+            if (mnemonic == QLatin1String("RST") && (id == 1 || id == 14)) return false;
+            if (mnemonic == QLatin1String("SET") && !(id == 2 || id == 7 || id == 8 || (id == 4 && fx3u)))
+                return false;
+            if (!prevOut && mnemonic != QLatin1String("RST") && (id == 10 || (id == 4 && !fx3u)))
+                return false;
+            if (!prevOut && id == 14) return false;
+            if (mnemonic == QLatin1String("STL") && id != 8) return false;
+            return true;
+        }
+        QString text;
+        if (operandEdit) {
+            const int cursorLine = topLine + cursorRow;
+            int head = cursorLine;
+            while (head > 0 && lineStepCounts.value(head) == 0)
+                --head;
+            const QString headText = lineText(head);
+            if (headText.contains(QLatin1String("OUT"))) {
+                text = QStringLiteral("OUT");
+            } else if (headText.contains(QLatin1String("MC"))) {
+                text = QStringLiteral("MC");
+            } else {
+                appliedFlag = true;
+                const int at = codeLines.indexOf(head);
+                const QString code = at >= 0 ? codeTexts.value(at) : QString();
+                if (code.size() > 1 && (hexDigit(code[1]) & 1)) doubleFlag = true;
+                loadParameterLimits(headText.section(QLatin1Char(' '), 2, 2, QString::SectionSkipEmpty));
+                text = limitTexts.value(cursorLine - head - 1);
+            }
+        } else {
+            text = limitTexts.value(operandCountText.toInt() - operandCount);
+        }
+        if (text == QLatin1String("OUT")) return id == 14 || id == 4 || (id == 10 && fx3);
+        if (text == QLatin1String("MC")) return id == 2 || id == 7;
+        operandKinds = text;
+        // Without a limit text for this operand every key of the page may act.
+        if (text.isEmpty()) return true;
+        const QString h = QStringLiteral(" ") + QString::number(id);
+        if (text.contains(QLatin1Char('(')) && doubleFlag && id == 19) return false;
+        if (f <= ladder::FX2N && (id == 10 || text.contains(h + QLatin1Char('U')))) return false;
+        if (!fx3u && (id == 16 || text.contains(h + QLatin1Char('.')))) return false;
+        bool listed = false;
+        for (const char marker : {' ', 'N', '(', '.', 'U', 'G'})
+            listed |= text.contains(h + QLatin1Char(marker));
+        if (!listed) return false;
+        if (doubleFlag && id == 13) return false;
+        return true;
+    }
     case 4:
         if (oneOf(id, {2, 7, 8, 14, 17, 20, 23})) return false;
-        if (oneOf(id, {1, 13, 19}) && deviceNumber.isEmpty()) return false;
-        if (id == 1 && deviceLetters != QLatin1String("D")) return false;
-        if (oneOf(id, {5, 11}) &&
-            (oneOf(0, {}) || deviceLetters == QLatin1String("X") || deviceLetters == QLatin1String("Y") ||
-             deviceLetters == QLatin1String("V") || deviceLetters == QLatin1String("Z")))
+        if ((id == 1 || vz) && deviceNumber.isEmpty()) return false;
+        if (id == 1 && l != QLatin1String("D")) return false;
+        if ((id == 5 || id == 11) &&
+            (l == QLatin1String("X") || l == QLatin1String("Y") || l == QLatin1String("V") ||
+             l == QLatin1String("Z") || (groupLetter == QLatin1String("U") && groupCount.isEmpty())))
             return false;
-        if (deviceLetters == QLatin1String("N") && !oneOf(id, {3, 4, 9, 10, 15, 16, 21, 22})) return false;
+        if (l == QLatin1String("N") && !oneOf(id, {3, 4, 9, 10, 15, 16, 21, 22})) return false;
+        if (vz && (previous.contains(QLatin1String("MC")) || operandKinds.contains(QLatin1String("NoM"))))
+            return false;
+        if (id == 1 && appliedFlag && !operandKinds.contains(QLatin1Char('.'))) return false;
+        if (vz && !appliedFlag && !(fx3u && l != QLatin1String("S"))) return false;
         if (id == 13 && doubleFlag) return false;
+        if (f == ladder::FX0N && (l == QLatin1String("V") || l == QLatin1String("Z"))) return false;
+        if (fx3u && !appliedFlag && vz) {
+            const int n = deviceNumber.toInt();
+            if ((l == QLatin1String("M") && n >= 8000) || (l == QLatin1String("C") && n >= 200)) return false;
+        }
+        if (fx3u && mnemonic == QLatin1String("RST") && vz &&
+            (l == QLatin1String("D") || l == QLatin1String("R")))
+            return false;
+        if (vz && (l == QLatin1String("V") || l == QLatin1String("Z"))) return false;
         return true;
     case 5:
         if (oneOf(id, {1, 7, 13, 19, 2, 8, 14, 20, 17, 23})) return false;
@@ -953,8 +1034,32 @@ bool ProgramList::isKeyAllowed(int id) {
     case 6:
         if (oneOf(id, {2, 8, 14, 20, 13, 19, 17, 23})) return false;
         return !(f == ladder::FX0N && id == 7);
+    case 7: {
+        const bool group = oneOf(id, {1, 2, 7, 8});
+        const int n = deviceNumber.toInt();
+        if (oneOf(id, {14, 17, 23})) return false;
+        if (id == 20 && l == QLatin1String("K") && deviceNumber.contains(QLatin1Char('-'))) return false;
+        if (deviceNumber.isEmpty() && (group || vz || (id == 20 && l != QLatin1String("K")))) return false;
+        if (group && !(n >= 1 && n <= (doubleFlag ? 8 : 4))) return false;
+        if ((id == 5 || id == 11) && (l == QLatin1String("X") || l == QLatin1String("Y"))) return false;
+        if (group && operandKinds.contains(QLatin1String("No "))) return false;
+        if (vz && operandKinds.contains(QLatin1String("NoM"))) return false;
+        if (id == 20 && operandKinds.contains(QLatin1String("14")) &&
+            !operandKinds.contains(QLatin1String("20")))
+            return false;
+        if (operandKinds.contains(QLatin1String("NoYS")) && (id == 2 || id == 8)) return false;
+        if (operandKinds.contains(QLatin1String("NoXS")) && (id == 1 || id == 8)) return false;
+        if (operandKinds.contains(QLatin1String("NoX ")) && id == 1) return false;
+        if (id == 13 && doubleFlag) return false;
+        if (!appliedFlag && (group || id == 20 || (vz && !fx3u))) return false;
+        return true;
+    }
     case 8:
         if (id == 1 || id == 7) return false;
+        if (vz && (deviceNumber.isEmpty() || indexLetter == QLatin1String(".") ||
+                   operandKinds.contains(QLatin1String("NoM"))))
+            return false;
+        if (id == 13 && doubleFlag) return false;
         if (mnemonic == QLatin1String("NOPA")) return false;
         if (mnemonic == QLatin1String("NOP")) return id == 17;
         return true;

@@ -381,6 +381,39 @@ private slots:
         QCOMPARE(rig.steps(0, 2), (Words{0x2400, 0x2401}));
     }
 
+    // Page 3 after a basic instruction, per family: the devices each key may name.
+    void deviceKeysOfBasicInstructions() {
+        struct Row {
+            int family;
+            const char *previous, *mnemonic;
+            QList<int> allowed;
+        };
+        // X 1, Y 2, T 3, D 4, M 7, S 8, C 9, R 10, V 13, K 14, Z 19.
+        const QList<int> keys = {1, 2, 3, 4, 7, 8, 9, 10, 13, 14, 19};
+        const Row rows[] = {{4, "", "LD", {1, 2, 3, 4, 7, 8, 9}},
+                            {3, "", "LD", {1, 2, 3, 7, 8, 9}},
+                            {4, "0     OUT      T0", "", {4, 10, 14}},
+                            {5, "0     OUT      T0", "", {4, 10, 14}},
+                            {2, "0     OUT      T0", "", {4, 14}},
+                            {4, "", "STL", {8}},
+                            {4, "", "RST", {2, 3, 4, 7, 8, 9, 10, 13, 19}},
+                            {3, "", "SET", {2, 7, 8}},
+                            {4, "0     MC       N0", "", {2, 7}}};
+        for (const Row &r : rows) {
+            ProgramList list;
+            plcFamily = std::uint8_t(r.family);
+            list.lineList->item(0)->setText(QString::fromLatin1(r.previous));
+            list.cursorRow = 1;
+            list.keyPage = 3;
+            list.mnemonic = QString::fromLatin1(r.mnemonic);
+            QList<int> allowed;
+            for (int key : keys)
+                if (list.isKeyAllowed(key)) allowed << key;
+            QCOMPARE(allowed, r.allowed);
+        }
+        plcFamily = std::uint8_t(ladder::NoPlc);
+    }
+
     void keyLimits() {
         struct Row {
             int family, page;
@@ -397,6 +430,7 @@ private slots:
             ProgramList list;
             plcFamily = std::uint8_t(r.family);
             list.keyPage = r.page;
+            list.appliedFlag = false;
             list.deviceLetters = QString::fromLatin1(r.letters);
             list.mnemonic = QString::fromLatin1(r.mnemonic);
             QVERIFY2(list.isKeyAllowed(r.key) == r.allowed, qPrintable(QString::number(r.key)));
