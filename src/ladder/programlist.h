@@ -115,6 +115,8 @@ public:
     void writeApplied();
     void insertSteps();
     void deleteSteps();
+    // READ mode: the instruction or device search, or its continuation while a hit is shown.
+    void searchProgram();
     // Drops the E and the leading address digit for the short-form families.
     static QByteArray toShortFrame(const QByteArray &frame);
     // The characters of `frame` up to its first NUL.
@@ -172,6 +174,10 @@ private:
     void refreshRows();
 
     std::unique_ptr<LadderSession> m_session;
+    // The last search request's command and code word, and the line of its last hit.
+    QByteArray m_searchCommand, m_searchCode;
+    int m_searchHitLine = 0;
+    bool m_searchOperandCheck = false;
 };
 
 // The one program list, while the menu exists.

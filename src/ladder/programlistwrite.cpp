@@ -5,6 +5,7 @@
 #include "ladder/programlist.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -668,12 +669,15 @@ void ProgramList::writeEntry() {
         deleteSteps();
         return;
     }
-    if (readMode) return; // searching is not part of this page yet
     if (!appliedFlag) {
         computeBasicSize();
-    } else if (operandCountText.isEmpty()) {
+    } else if (operandCountText.isEmpty() && !readMode) {
         completeInstruction();
         if (entryError) return;
+    }
+    if (readMode) {
+        searchProgram();
+        return;
     }
     if (insertMode) {
         insertSteps();
@@ -1065,5 +1069,194 @@ bool ProgramList::isKeyAllowed(int id) {
         return true;
     default:
         return true;
+    }
+}
+
+void ProgramList::searchProgram() {
+    const bool shortFrames = ladder::shortForm(family());
+    bool operandCheck = false;
+    const int n = deviceValue(deviceLetters, deviceNumber);
+    const QString &l = deviceLetters;
+    if (searchResumeLine == 0) {
+        m_searchHitLine = 0;
+        const bool mHigh = l == QLatin1String("M") && n >= 3584 && n <= 7679;
+        const bool deviceSearch =
+            mnemonic.isEmpty() && indexLetter.isEmpty() && !mHigh &&
+            (l == QLatin1String("S") || l == QLatin1String("X") || l == QLatin1String("Y") ||
+             l == QLatin1String("T") || l == QLatin1String("C") || l == QLatin1String("M"));
+        int code = 0;
+        if (deviceSearch) {
+            m_searchCommand = "E5";
+            if (l == QLatin1String("S") && n >= 1024)
+                code = n + 0x1000;
+            else if (l == QLatin1String("M") && n >= 1536 && n <= 3583)
+                code = n + 0x2200;
+            else if (n >= 8256 && n <= 8511)
+                code = n - 0x1040;
+            else if (l == QLatin1String("M") && n >= 8000 && n <= 8255)
+                code = 0x0F00 + (n - 8000);
+            else
+                code = deviceCodeS.toInt(nullptr, 16) * 256 + n;
+            m_searchCode = wordText(std::uint32_t(code));
+        } else if (moreOperands && mnemonic.isEmpty() && codeT == QLatin1String("0A00") &&
+                   (l == QLatin1String("Y") || l == QLatin1String("M"))) {
+            // The device of an MC typed after SP: the search is for MC and its device.
+            m_searchCommand = "E4";
+            m_searchCode = "0A00";
+            operandCheck = true;
+        } else if (moreOperands && mnemonic.isEmpty()) {
+            m_searchCommand = "E4";
+            operandCheck = true;
+            const int tag = indexLetter == QLatin1String("V")   ? 9
+                            : indexLetter == QLatin1String("Z") ? 0xA
+                                                                : 8;
+            int m = n;
+            QString letters = l;
+            if (letters == QLatin1String("V") || letters == QLatin1String("Z")) {
+                m = indexRegister(letters, deviceNumber);
+                letters = QStringLiteral("D");
+            }
+            int kind = 4;
+            int v = m;
+            if (letters == QLatin1String("D") || letters == QLatin1String("R")) {
+                if (m >= 8000)
+                    m -= 8000;
+                else if (m >= 1000 && indexLetter != QLatin1String("."))
+                    m -= 1000;
+                v = 2 * m;
+                kind = 6;
+            } else if (letters == QLatin1String("M") && m > 1535) {
+                v = indexLetter.isEmpty() ? m - 3584 : m - 1535;
+            }
+            m_searchCode = wordText(std::uint32_t((tag * 16 + kind) << 8 | (v & 0xFF)));
+        } else {
+            m_searchCommand = "E4";
+            const bool applied = mnemonic.contains(QLatin1String("FNC"));
+            if (applied || (mnemonic == QLatin1String("OUT") && moreOperands)) {
+                completeInstruction();
+                if (entryError) return;
+            }
+            const bool rst = mnemonic == QLatin1String("RST");
+            const bool tc = l == QLatin1String("T") || l == QLatin1String("C");
+            QByteArray word;
+            if (!applied && (stepCount == 1 || (mnemonic == QLatin1String("OUT") && tc))) {
+                if (stepCount == 1 && !(mnemonic == QLatin1String("OUT") && tc)) {
+                    const bool wasWrite = writeMode;
+                    writeMode = false;
+                    writeOneStep();
+                    writeMode = wasWrite;
+                }
+                word = frameText(writeFrame).mid(10, 4);
+                operandCheck = stepCount == 4;
+            } else {
+                if (!applied && stepCount == 2)
+                    word = rst && l == QLatin1String("S")                                ? "0700"
+                           : rst && tc                                                   ? "0C00"
+                           : mnemonic == QLatin1String("OUT") && l == QLatin1String("S") ? "0500"
+                           : mnemonic == QLatin1String("MC")                             ? "0A00"
+                                                             : codeD.left(4).toLatin1();
+                else if (rst && tc)
+                    word = "0C02";
+                else if (rst && (l == QLatin1String("D") || l == QLatin1String("R") ||
+                                 l == QLatin1String("V") || l == QLatin1String("Z")))
+                    word = "0D00";
+                else
+                    word = codeT.left(4).toLatin1();
+                word = word.leftJustified(4, '0');
+                if (pulseFlag) word[2] = hexChar(hexDigit(QLatin1Char(word[2])) + 1).toLatin1();
+                if (doubleFlag) word[1] = hexChar(hexDigit(QLatin1Char(word[1])) + 1).toLatin1();
+                operandCheck = !applied && stepCount > 1;
+            }
+            m_searchCode = word;
+        }
+        m_searchOperandCheck = operandCheck;
+    } else {
+        operandCheck = m_searchOperandCheck;
+    }
+    int from = searchResumeLine == 0 ? 0 : lineSteps.value(searchResumeLine);
+    bool retried = false;
+    for (;;) {
+        QByteArray request = QByteArray(1, ladder::kStx) + m_searchCommand +
+                             hexField(kProgramBase + 2 * from, 5) + m_searchCode;
+        if (shortFrames) request = toShortFrame(request);
+        const QByteArray reply = sendWriteFrame(request);
+        if (plcFamily == ladder::NoPlc || reply.size() < 2) {
+            searchResumeLine = 0;
+            break;
+        }
+        if (reply[1] == 'F') {
+            if (!retried && m_searchCode == "0A00" && ladder::batchMonitor(family())) {
+                // The four-step MC (a device from M3584 on) has its own code.
+                retried = true;
+                m_searchCode = "0A02";
+                continue;
+            }
+            statusLabel->setText(statusLabel->text() + tr("                                Not found!!"));
+            searchResumeLine = 0;
+            break;
+        }
+        bool ok = false;
+        const int address = reply.mid(1, shortFrames ? 4 : 5).toInt(&ok, 16);
+        if (!ok) {
+            searchResumeLine = 0;
+            break;
+        }
+        const int step = (address - (shortFrames ? 0x805C : kProgramBase)) / 2;
+        const int last = lineSteps.value(std::max(0, lineCount - visibleRows));
+        if (lineSteps.isEmpty() || step < lineSteps[0] || step > last) {
+            if (rereadFrom(step <= 76 ? 0 : step - 76)) m_searchHitLine = 0;
+        }
+        const int limit = std::max(0, lineCount - visibleRows);
+        int hit = -1;
+        for (int i = std::min(m_searchHitLine, limit); i <= limit && i < lineSteps.size(); ++i) {
+            if (lineStepCounts.value(i) == 0 || lineSteps[i] > step) continue;
+            // The operand lines of an instruction share its step; the next instruction ends it.
+            int next = i + 1;
+            while (next < lineSteps.size() && lineStepCounts.value(next) == 0)
+                ++next;
+            if (next >= lineSteps.size() || step < lineSteps[next]) {
+                hit = i;
+                break;
+            }
+        }
+        if (hit < 0) hit = limit;
+        if (operandCheck) {
+            const QString head = lineText(hit);
+            if (lineStepCounts.value(hit + 1, 1) == 0 && !head.contains(QLatin1String("OUT")) &&
+                !head.contains(QLatin1String("MC"))) {
+                ProgramList::confirm(tr("Information"), tr("Not found"));
+                searchResumeLine = 0;
+                break;
+            }
+            QString compared = head;
+            if (head.contains(QLatin1String("MC")))
+                compared = head + QLatin1Char(' ') + lineText(hit + 1).trimmed();
+            else if (head.contains(QLatin1String("OUT")) &&
+                     ((l == QLatin1String("D") && indexLetter != QLatin1String(".")) ||
+                      l == QLatin1String("R")))
+                compared = lineText(hit + 1);
+            if (!compared.contains(deviceLetters + deviceNumber + indexLetter + indexNumber)) {
+                // Not this one: ask again from the next line on, same command and code.
+                m_searchHitLine = hit + 1;
+                from = lineSteps.value(hit + 1, step + 1);
+                continue;
+            }
+        }
+        topLine = hit;
+        m_searchHitLine = hit;
+        lineList->setCurrentRow(0);
+        searchResumeLine = hit + 1;
+        refreshRows();
+        break;
+    }
+    if (searchResumeLine == 0) {
+        appliedFlag = doubleFlag = pulseFlag = entryActive = moreOperands = operandEdit = false;
+        stepCount = 0;
+        mnemonic.clear();
+        deviceLetters.clear();
+        deviceNumber.clear();
+        indexLetter.clear();
+        indexNumber.clear();
+        digitBuffer.clear();
     }
 }

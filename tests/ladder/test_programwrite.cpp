@@ -48,6 +48,7 @@ struct Rig {
         for (const char *c = text; *c; ++c)
             list->show_IL(kDigitKey[*c - '0']);
     }
+    int stepAtTop() const { return list->lineSteps.value(list->topLine); }
     std::vector<std::uint16_t> steps(int first, int count) const {
         std::vector<std::uint16_t> out;
         for (int i = 0; i < count; ++i)
@@ -412,6 +413,125 @@ private slots:
             QCOMPARE(allowed, r.allowed);
         }
         plcFamily = std::uint8_t(ladder::NoPlc);
+    }
+
+    void deviceSearchCodes_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QByteArray>("code");
+        // M 7, S 8, X 1 on page 3; the code word in program text.
+        QTest::newRow("M8000") << 7 << "8000" << QByteArray("000F");
+        QTest::newRow("S1030") << 8 << "1030" << QByteArray("0614");
+        QTest::newRow("X7") << 1 << "7" << QByteArray("0704");
+        QTest::newRow("M1600") << 7 << "1600" << QByteArray("4028");
+    }
+    void deviceSearchCodes() {
+        QFETCH(int, key);
+        QFETCH(QString, number);
+        QFETCH(QByteArray, code);
+        Rig rig;
+        rig.press({Sp, key});
+        rig.digits(number.toLatin1().constData());
+        rig.press({Go});
+        const QList<QByteArray> frames = rig.peer->frames();
+        QVERIFY(!frames.isEmpty());
+        QCOMPARE(frames.first().left(12), QByteArray("\x02"
+                                                     "E51805C") +
+                                              code);
+        QVERIFY(rig.list->statusLine().endsWith(QLatin1String("Not found!!")));
+        QCOMPARE(rig.list->searchResumeLine, 0);
+        QVERIFY(rig.list->deviceLetters.isEmpty() && !rig.list->entryActive);
+    }
+
+    void deviceSearchFindsAndContinues() {
+        Rig rig;
+        rig.peer->setStep(30, 0x2407);
+        rig.peer->setStep(100, 0x2407);
+        rig.peer->setStep(265, 0x2407); // ten steps past the block held
+        rig.press({Sp, 1});
+        rig.digits("7");
+        rig.press({Go});
+        QCOMPARE(rig.stepAtTop(), 30);
+        QCOMPARE(rig.list->searchResumeLine, rig.list->topLine + 1);
+        rig.peer->clearFrames();
+        rig.press({Go});
+        QCOMPARE(rig.stepAtTop(), 100);
+        // The continuation asks from the line after the last hit, with the same code.
+        QCOMPARE(rig.peer->frames().value(0).left(12), QByteArray("\x02"
+                                                                  "E51809A0704"));
+        rig.peer->clearFrames();
+        rig.press({Go});
+        QCOMPARE(rig.stepAtTop(), 265);
+        // The block is read again from 76 steps before the hit.
+        bool reread = false;
+        for (const QByteArray &frame : rig.peer->frames())
+            reread |= frame.startsWith(QByteArray("\x02"
+                                                  "E0181D6"));
+        QVERIFY(reread);
+    }
+
+    void shortFormSearchContinues() {
+        Rig rig(FxProgramPeer::FX0N);
+        rig.peer->setStep(5, 0x2407);
+        rig.peer->setStep(9, 0x2407);
+        rig.press({Sp, 1});
+        rig.digits("7");
+        rig.press({Go});
+        QCOMPARE(rig.stepAtTop(), 5);
+        rig.press({Go});
+        QCOMPARE(rig.stepAtTop(), 9);
+        const QList<QByteArray> frames = rig.peer->frames();
+        QList<QByteArray> searches;
+        for (const QByteArray &frame : frames)
+            if (frame.size() > 1 && frame[1] == '5') searches << frame.left(10);
+        QCOMPARE(searches, (QList<QByteArray>{QByteArray("\x02"
+                                                         "5805C0704"),
+                                              QByteArray("\x02"
+                                                         "58068"
+                                                         "0704")}));
+    }
+
+    void mcSearchRetriesTheFourStepCode() {
+        Rig rig;
+        // Past the block held, so that the hit reads the program around it.
+        rig.peer->setSteps(300, {0x020A, 0x8000, 0x84A0, 0x8031});
+        rig.press({16});
+        rig.digits("0");
+        rig.press({Sp, 7});
+        rig.digits("4000");
+        rig.press({Go});
+        QStringList codes;
+        for (const QByteArray &frame : rig.peer->frames())
+            if (frame.startsWith(QByteArray("\x02"
+                                            "E4")))
+                codes << QString::fromLatin1(frame.mid(8, 4));
+        QCOMPARE(codes, (QStringList{"0A00", "0A02"}));
+        QCOMPARE(rig.stepAtTop(), 300);
+        QCOMPARE(rig.list->searchResumeLine, rig.list->topLine + 1);
+    }
+
+    void clearSequencePerFamily() {
+        struct Row {
+            FxProgramPeer::Family family;
+            QList<QByteArray> frames;
+        };
+        const Row rows[] = {
+            {FxProgramPeer::FX3U, {"E65", "E61", "E60", "E62", "E63", "E64"}},
+            {FxProgramPeer::FX2N, {"E61", "E60", "E62", "E63", "E64"}},
+            {FxProgramPeer::FX0N, {"61", "60", "62", "63", "64"}},
+        };
+        for (const Row &r : rows) {
+            Rig rig(r.family);
+            ProgramList::setConfirmHandler([](const QString &, const QString &) { return true; });
+            rig.press({Mode, 23, 17, Go}); // WRITE, NOP, A, GO
+            ProgramList::setConfirmHandler({});
+            QList<QByteArray> sent;
+            for (const QByteArray &frame : rig.peer->frames()) {
+                const QByteArray body = frame.mid(1, frame.indexOf('\x03') - 1);
+                if (body.startsWith("E6") || body.startsWith('6')) sent << body;
+            }
+            QCOMPARE(sent, r.frames);
+        }
     }
 
     void keyLimits() {
