@@ -771,6 +771,7 @@ void ProgramList::completeInstruction() {
             for (int r = 0; r < visibleRows; ++r)
                 setRow(r, r < head ? lineText(topLine + r) : (r > head ? QStringLiteral(" ") : rowText(c0)),
                        r >= head ? &highlight : nullptr);
+            cursorRow = head;
             lineList->setCurrentRow(head);
         } else {
             for (int r = c0; r <= c0 + operandCount && r < visibleRows; ++r)
@@ -835,8 +836,7 @@ void ProgramList::spKey() {
         }
         completeInstruction();
         if (entryError) return;
-        if (cursorRow < visibleRows - 1) lineList->setCurrentRow(cursorRow + 1);
-        mnemonic = mnemonic.contains(QLatin1String("FNC")) ? mnemonic : mnemonic;
+        if (cursorRow < visibleRows - 1) lineList->setCurrentRow(++cursorRow);
         if (!appliedFlag) mnemonic.clear();
         deviceLetters.clear();
         deviceNumber.clear();

@@ -534,6 +534,74 @@ private slots:
         }
     }
 
+    void limitTexts() {
+        ProgramList list;
+        list.loadParameterLimits(QStringLiteral("12"));
+        QCOMPARE(list.limitTexts.size(), 2);
+        QVERIFY(list.limitTexts[0].contains(QLatin1String(" 20 ")));
+        list.loadParameterLimits(QStringLiteral("199")); // not in the table: nothing more
+        QCOMPARE(list.limitTexts.size(), 2);
+    }
+
+    // The operands of MOV: a source takes K and H, the destination no constant.
+    void appliedOperandKeys() {
+        Rig rig;
+        rig.press({Mode, 19});
+        rig.digits("12");
+        rig.press({Sp});
+        QCOMPARE(rig.list->keyPage, 3);
+        QVERIFY(!rig.list->isKeyAllowed(1)); // X alone is no word
+        QVERIFY(rig.list->isKeyAllowed(20)); // H
+        QVERIFY(rig.list->isKeyAllowed(10)); // R on FX3U
+        rig.press({14});
+        rig.digits("5");
+        rig.press({Sp});
+        QCOMPARE(rig.list->keyPage, 3);
+        // The destination: K only as a digit group, so K5 is refused at GO and no minus is typed.
+        rig.press({14});
+        QCOMPARE(rig.list->keyPage, 7);
+        QVERIFY(!rig.list->isKeyAllowed(20));
+        rig.digits("5");
+        rig.press({Go});
+        QCOMPARE(rig.peer->step(0), std::uint16_t(0x2400));
+        plcFamily = std::uint8_t(ladder::FX2N);
+        rig.list->keyPage = 3;
+        QVERIFY(!rig.list->isKeyAllowed(10)); // no R before FX3
+        plcFamily = std::uint8_t(ladder::FX3U);
+    }
+
+    void dAndPForms() {
+        struct Row {
+            const char *number;
+            bool wide, pulse;
+            const char *mnemonic;
+        };
+        const Row rows[] = {
+            {"26", true, false, "DAND"}, {"12", true, true, "DMOVP"}, {"12", false, true, "MOVP"}};
+        for (const Row &r : rows) {
+            Rig rig;
+            rig.press({Mode, 19});
+            if (r.wide) rig.press({1});
+            if (r.pulse) rig.press({7});
+            rig.digits(r.number);
+            rig.press({Sp});
+            QCOMPARE(rig.list->mnemonic, QString::fromLatin1(r.mnemonic));
+        }
+    }
+
+    void operandRowsScrollIntoView() {
+        Rig rig;
+        rig.press({Mode});
+        rig.list->lineList->setCurrentRow(rig.list->visibleRows - 1);
+        const int top = rig.list->topLine;
+        rig.press({19});
+        rig.digits("20"); // ADD: three operands
+        rig.press({Sp});
+        QCOMPARE(rig.list->topLine, top + 3);
+        QCOMPARE(rig.list->lineList->currentRow(), rig.list->visibleRows - 3);
+        QVERIFY(rig.list->rowText(rig.list->visibleRows - 4).contains(QLatin1String("ADD")));
+    }
+
     void keyLimits() {
         struct Row {
             int family, page;
