@@ -25,13 +25,15 @@ constexpr int kDigitKey[10] = {3, 9, 15, 21, 4, 10, 16, 22, 5, 11};
 
 // A PLC whose program is one LD X0 per step, and the page linked to it.
 struct Rig {
-    explicit Rig(FxProgramPeer::Family family = FxProgramPeer::FX3U) {
+    explicit Rig(FxProgramPeer::Family family = FxProgramPeer::FX3U,
+                 const std::vector<std::uint16_t> &atZero = {}) {
         for (int i = 0; i < 24; ++i)
             stack.addWidget(new QWidget);
         menuLinks().systemStack = [this] { return &stack; };
         menuLinks().screenSize = [] { return QSize(320, 240); };
         peer = std::make_unique<FxProgramPeer>(cable.peerFd(), family);
         peer->setSteps(0, std::vector<std::uint16_t>(FxProgramPeer::kSteps, 0x2400));
+        if (!atZero.empty()) peer->setSteps(0, atZero);
         pcPortNames[0] = cable.panelPath();
         list = std::make_unique<ProgramList>();
         list->openPort(1);
@@ -600,6 +602,22 @@ private slots:
         QCOMPARE(rig.list->topLine, top + 3);
         QCOMPARE(rig.list->lineList->currentRow(), rig.list->visibleRows - 3);
         QVERIFY(rig.list->rowText(rig.list->visibleRows - 4).contains(QLatin1String("ADD")));
+    }
+
+    // SP on an operand row of MOV K100 D10 in the PLC, D20 typed: only that operand changes.
+    void operandRowRewrite() {
+        Rig rig(FxProgramPeer::FX3U, {0x0218, 0x8064, 0x8000, 0x8614, 0x8600});
+        QVERIFY(rig.list->lineTexts.value(0).contains(QLatin1String("MOV")));
+        rig.press({Mode});
+        rig.list->lineList->setCurrentRow(2);
+        rig.press({Sp});
+        QVERIFY(rig.list->operandEdit);
+        QCOMPARE(rig.list->keyPage, 3);
+        rig.press({4});
+        rig.digits("20");
+        rig.press({Go});
+        QCOMPARE(rig.steps(0, 6), (Words{0x0218, 0x8064, 0x8000, 0x8628, 0x8600, 0x2400}));
+        QVERIFY(!rig.list->operandEdit);
     }
 
     void keyLimits() {
