@@ -90,6 +90,38 @@ public:
     QString keyCaption(int id) const;
     void stopListMonitor();
 
+    // Operand checks: whether entry key `id` may act now, and whether the entered device exists
+    // in the detected family. Refusals are silent.
+    bool isKeyAllowed(int id);
+    bool isDeviceInRange() const;
+    // Appends the operand limit texts of applied instruction `fnc` (decimal text).
+    void loadParameterLimits(const QString &fnc);
+    // Whether the constant being entered fits the width of the instruction.
+    bool constantFits() const;
+    // The operand being entered, as program words at its place in `writeFrame`.
+    void encodeOperand();
+    // SP and the GO acceptance rule.
+    void spKey();
+    bool goAccepted();
+    void completeInstruction();
+    void checkApplicableFnc();
+    void rewriteOperandLine();
+    // The size of the entered basic instruction, and its writers.
+    void computeBasicSize();
+    void writeOneStep();
+    void writeTwoSteps();
+    void writeThreeSteps();
+    void writeLongBasic();
+    void writeApplied();
+    void insertSteps();
+    void deleteSteps();
+    // READ mode: the instruction or device search, or its continuation while a hit is shown.
+    void searchProgram();
+    // Drops the E and the leading address digit for the short-form families.
+    static QByteArray toShortFrame(const QByteArray &frame);
+    // The characters of `frame` up to its first NUL.
+    static QByteArray frameText(const QByteArray &frame);
+
     // The "Caution" question; tests answer it instead of a person.
     static void setConfirmHandler(std::function<bool(const QString &caption, const QString &text)> handler);
 
@@ -133,18 +165,19 @@ private:
     void prepareTwoRows();
     void showEntryRow();
     void clearEntryTexts();
-    // The operand checks, the completion of SP and GO and the encoders that write an entry.
-    // Until they exist every key and every GO is accepted and nothing is written.
-    bool isKeyAllowed(int) const { return true; }
-    bool goAccepted() const { return true; }
-    bool isDeviceInRange() const { return true; }
     bool collectMonitorEntries() const { return true; }
-    void completeOperand() {}
-    void writeEntry() {}
+    // SP: closes the instruction part or one operand.
+    void completeOperand() { spKey(); }
+    // The commit of an entry in WRITE, INSERT or DELETE mode.
+    void writeEntry();
     // Every row from `topLine` on; rows past the block show nothing.
     void refreshRows();
 
     std::unique_ptr<LadderSession> m_session;
+    // The last search request's command and code word, and the line of its last hit.
+    QByteArray m_searchCommand, m_searchCode;
+    int m_searchHitLine = 0;
+    bool m_searchOperandCheck = false;
 };
 
 // The one program list, while the menu exists.

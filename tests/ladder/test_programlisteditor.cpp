@@ -344,6 +344,8 @@ private slots:
         QFETCH(QString, digits);
         QFETCH(QString, number);
         Rig rig;
+        // As the operand of an applied instruction without limit texts, where every key acts.
+        rig.list->appliedFlag = true;
         for (int key : keys)
             rig.press({key});
         rig.digits(digits.toLatin1().constData());
@@ -353,7 +355,8 @@ private slots:
 
     void unitBufferAddress() {
         Rig rig;
-        rig.press({1, 16}); // LD, U
+        rig.list->appliedFlag = true; // U names an applied instruction's operand
+        rig.press({1, 16});           // LD, U
         rig.digits("3");
         QCOMPARE(rig.list->groupLetter, QStringLiteral("U"));
         QCOMPARE(rig.list->groupCount, QStringLiteral("3"));
@@ -381,7 +384,8 @@ private slots:
 
     void indexLettersOnTheHexPage() {
         Rig rig;
-        rig.press({1, 20}); // LD, H
+        rig.list->appliedFlag = true; // H names an applied instruction's operand
+        rig.press({1, 20});           // LD, H
         QCOMPARE(rig.list->keyPage, 8);
         rig.digits("12");
         rig.press({13});
