@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QHostInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -201,6 +202,11 @@ private slots:
 
     void editActionsFollowTheConnectionNotTheTitle() {
         // "localhost" ends in t, yet a connected client can be disconnected.
+        // Where the name does not lead to the loop-back address, the client would only meet its
+        // connection error box.
+        const QHostInfo named = QHostInfo::fromName(QStringLiteral("localhost"));
+        if (!named.addresses().contains(QHostAddress(QHostAddress::LocalHost)))
+            QSKIP("localhost does not name 127.0.0.1 on this machine (no /etc/hosts entry)");
         QTcpServer panel;
         QVERIFY(panel.listen(QHostAddress::LocalHost));
         MainWindow window;
