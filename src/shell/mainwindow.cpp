@@ -1,6 +1,7 @@
 #include "shell/mainwindow.h"
 
 #include "core/globals.h"
+#include "core/multilink.h"
 #include "core/params.h"
 #include "core/parseeditorthread.h"
 #include "core/plcreadthread.h"
@@ -11,6 +12,7 @@
 #include "screen/hmi_errormsg.h"
 #include "screen/mainarea.h"
 #include "screen/panelscreen.h"
+#include "screen/projectload.h"
 #include "screen/screencontrol.h"
 #include "shell/bezelartwork.h"
 #include "shell/devicemonitorbinding.h"
@@ -85,6 +87,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     if (!projectRoadHooks().createMacroEngine)
         projectRoadHooks().createMacroEngine = macrosystem::createForProject;
     bindDeviceMonitor(this);
+    // The load of station 1 serves the other stations through the multi-station link.
+    if (!multiStationServerHook) multiStationServerHook = multilink::createProjectServer;
 
     connect(statusBar(), &QStatusBar::messageChanged, this, &MainWindow::messageShow);
     // The system menu's language switch serves the language menu too: a parentless, never shown
@@ -102,6 +106,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
 }
 
 MainWindow::~MainWindow() {
+    multilink::releaseProjectServer();
     macrosystem::releaseProject();
     deleteFunctionKeys();
     if (m_plcReadThread) m_plcReadThread->stop();

@@ -9,6 +9,7 @@
 #include "core/coretables.h"
 #include "core/driverbinding.h"
 #include "core/globals.h"
+#include "core/multilink.h"
 #include "core/notify.h"
 #include "core/pagetables.h"
 #include "core/params.h"
@@ -300,6 +301,7 @@ void MainWindow::resetParameter() {
     delete projectWakeSleepTimer.data();
     if (projectRoadHooks().releaseProjectObjects) projectRoadHooks().releaseProjectObjects();
     deleteFunctionKeys();
+    multilink::releaseProjectServer();
 
     loggingEngine.clear();
     alarmservices::clearAlarmHistory();
