@@ -1,0 +1,401 @@
+// The multi-station link on loopback: the client's status lines and image requests against a
+// plain test server, the server's line handling through socat as an independent raw client,
+// slot limits, the allow-list, and client and server mirroring images in-process.
+#include "core/globals.h"
+#include "core/memoryimages.h"
+#include "core/multilink.h"
+#include "core/params.h"
+#include "core/plcaccess.h"
+#include "core/projectinfo.h"
+#include "core/segments.h"
+#include "core/servicebindings.h"
+#include "core/simmode.h"
+#include "core/stationscreen.h"
+#include "support/binwriter.h"
+#include "support/projectreset.h"
+#include "support/projectwriter.h"
+#include "support/testenv.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+using namespace multilink;
+
+namespace {
+
+constexpr int kCom1Area = 64;
+constexpr int kCom1Stations = 2; // the link's COM1 image: 128 bytes
+constexpr int kCom2Area = 32;
+
+// A COM1 or COM2 device as the write record's DeviceTag: word storage, one word, write mode 1.
+QByteArray wordTag(uint8_t connection, const QByteArray &name, uint8_t station, int32_t offset,
+                   int32_t value = 0) {
+    BinWriter t(21);
+    t.u8(0, connection).text(1, name, 4).i32(5, offset / 2).u8(9, station).u8(10, 2).i32(11, value);
+    t.i32(15, offset).u16(19, uint16_t(2u << 4 | 1u << 10 | 1u << 12));
+    return t.data();
+}
+
+// The 156-byte write record: mode at 0, tag at 3, hex text at 86, word count at 150.
+QByteArray writeRecord(uint8_t mode, const QByteArray &tag, const QByteArray &text, uint16_t words = 0) {
+    BinWriter r{qsizetype(kRecordSize)};
+    r.u8(0, mode).bytes(3, tag).text(86, text, 64).u16(150, words);
+    return r.data();
+}
+
+QByteArray imageBytes(uint8_t connection) {
+    const ImageView v = images::view(connection);
+    return v.data ? QByteArray(reinterpret_cast<const char *>(v.data), qsizetype(v.size)) : QByteArray();
+}
+
+QByteArray internalBytes() {
+    return QByteArray(reinterpret_cast<const char *>(segmentData(SegmentId::InternalImage)),
+                      qsizetype(kInternalImageSize));
+}
+
+std::vector<StationScreenState> rows() {
+    std::vector<StationScreenState> all;
+    for (int r = 0; r < kStationScreenRows; ++r)
+        all.push_back(stationScreenState(r));
+    return all;
+}
+
+bool sameRows(const std::vector<StationScreenState> &a, const std::vector<StationScreenState> &b) {
+    return a.size() == b.size() &&
+           std::memcmp(a.data(), b.data(), a.size() * sizeof(StationScreenState)) == 0;
+}
+
+// Lets the server's 200 ms ticks run.
+void ticks(int count) {
+    QTest::qWait(count * kServerPeriodMs + 60);
+}
+
+Settings loopback(quint16 port = 0) {
+    Settings s;
+    s.port = port;
+    return s;
+}
+
+// socat relaying its standard input and output to the server: an independent raw client.
+class RawClient {
+public:
+    explicit RawClient(quint16 port) {
+        m_process.start(QStringLiteral("socat"),
+                        {QStringLiteral("-"), QStringLiteral("TCP:127.0.0.1:%1").arg(port)});
+    }
+    ~RawClient() {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(2000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+    bool started() { return m_process.waitForStarted(3000); }
+    void send(const QByteArray &bytes) {
+        m_process.write(bytes);
+        m_process.waitForBytesWritten(1000);
+    }
+    QByteArray received() {
+        m_out += m_process.readAllStandardOutput();
+        return m_out;
+    }
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+    QByteArray m_out;
+};
+
+} // namespace
+
+class MultiLinkTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempCwd> m_cwd;
+
+    // A project of station 1 with COM1 (2 stations of 64 bytes) and, when asked, COM2 (1 of 32).
+    void loadProject(bool withCom2) {
+        ProjectWriter w(projectFolder);
+        w.com1("FX", kCom1Area, kCom1Stations).page({1, 1, 0, 0, 0, 0});
+        BinWriter info = w.projectInfo();
+        if (withCom2) info.i32(296, kCom2Area).u16(300, 1);
+        QVERIFY(w.writeRaw(QStringLiteral("di200.ifo"), info.data()));
+        QCOMPARE(loadProjectInfo(projectFolder + QStringLiteral("di200.ifo")), 1);
+        activateStationRow(1);
+    }
+
+private slots:
+    void initTestCase() {
+        if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
+            QSKIP("socat is not installed (scripts/deps.sh installs it)");
+    }
+
+    void init() {
+        m_cwd = std::make_unique<TempCwd>();
+        resetProjectState();
+        bindCoreServices();
+        simulationMode.store(SimOffline);
+    }
+
+    void cleanup() {
+        plcAccess.setWriteRecorder({});
+        plcAccess.detachImages();
+        m_cwd.reset();
+    }
+
+    void settingsComeFromTheSimulatorFileWithLoopbackDefaults() {
+        const Settings defaults = Settings::load(QStringLiteral("absent.ini"));
+        QCOMPARE(defaults.listenAddress, QStringLiteral("127.0.0.1"));
+        QCOMPARE(defaults.port, quint16(11508));
+        QCOMPARE(defaults.serverAddress, QStringLiteral("127.0.0.1"));
+        QVERIFY(defaults.peerAllowed(QHostAddress(QStringLiteral("127.0.0.1"))));
+        QVERIFY(defaults.peerAllowed(QHostAddress(QStringLiteral("::ffff:127.0.0.1"))));
+        QVERIFY(defaults.peerAllowed(QHostAddress(QStringLiteral("::1"))));
+        QVERIFY(!defaults.peerAllowed(QHostAddress(QStringLiteral("127.0.0.2"))));
+        QVERIFY(!defaults.peerAllowed(QHostAddress(QStringLiteral("192.168.1.20"))));
+
+        QVERIFY(m_cwd->write(QStringLiteral("simulator.ini"),
+                             "[MultiStation]\nListenAddress=0.0.0.0\nPort=12000\n"
+                             "AllowedPeers=\"192.168.1.0/24, 10.1.2.3\"\nServerAddress=192.168.1.5\n"));
+        const Settings s = Settings::load(QStringLiteral("simulator.ini"));
+        QCOMPARE(s.listenAddress, QStringLiteral("0.0.0.0"));
+        QCOMPARE(s.port, quint16(12000));
+        QCOMPARE(s.serverAddress, QStringLiteral("192.168.1.5"));
+        QVERIFY(s.peerAllowed(QHostAddress(QStringLiteral("192.168.1.20"))));
+        QVERIFY(s.peerAllowed(QHostAddress(QStringLiteral("10.1.2.3"))));
+        QVERIFY(!s.peerAllowed(QHostAddress(QStringLiteral("10.1.2.4"))));
+        QVERIFY(!s.peerAllowed(QHostAddress(QStringLiteral("127.0.0.1"))));
+    }
+
+    void clientAsksForTheImagesInTurn_data() {
+        QTest::addColumn<bool>("withCom2");
+        QTest::newRow("COM1 and COM2") << true;
+        QTest::newRow("COM1 only") << false;
+    }
+    void clientAsksForTheImagesInTurn() {
+        QFETCH(bool, withCom2);
+        loadProject(withCom2);
+        systemValues.stationNumber = 2;
+        setStationScreenState(2, {0, 2, 3, 0, 0, 0, 0});
+
+        QTcpServer station1;
+        QVERIFY(station1.listen(QHostAddress::LocalHost, 0));
+        MultiToOne_client client(nullptr, loopback(station1.serverPort()));
+        QSignalSpy inf(&client, &MultiToOne_client::emitInf);
+        QTRY_VERIFY(station1.hasPendingConnections());
+        std::unique_ptr<QTcpSocket> peer(station1.nextPendingConnection());
+        QTRY_COMPARE(inf.size(), 1);
+        QCOMPARE(inf.at(0).at(0).toInt(), 1);
+
+        auto nextLine = [&peer]() -> QByteArray {
+            if (!QTest::qWaitFor([&] { return peer->canReadLine(); }, 3000)) return {};
+            return peer->readLine();
+        };
+        QCOMPARE(nextLine(), QByteArray("P:2:3:0:0:0:0:R:1\n"));
+        // While the image is awaited, no further status goes out.
+        QTest::qWait(2 * kClientPeriodMs + 100);
+        QVERIFY(!peer->canReadLine());
+
+        QByteArray com1(kCom1Area * kCom1Stations, '\0');
+        for (int i = 0; i < com1.size(); ++i)
+            com1[i] = char(i * 7 + 1);
+        peer->write(com1.left(50));
+        peer->flush();
+        QTest::qWait(100);
+        peer->write(com1.mid(50));
+        if (withCom2) {
+            QCOMPARE(nextLine(), QByteArray("P:2:3:0:0:0:0:R:2\n"));
+            QCOMPARE(imageBytes(ConnCom1).left(com1.size()), com1);
+            const QByteArray com2(kCom2Area, '\x5A');
+            peer->write(com2);
+            QCOMPARE(nextLine(), QByteArray("P:2:3:0:0:0:0:R:1\n"));
+            QCOMPARE(imageBytes(ConnCom2).left(kCom2Area), com2);
+        } else {
+            // Without COM2 every other status carries no request.
+            QCOMPARE(nextLine(), QByteArray("P:2:3:0:0:0:0\n"));
+            QCOMPARE(imageBytes(ConnCom1).left(com1.size()), com1);
+            QCOMPARE(nextLine(), QByteArray("P:2:3:0:0:0:0:R:1\n"));
+        }
+
+        peer->close();
+        QTRY_COMPARE(inf.size(), 2);
+        QCOMPARE(inf.at(1).at(0).toInt(), 2);
+    }
+
+    // The Part's lines through socat: status and image request, the image write with its record,
+    // a record in two pieces, and input that must change nothing.
+    void serverHandlesRawLines() {
+        loadProject(true);
+        MultiToOne_server server(nullptr, loopback());
+        QVERIFY(server.isListening());
+        std::vector<QByteArray> writes;
+        plcAccess.setWriteRecorder(
+            [&writes](const WriteRequest &, int32_t value, QAnyStringView, QAnyStringView source) {
+                writes.push_back(source.toString().toUtf8() + ':' + QByteArray::number(value, 16));
+            });
+        uint8_t *com1 = images::view(ConnCom1).data;
+        for (int i = 0; i < kCom1Area * kCom1Stations; ++i)
+            com1[i] = uint8_t(255 - i);
+
+        RawClient raw(server.listenPort());
+        QVERIFY(raw.started());
+        QTRY_COMPARE(server.clientCount(), 1);
+
+        // Status with a COM1 request: the row takes the screens but stays inactive; the image comes back raw.
+        raw.send("P:2:3:1:2:4:5:R:1\n");
+        QTRY_COMPARE(raw.received().size(), kCom1Area * kCom1Stations);
+        QCOMPARE(raw.received(), imageBytes(ConnCom1).left(kCom1Area * kCom1Stations));
+        const StationScreenState row2 = stationScreenState(2);
+        QCOMPARE(row2.currentPage, uint16_t(3));
+        QCOMPARE(row2.popupWindow1, uint16_t(1));
+        QCOMPARE(row2.popupWindow2, uint16_t(2));
+        QCOMPARE(row2.inPageWindow1, uint16_t(4));
+        QCOMPARE(row2.inPageWindow2, uint16_t(5));
+        QCOMPARE(row2.active, uint8_t(0));
+        QCOMPARE(stationScreenState(1).active, uint8_t(1));
+
+        // "W" stores 0x1234 at image offset 10, then runs the record's value write.
+        const QByteArray hw = wordTag(ConnInternal, "HW", 0, int32_t(imem::kHW + 20));
+        raw.send("W:1:10:1234\n" + writeRecord(1, hw, "ABCD"));
+        QTRY_COMPARE(writes.size(), std::size_t(1));
+        QCOMPARE(writes.at(0), QByteArray("MultiToOne:abcd"));
+        QCOMPARE(uint8_t(imageBytes(ConnCom1).at(10)), uint8_t(0x34));
+        QCOMPARE(uint8_t(imageBytes(ConnCom1).at(11)), uint8_t(0x12));
+        QCOMPARE(loadField<uint16_t>(segmentData(SegmentId::InternalImage), imem::kHW + 20),
+                 uint16_t(0xABCD));
+        // The record is kept in the first slot of the write segment.
+        QCOMPARE(
+            QByteArray(reinterpret_cast<const char *>(segmentData(SegmentId::PlcWrite)), int(kRecordSize)),
+            writeRecord(1, hw, "ABCD"));
+
+        // A record in two pieces is taken only when the whole of it has arrived.
+        const QByteArray record = writeRecord(1, hw, "5A5A");
+        raw.send("W:2:0:BEEF\n" + record.left(100));
+        ticks(3);
+        QCOMPARE(writes.size(), std::size_t(1));
+        QCOMPARE(uint8_t(imageBytes(ConnCom2).at(0)), uint8_t(0xEF)); // the line itself is handled at once
+        raw.send(record.mid(100));
+        QTRY_COMPARE(writes.size(), std::size_t(2));
+        QCOMPARE(loadField<uint16_t>(segmentData(SegmentId::InternalImage), imem::kHW + 20),
+                 uint16_t(0x5A5A));
+
+        // A block write (mode 3): the text's words from the tag on.
+        raw.send("W:0:0:\n" + writeRecord(3, wordTag(ConnCom1, "D", 1, 4), "11223344", 2));
+        QTRY_COMPARE(loadField<uint16_t>(images::view(ConnCom1).data, kCom1Area + 6), uint16_t(0x3344));
+        QCOMPARE(loadField<uint16_t>(images::view(ConnCom1).data, kCom1Area + 4), uint16_t(0x1122));
+
+        // Row 9, a store past the link's image, an out-of-image tag and an over-long line change nothing.
+        const std::vector<StationScreenState> rowsBefore = rows();
+        const QByteArray com1Before = imageBytes(ConnCom1);
+        const QByteArray com2Before = imageBytes(ConnCom2);
+        const QByteArray internalBefore = internalBytes();
+        raw.send("P:9:5:5:5:5:5\n");
+        raw.send("W:1:127:1234\n" + writeRecord(1, wordTag(ConnCom1, "D", 0, kCom1Area), "7777"));
+        raw.send("W:1:4294967294:1234\n" + writeRecord(1, wordTag(ConnCom1, "D", 5, 0), "7777"));
+        raw.send("W:2:30:11112222\n" + writeRecord(3, wordTag(ConnCom2, "D", 0, 30), "88889999", 2));
+        // Read whole, the tail of this line would be a status line of its own.
+        raw.send(QByteArray(130, 'x') + "P:5:9:9:9:9:9\n");
+        raw.send("P:6:8:0:0:0:0\n"); // the marker: handled after everything above
+        QTRY_COMPARE(stationScreenState(6).currentPage, uint16_t(8));
+        QCOMPARE(stationScreenState(5).currentPage, uint16_t(0));
+        std::vector<StationScreenState> expected = rowsBefore;
+        expected[6].currentPage = 8;
+        QVERIFY(sameRows(rows(), expected));
+        QCOMPARE(imageBytes(ConnCom1), com1Before);
+        QCOMPARE(imageBytes(ConnCom2), com2Before);
+        QCOMPARE(internalBytes(), internalBefore);
+        QCOMPARE(raw.received().size(), kCom1Area * kCom1Stations); // no further image sent
+        QCOMPARE(writes.size(), std::size_t(2));
+    }
+
+    void peerOutsideTheAllowListIsClosedBeforeItSendsALine() {
+        loadProject(false);
+        Settings s = loopback();
+        s.allowedPeers = {QStringLiteral("127.0.0.2")};
+        MultiToOne_server server(nullptr, s);
+        QVERIFY(server.isListening());
+        const std::vector<StationScreenState> before = rows();
+
+        RawClient raw(server.listenPort());
+        QVERIFY(raw.started());
+        raw.send("P:3:9:0:0:0:0:R:1\n");
+        // The server drops the connection: socat ends on its own.
+        QTRY_COMPARE_WITH_TIMEOUT(raw.process().state(), QProcess::NotRunning, 5000);
+        QTcpSocket plain;
+        plain.connectToHost(QHostAddress::LocalHost, server.listenPort());
+        QTRY_COMPARE(plain.state(), QAbstractSocket::UnconnectedState);
+        ticks(2);
+        QCOMPARE(server.clientCount(), 0);
+        QVERIFY(sameRows(rows(), before));
+        QVERIFY(raw.received().isEmpty());
+    }
+
+    void eighthConnectionWaitsForAFreeSlot() {
+        loadProject(false);
+        MultiToOne_server server(nullptr, loopback());
+        std::vector<std::unique_ptr<QTcpSocket>> peers;
+        auto connectOne = [&] {
+            peers.push_back(std::make_unique<QTcpSocket>());
+            peers.back()->connectToHost(QHostAddress::LocalHost, server.listenPort());
+            return peers.back()->waitForConnected(2000);
+        };
+        for (int i = 0; i < kClientSlots; ++i) {
+            QVERIFY(connectOne());
+            QTRY_COMPARE(server.clientCount(), i + 1);
+        }
+        QVERIFY(connectOne());
+        peers.back()->write("P:6:42:0:0:0:0\n");
+        ticks(2);
+        QCOMPARE(server.clientCount(), kClientSlots);
+        QCOMPARE(stationScreenState(6).currentPage, uint16_t(0));
+
+        // A freed slot alone does not take it: the next connection signal does.
+        peers.front()->abort();
+        QTRY_COMPARE(server.clientCount(), kClientSlots - 1);
+        ticks(2);
+        QCOMPARE(stationScreenState(6).currentPage, uint16_t(0));
+        QVERIFY(connectOne());
+        QTRY_COMPARE(stationScreenState(6).currentPage, uint16_t(42));
+        QCOMPARE(server.clientCount(), kClientSlots);
+    }
+
+    // Client and server in one process, each with its own images: the client mirrors both,
+    // and its write reaches the server's image at the device's place.
+    void clientMirrorsTheServerAndHandsItAWrite() {
+        loadProject(true);
+        QByteArray served1(kCom1Area * kCom1Stations, '\0'), served2(kCom2Area, '\0');
+        for (int i = 0; i < served1.size(); ++i)
+            served1[i] = char(i ^ 0x55);
+        served2.fill('\x21');
+        QByteArray mirror1(served1.size(), '\0'), mirror2(served2.size(), '\0');
+        auto link = [](QByteArray &b) {
+            return LinkImage{reinterpret_cast<uint8_t *>(b.data()), std::size_t(b.size())};
+        };
+
+        MultiToOne_server server(nullptr, loopback());
+        server.setImages(link(served1), link(served2));
+        systemValues.stationNumber = 3;
+        MultiToOne_client client(nullptr, loopback(server.listenPort()));
+        client.setImages(link(mirror1), link(mirror2));
+        QTRY_VERIFY_WITH_TIMEOUT(mirror1 == served1 && mirror2 == served2, 5000);
+
+        // A value write of station 1's word 4 on COM1 arrives at image offset 64 + 4.
+        uint8_t *slot = segmentData(SegmentId::PlcWrite);
+        const QByteArray record = writeRecord(1, wordTag(ConnCom1, "D", 1, 4, 0x1234), "1234");
+        std::memcpy(slot, record.constData(), kRecordSize);
+        client.sendWrite();
+        QTRY_COMPARE(uint8_t(served1.at(kCom1Area + 4)), uint8_t(0x34));
+        QCOMPARE(uint8_t(served1.at(kCom1Area + 5)), uint8_t(0x12));
+        // And the record's write went to the project's own COM1 image through the device service.
+        QTRY_COMPARE(loadField<uint16_t>(images::view(ConnCom1).data, kCom1Area + 4), uint16_t(0x1234));
+    }
+};
+
+QTEST_GUILESS_MAIN(MultiLinkTest)
+#include "test_multilink.moc"
