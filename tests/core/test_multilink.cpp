@@ -394,6 +394,12 @@ private slots:
         QCOMPARE(uint8_t(served1.at(kCom1Area + 5)), uint8_t(0x12));
         // And the record's write went to the project's own COM1 image through the device service.
         QTRY_COMPARE(loadField<uint16_t>(images::view(ConnCom1).data, kCom1Area + 4), uint16_t(0x1234));
+
+        // A block write (mode 3) carries the record's text: its words land at the device's place too.
+        const QByteArray block = writeRecord(3, wordTag(ConnCom1, "D", 0, 8), "CAFE0102", 2);
+        std::memcpy(slot, block.constData(), kRecordSize);
+        client.sendWrite();
+        QTRY_COMPARE(served1.mid(8, 4), QByteArray::fromHex("FECA0201"));
     }
 };
 
