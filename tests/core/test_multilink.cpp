@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(inf.at(1).at(0).toInt(), 2);
     }
 
-    // The Part's lines through socat: status and image request, the image write with its record,
+    // The link's lines through socat: status and image request, the image write with its record,
     // a record in two pieces, and input that must change nothing.
     void serverHandlesRawLines() {
         loadProject(true);
