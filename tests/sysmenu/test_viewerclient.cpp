@@ -340,7 +340,8 @@ private slots:
         // Connect again reaches the panel afresh.
         page->button(ViewerClient::Connect)->click();
         QTRY_COMPARE(page->state(), quint8(ViewerClient::Connected));
-        QCOMPARE(panel->command("accepted").section(' ', 0, 0), QString("2"));
+        // The panel counts its connections on its own thread, a moment after the page sees them.
+        QTRY_COMPARE(panel->command("accepted").section(' ', 0, 0), QString("2"));
     }
 };
 
