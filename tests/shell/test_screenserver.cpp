@@ -5,6 +5,8 @@
 #include "shell/screenserver.h"
 #include "support/testenv.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -218,6 +220,24 @@ private slots:
         QCOMPARE(clicks.size(), 0);
         client.sendBytes(release.mid(4));
         QTRY_COMPARE(clicks.size(), 1);
+        QVERIFY(!button->isDown());
+    }
+
+    void aModalWindowElsewhereStopsTheReplay() {
+        PictureClient client;
+        auto server = serveWindow(client);
+        QVERIFY(server);
+        QDialog dialog(window.get());
+        dialog.setModal(true);
+        dialog.show();
+        QTRY_COMPARE(QApplication::activeModalWidget(), &dialog);
+        client.buffer.clear();
+        (void)client.nextPicture(500); // the dialog may change the window's picture
+        QSignalSpy clicks(button, &QPushButton::clicked);
+        client.sendMouse(screenserver::kPress, inPicture(QPoint(30, 30)));
+        client.sendMouse(screenserver::kRelease, inPicture(QPoint(30, 30)));
+        QTest::qWait(300);
+        QCOMPARE(clicks.size(), 0);
         QVERIFY(!button->isDown());
     }
 
