@@ -4,6 +4,7 @@
 It listens on 127.0.0.1 on two free ports (pictures and touches; the probe), prints
 "PORTS <image> <probe>" and then obeys one command per line on stdin, answering "OK ..." when done:
   picture W H BPL FMT RRGGBB [RRGGBB...]   one message per colour, all in one segment
+  picture565 W H BPL FMT RRGGBB [...]       the same with 16-bit 5-6-5 pixels, each little-endian
   raw HEX                                   these bytes, as they are
   header COUNT BYTES W H BPL FMT            a header alone
   touches                                   "OK <hex of every byte received so far>"
@@ -78,6 +79,14 @@ def picture(width, height, bpl, fmt, rgb):
     return struct.pack(">IIIIII", 5, len(data), width, height, bpl, fmt) + data
 
 
+def picture565(width, height, bpl, fmt, rgb):
+    r, g, b = (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF
+    line = struct.pack("<H", ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)) * width
+    line += b"\0" * (bpl - len(line))
+    data = line * height
+    return struct.pack(">IIIIII", 5, len(data), width, height, bpl, fmt) + data
+
+
 def connection():
     # The viewer may see its connection established before accept() has returned here.
     for _ in range(500):
@@ -117,6 +126,9 @@ def run(cmd, words, image_server, probe_server):
     if cmd == "picture":
         w, h, bpl, fmt = (int(x) for x in words[1:5])
         send(b"".join(picture(w, h, bpl, fmt, int(c, 16)) for c in words[5:]))
+    elif cmd == "picture565":
+        w, h, bpl, fmt = (int(x) for x in words[1:5])
+        send(b"".join(picture565(w, h, bpl, fmt, int(c, 16)) for c in words[5:]))
     elif cmd == "stream":
         n, w, h, last = (int(x) for x in words[1:5])
         frame = picture(w, h, w * 4, 4, 0x808080)
