@@ -566,7 +566,7 @@ void HMI_HistoryTrendChart::windowPage(bool older) {
             m_pageEnd = m_pageEnd + a <= m_end ? m_pageEnd + a : m_end;
         return;
     }
-    const int step = m_shown - 1;
+    const int step = std::max(0, m_shown - 1);
     if (!older && m_end < m_total) {
         if (m_end + step <= m_total) {
             m_start += step;

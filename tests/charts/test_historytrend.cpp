@@ -2,6 +2,7 @@
 // refreshes, wrapped rings rebuilt after hide and show, clears, the BCD check), the hold
 // snapshot and its cursor, step, page and zoom commands, day files loaded in place, and the
 // time and statistics outputs.
+#include "core/securitystore.h"
 #include "historytrendrig.h"
 
 #include <QFile>
@@ -181,6 +182,81 @@ private slots:
         QCOMPARE(none->liveCount(), 0);
         QVERIFY(none->tracePoints(0).empty());
         rig.page.grab(); // paints without a fault
+    }
+
+    void theSecurityGateHidesTheChartUntilTheLevelIsReached() {
+        Rig rig({wordBlock(20)});
+        HistoryTrend h = chartRecord();
+        h.security = 5;
+        auto *chart = rig.add(h);
+        securityStore.setCurrentLevel(0);
+        rig.page.show();
+        QCOMPARE(chart->size(), QSize(0, 0));
+        rig.sampleRun(1, 3);
+        refresh(chart); // still handled while hidden
+        QCOMPARE(chart->liveCount(), 3);
+        securityStore.setCurrentLevel(5);
+        refresh(chart);
+        QCOMPARE(chart->size(), QSize(200, 150));
+        securityStore.setCurrentLevel(0);
+    }
+
+    void rangeAndReferenceValuesFollowTheirDevices() {
+        Rig rig({wordBlock(20)});
+        HistoryTrend h = chartRecord(10);
+        h.range.flags = 0x20; // the maximum from HD500
+        h.range.maximumTag = partdev::hd(500, 0, 2, 1);
+        h.referenceBits = (1u << 24) | (1u << 27) | (1u << 4);
+        h.referenceColours[0] = colourWord(0, 160, 0);
+        h.referenceTags[0] = partdev::hd(501, 0, 2, 1);
+        auto *chart = rig.add(h);
+        rig.page.show();
+        put(partdev::hd(500, 0, 2, 1), 200);
+        put(partdev::hd(501, 0, 2, 1), 100); // the middle of 0..200: y = 10 + 60
+        rig.sample({100});
+        refresh(chart);
+        QCOMPARE(chart->tracePoints(0).front().y(), 70);
+        const QImage image = pageImage(rig.page);
+        QCOMPARE(countColour(image, QRect(21, 70, 159, 1), QColor(0, 160, 0)),
+                 159 - 3); // the one sample's marker of size 3 lies over it
+        // A span of 0 puts every value on the bottom edge.
+        put(partdev::hd(500, 0, 2, 1), 0);
+        rig.sample({100});
+        refresh(chart);
+        for (const QPoint &p : chart->tracePoints(0))
+            QCOMPARE(p.y(), 129);
+        rig.page.grab();
+    }
+
+    void aBlockStoppedWhenFullAndASampleConditionHoldTheChart() {
+        loggingrec::Block stopping = wordBlock(4);
+        stopping.options = 1 | 0x10; // memory mode, stop when full
+        Rig rig({stopping});
+        auto *chart = rig.add(chartRecord(10));
+        rig.page.show();
+        rig.sampleRun(1, 6);
+        refresh(chart);
+        QCOMPARE(liveValues(chart), (QList<int>{1, 2, 3, 4}));
+        rig.sampleRun(7, 8);
+        refresh(chart);
+        QCOMPARE(liveValues(chart), (QList<int>{1, 2, 3, 4}));
+    }
+
+    void aChartOnABlockSamplingWhileABitIsOnWaitsForTheBit() {
+        loggingrec::Block conditional = wordBlock(20);
+        conditional.triggerWord = 3; // sample while the trigger bit is ON
+        conditional.sampleTrigger = partdev::hm(60);
+        Rig rig({conditional});
+        auto *chart = rig.add(chartRecord(10));
+        rig.page.show();
+        setBit(partdev::hm(60), 1);
+        rig.sampleRun(1, 2);
+        setBit(partdev::hm(60), 0);
+        refresh(chart);
+        QCOMPARE(chart->liveCount(), 0); // the bit is off: only a repaint
+        setBit(partdev::hm(60), 1);
+        refresh(chart);
+        QCOMPARE(liveValues(chart), (QList<int>{1, 2}));
     }
 
     void releaseOutsideHoldDoesNothing() {
