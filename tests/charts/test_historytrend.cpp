@@ -5,6 +5,7 @@
 #include "core/securitystore.h"
 #include "historytrendrig.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QtTest>
@@ -164,6 +165,24 @@ private slots:
         rig.sample({0x12A4, 0x1234});
         refresh(chart);
         QCOMPARE(liveValues(chart), (QList<int>{0, 0x1234}));
+    }
+
+    void aPensFormulaMakesItsValueRows() {
+        Rig rig({wordBlock(20)});
+        HistoryTrend h = chartRecord(10);
+        loggingrec::Column times3;
+        times3.formulaMode = 1u << 20;
+        times3.formulaOperator = 2; // multiply
+        times3.constant = 3;
+        // The column record carries the same operation block from its byte 48.
+        h.pens[0].operations = loggingrec::columnBytes(times3).mid(48, 316);
+        h.pens.append(HistoryPen{});
+        auto *chart = rig.add(h);
+        rig.page.show();
+        rig.sample({7});
+        refresh(chart);
+        QCOMPARE(chart->liveValue(0, 0), 21);
+        QCOMPARE(chart->liveValue(0, 1), 7);
     }
 
     void penOutsideTheBlockAndUnknownBlockShowNothing() {
@@ -508,6 +527,25 @@ private slots:
         QCOMPARE(window(chart), before);
         QCOMPARE(chart->view().total, 12);
         QCOMPARE(rig.log.writesTo(h.startTime).size(), 1);
+    }
+
+    void aBaseNameLeavingTheFolderLoadsNothing() {
+        loggingrec::Block block = wordBlock(30);
+        block.base = QStringLiteral("../escape");
+        Rig rig({block});
+        HistoryTrend h = chartRecord(10, 0x800 | (1u << 19));
+        h.fileSelect = partdev::hd(400, 0, 2, 1);
+        auto *chart = rig.add(h);
+        QVERIFY(QDir().mkpath("project/4242/Logging/blk")); // the path through it would resolve
+        QVERIFY(rig.log.cwd.write("project/4242/Logging/escape_20240503",
+                                  dayFile(25, 1, [](int r, int) { return r; })));
+        rig.page.show();
+        rig.sampleRun(1, 12);
+        refresh(chart);
+        command(chart, HMI_HistoryTrendChart::Hold);
+        selectDay(h.fileSelect, 2024, 5, 3);
+        command(chart, HMI_HistoryTrendChart::LoadLogFile);
+        QCOMPARE(chart->view().total, 12);
     }
 
     void timeOutputsAreBcdWordsAndTheWeekday() {
