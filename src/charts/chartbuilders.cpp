@@ -1,5 +1,6 @@
 #include "charts/chartbuilders.h"
 
+#include "charts/historytrendbuilder.h"
 #include "charts/hmi_barchart.h"
 #include "charts/hmi_levelchart.h"
 #include "charts/hmi_linechart.h"
@@ -263,6 +264,7 @@ void installPartBuilders() {
     PartFactory::setTypeBuilder(33, &buildStatisticsBarChart);
     PartFactory::setTypeBuilder(34, &buildPanelMeter);
     PartFactory::setTypeBuilder(35, &buildLevelChart);
+    PartFactory::setTypeBuilder(49, &buildHistoryTrendChart);
 }
 
 namespace {

@@ -112,7 +112,7 @@ PartFactory::Outcome PartFactory::build(const PartRecord &record, const FactoryL
     case 41: // HMI_RangeDisplay
         return Outcome::NotCreatedYet;
     case 49: // HMI_HistoryTrendChart
-        return Outcome::NotCreatedYet;
+        return buildInstalled(record, layer);
     case 50: // HMI_LocalFloating
         return Outcome::NotCreatedYet;
     case 52: // HMI_AdvanceAlarmTable

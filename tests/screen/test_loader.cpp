@@ -2,6 +2,7 @@
 // records filed with the right layer, the block reader, project paths and damaged files.
 #include "core/globals.h"
 #include "core/params.h"
+#include "screen/partfactory.h"
 #include "screen/screenloader.h"
 #include "screen/screentarget.h"
 #include "support/screenwriter.h"
@@ -102,6 +103,9 @@ private slots:
 
     void pageAppliesHeaderInOrderThenRecords() {
         TempCwd cwd;
+        // Every known type has its part class by now: the history trend chart stands in for one
+        // whose builder is not installed, which the loader counts as not created.
+        PartFactory::setTypeBuilder(49, nullptr);
         const QByteArray file = pageWriter()
                                     .add(dataTableRecord(7, {0x00020001, 0xFFFF0003}))
                                     .add(sampleRecord(10, true).bytes)

@@ -7,6 +7,7 @@
 #include "alarms/alarmhistorymanager.h"
 #include "alarms/hmi_alarmhistory.h"
 #include "charts/hmi_barchart.h"
+#include "charts/hmi_historytrendchart.h"
 #include "charts/hmi_trendchart.h"
 #include "logging/hmi_loggingdatalist.h"
 #include "parts/display/hmi_bitcomment.h"
@@ -226,6 +227,16 @@ private slots:
         QCOMPARE(list->pos(), QPoint(40, 70));
         QTRY_COMPARE_WITH_TIMEOUT(list->item(0, 3)->text(), QStringLiteral("427"), kWaitMs);
         QCOMPARE(list->item(0, 4)->text(), QStringLiteral("0"));
+        // Below it the same samples as traces; Hold freezes them and the cursor moves back.
+        const QList<HMI_HistoryTrendChart *> trends = partsOf<HMI_HistoryTrendChart>(currentPage);
+        QCOMPARE(trends.size(), 1);
+        HMI_HistoryTrendChart *trend = trends.first();
+        QTRY_VERIFY_WITH_TIMEOUT(trend->liveCount() > 0, kWaitMs);
+        click(partAt<HMI_Button>(currentPage, QPoint(610, 226)));
+        QVERIFY(trend->view().hold);
+        QVERIFY(trend->view().cursor >= 1 && trend->view().cursor <= 30);
+        click(partAt<HMI_Button>(currentPage, QPoint(688, 226)));
+        QVERIFY(!trend->view().hold);
 
         // Page 6: every ON period of HM10 and HM11 so far is a row, oldest first; the last Run
         // is still on. The cursor goes to it, Reset turns the bit off and stamps the restore,

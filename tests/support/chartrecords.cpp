@@ -263,4 +263,44 @@ QByteArray levelChartRecord(const Level &l) {
     return record.bytes();
 }
 
+QByteArray historyTrendChartRecord(const HistoryTrend &h) {
+    screenfile::PartRecordWriter record(49, 412, "historytrendchart");
+    BinWriter &w = record.payload();
+    w.i16(43, int16_t(h.part.x())).i16(45, int16_t(h.part.y()));
+    w.u16(47, uint16_t(h.part.width())).u16(49, uint16_t(h.part.height()));
+    w.i16(51, int16_t(h.plot.x())).i16(53, int16_t(h.plot.y()));
+    w.u16(55, uint16_t(h.plot.width())).u16(57, uint16_t(h.plot.height()));
+    w.u32(59, h.fill).u32(63, h.frame).u8(67, h.frameStyle).u8(68, h.frameWidth);
+    w.u32(69, h.cursor).u8(73, h.cursorStyle).u8(74, h.cursorWidth).u8(75, h.security).u32(76, h.options);
+    w.bytes(80, devrec::tagBytes(h.cursorTime)).bytes(101, devrec::tagBytes(h.startTime));
+    w.bytes(122, devrec::tagBytes(h.endTime)).bytes(143, devrec::tagBytes(h.fileSelect));
+    w.u8(164, h.verticalGrid).u8(165, h.horizontalGrid);
+    w.u32(166, h.verticalGridColour).u32(170, h.horizontalGridColour);
+    const Scale46 &s = h.scale;
+    w.u16(174, s.fontSize).u32(176, s.colour);
+    w.u16(180, s.xTicks).u16(182, s.yTicks).u16(184, s.xLabels).u16(186, s.yLabels);
+    f64(w, 188, s.xFirst);
+    f64(w, 196, s.xLast);
+    f64(w, 204, s.yBottom);
+    f64(w, 212, s.yTop);
+    w.bytes(220, rangeBytes(h.range));
+    w.u32(279, h.referenceBits);
+    for (int i = 0; i < 3; ++i) {
+        w.u32(283 + 4 * i, h.referenceColours[i]);
+        w.bytes(295 + 21 * i, devrec::tagBytes(h.referenceTags[i]));
+        f64(w, 358 + 8 * i, h.referenceValues[i]);
+    }
+    w.u16(406, h.blockId).u16(408, h.points).u16(410, uint16_t(h.pens.size()));
+    for (const HistoryPen &p : h.pens) {
+        BinWriter entry(353);
+        entry.u16(0, p.flags).bytes(2, devrec::tagBytes(p.statistics)).i16(23, p.channel);
+        entry.u32(25, p.lineColour).u8(29, p.lineStyle).u8(30, p.lineWidth);
+        entry.u32(31, p.markerColour).u8(35, p.markerShape).u8(36, p.markerSize);
+        if (!p.operations.isEmpty()) entry.bytes(37, p.operations.left(316));
+        record.trail(entry.data());
+    }
+    record.trail(screenfile::pictureBlock(h.picture));
+    return record.bytes();
+}
+
 } // namespace chartrecords

@@ -246,4 +246,40 @@ struct Level {
 };
 QByteArray levelChartRecord(const Level &l);
 
+// The history trend chart (type 49): a logging block's samples, one trace per pen.
+struct HistoryPen {
+    uint16_t flags = 0; // bits 4-7 statistics written, bit 8 steps
+    devrec::Tag statistics;
+    int16_t channel = 0;
+    uint32_t lineColour = 0xFF000000;
+    uint8_t lineStyle = 0, lineWidth = 1;
+    uint32_t markerColour = 0xFF000000;
+    uint8_t markerShape = 1, markerSize = 3;
+    QByteArray operations; // 316 bytes when set
+};
+
+struct HistoryTrend {
+    QRect part{0, 0, 200, 150};
+    QRect plot{20, 10, 160, 120}; // page coordinates
+    uint32_t fill = 0xFFFFFFFF, frame = 0xFF000000, cursor = 0xFF0000FF;
+    uint8_t frameStyle = 0, frameWidth = 1, cursorStyle = 0, cursorWidth = 1;
+    uint8_t security = 0;
+    uint32_t options = 0x800; // lines, scroll mode, time from left to right
+    devrec::Tag cursorTime, startTime, endTime, fileSelect;
+    uint8_t verticalGrid = 0, horizontalGrid = 0;
+    uint32_t verticalGridColour = 0xFF808080, horizontalGridColour = 0xFF808080;
+    Scale46 scale;
+    Range range;
+    // Reference lines: styles, widths, show and from-device bits as one word.
+    uint32_t referenceBits = 0;
+    uint32_t referenceColours[3] = {0, 0, 0};
+    devrec::Tag referenceTags[3];
+    double referenceValues[3] = {0, 0, 0};
+    uint16_t blockId = 1;
+    uint16_t points = 10;
+    QList<HistoryPen> pens;
+    QByteArray picture;
+};
+QByteArray historyTrendChartRecord(const HistoryTrend &h);
+
 } // namespace chartrecords

@@ -3,7 +3,8 @@
 // a clock, with parts a newcomer can drive off-line: buttons that change pages and set, reset
 // and hold internal bits, lamps on those bits, a numeric input typed through the number keypad
 // and a numeric display of the word it writes, a logging block that samples two internal words
-// periodically and a page listing its samples; a background macro counting seconds into an
+// periodically and a page listing its samples and plotting them on a history trend chart with
+// hold, cursor, page and zoom buttons; a background macro counting seconds into an
 // internal word with a button macro that resets it; an alarm history group on the two bits with a
 // page showing it and buttons for its cursor, check and reset; a page that needs security level 1
 // with the password table that gives it ("1111"); comments in two text sets shown by a bit comment,
@@ -678,9 +679,63 @@ QByteArray loggingList(QRect r) {
     return w.bytes();
 }
 
+// Block 1's samples as two traces over the last 60 samples, with a scale and grid; the
+// buttons beside it hold a snapshot and browse it.
+QByteArray loggingTrend(QRect r) {
+    chartrecords::HistoryTrend h;
+    h.part = r;
+    h.plot = QRect(r.x() + 50, r.y() + 8, r.width() - 60, r.height() - 34);
+    h.fill = colour(255, 255, 255);
+    h.frame = colour(60, 60, 60);
+    h.cursor = colour(200, 40, 40);
+    h.cursorStyle = 1;
+    // Unsigned words, lines, scale, time left to right, fill, both grids.
+    h.options = 0x1 | 0x80 | 2u << 10 | 1u << 12 | 1u << 14 | 1u << 15;
+    h.verticalGrid = 5;
+    h.horizontalGrid = 4;
+    h.verticalGridColour = h.horizontalGridColour = colour(200, 200, 200);
+    h.scale.fontSize = 11;
+    h.scale.colour = colour(60, 60, 60);
+    h.scale.yTicks = 6;
+    h.scale.yLabels = 3;
+    h.scale.yBottom = 0;
+    h.scale.yTop = 1000;
+    h.range.minimum = 0;
+    h.range.maximum = 1000;
+    h.blockId = 1;
+    h.points = 60;
+    const uint32_t colours[] = {colour(90, 140, 210), colour(230, 150, 40)};
+    for (int16_t c = 0; c < 2; ++c) {
+        chartrecords::HistoryPen pen;
+        pen.channel = c;
+        pen.lineColour = pen.markerColour = colours[c];
+        pen.lineWidth = 2;
+        h.pens.append(pen);
+    }
+    return chartrecords::historyTrendChartRecord(h);
+}
+
+// A button sending history trend command 11800 + code.
+QByteArray trendButton(QRect r, uint16_t code, const QString &caption) {
+    buttonrec::Button b = buttonAt(r);
+    b.group = 6;
+    b.subcode = code;
+    return b.record(facePicture(r.size(), caption, colour(215, 205, 235), true),
+                    facePicture(r.size(), caption, colour(215, 205, 235), false));
+}
+
 QByteArray loggingPage() {
     ScreenFileWriter page = pageFrame(QStringLiteral("Logging of HD100 and HD101"), colour(90, 60, 130));
-    page.add(loggingList(QRect(40, 70, 720, 290)));
+    page.add(loggingList(QRect(40, 70, 720, 150)));
+    page.add(loggingTrend(QRect(40, 226, 560, 150)));
+    const struct {
+        uint16_t code;
+        const char *caption;
+    } buttons[] = {{0, "Hold"},   {1, "Live"},   {2, "Cursor <"}, {3, "Cursor >"},
+                   {7, "Page <"}, {6, "Page >"}, {8, "Zoom in"},  {9, "Zoom out"}};
+    for (int i = 0; i < 8; ++i)
+        page.add(trendButton(QRect(610 + (i % 2) * 78, 226 + (i / 2) * 38, 72, 34), buttons[i].code,
+                             QString::fromLatin1(buttons[i].caption)));
     page.add(textRecord(QRect(40, 380, 720, 30), QStringLiteral("Page 4 of %1").arg(kPageCount), 18));
     addLiveParts(page, 4);
     page.add(pageButton(QRect(16 + 6 * 110, 446, 100, 30), kChartsPage));
