@@ -1,0 +1,3 @@
+#include "ladder/laddergrid.h"
+
+void LadderModel::fitRowsToScreen() {}
