@@ -27,7 +27,8 @@ LadderModel::~LadderModel() = default;
 
 int LadderModel::rangeMax(int from, int to, const int array[]) {
     int m = 0;
-    for (int i = std::max(from, 0); i < to; ++i) m = std::max(m, array[i]);
+    for (int i = std::max(from, 0); i < to; ++i)
+        m = std::max(m, array[i]);
     return m;
 }
 
@@ -49,8 +50,10 @@ void LadderModel::clearGrid() {
 void LadderModel::clearLadder() {
     lineFnc.fill(-1);
     lineStep.fill(0);
-    for (QString &s : lineMnemonic) s.clear();
-    for (QString &s : lineOperand) s.clear();
+    for (QString &s : lineMnemonic)
+        s.clear();
+    for (QString &s : lineOperand)
+        s.clear();
     clearGrid();
 }
 
@@ -64,8 +67,10 @@ void LadderModel::loadProgramLines() {
 void LadderModel::loadProgramLines(const QStringList &lineTexts) {
     lineFnc.fill(-1);
     lineStep.fill(0);
-    for (QString &s : lineMnemonic) s.clear();
-    for (QString &s : lineOperand) s.clear();
+    for (QString &s : lineMnemonic)
+        s.clear();
+    for (QString &s : lineOperand)
+        s.clear();
     int i = -1;
     for (const QString &text : lineTexts) {
         const QStringList parts = text.split(blanks(), Qt::SkipEmptyParts);
@@ -107,7 +112,8 @@ bool LadderModel::isFlowHead(int line) const {
 
 bool LadderModel::findFirstRung(int step) {
     int first = 0;
-    while (first < kLines && lineMnemonic[first] == QLatin1String("NOP")) ++first;
+    while (first < kLines && lineMnemonic[first] == QLatin1String("NOP"))
+        ++first;
     if (first >= kLines || lineMnemonic[first].isEmpty()) return false;
 
     static const char *const outputs[] = {"OUT", "PLS", "PLF", "SET", "RST",
@@ -298,7 +304,8 @@ Converter::Step Converter::rungStartLine(int &h) {
             if (h + 1 >= kWork) return Step::Bound;
             h += 1;
             lineRow[h] = 0;
-            lineColumn[h] = lineColumn[h - 1] + width(h) + (applied(h - 1) && h - 1 == blockLine[blockDepth] ? 2 : 0);
+            lineColumn[h] =
+                lineColumn[h - 1] + width(h) + (applied(h - 1) && h - 1 == blockLine[blockDepth] ? 2 : 0);
             if (!validAt(h)) return Step::Bound;
         }
     } else {
@@ -479,7 +486,8 @@ Converter::Step Converter::stackLine(int h) {
     lineColumn[h] = col(p);
     if (!validAt(h)) return Step::Bound;
     const int top = isFree(row(p - 1), col(p - 1)) ? row(p) : row(p) - 1;
-    for (int y = top; y <= lineRow[h] - 1; ++y) setDown(y, lineColumn[h]);
+    for (int y = top; y <= lineRow[h] - 1; ++y)
+        setDown(y, lineColumn[h]);
     blockLine[blockDepth] = h;
     if (mn(h) == QLatin1String("MPP")) mpsDepth -= 1;
     return Step::Next;
@@ -499,7 +507,8 @@ Converter::Step Converter::outputLine(int &h) {
         setDown(row(h - 1), col(h - 1) - 1);
     }
     setKind(lineRow[h], lineColumn[h], Coil);
-    while (h < kWork && h + 1 < kLines && mn(h + 1) == QLatin1String("NOP")) h += 1;
+    while (h < kWork && h + 1 < kLines && mn(h + 1) == QLatin1String("NOP"))
+        h += 1;
     if (h >= kWork || h + 1 >= kLines || mn(h + 1).isEmpty()) {
         d.rowCount = maxOf(0, h + 1, lineRow) + 1;
         newRung = true;
@@ -514,7 +523,8 @@ Converter::Step Converter::convertLine(int &h) {
     if (startsRungHere(h)) return rungStartLine(h);
     if (m.startsWith(QLatin1String("OR"))) return orLine(h);
     if (isSeries(h)) return seriesLine(h);
-    if (m == QLatin1String("MPS") || m == QLatin1String("MRD") || m == QLatin1String("MPP")) return stackLine(h);
+    if (m == QLatin1String("MPS") || m == QLatin1String("MRD") || m == QLatin1String("MPP"))
+        return stackLine(h);
     return outputLine(h);
 }
 
@@ -535,7 +545,8 @@ void Converter::drawJoin(int r, int rowsUp, int left, int right, int leftFill, i
     if (leftFill == 0 && rightFill == 0) return;
     const int y = leftFill != 0 ? r - rowsUp : r;
     const int n = leftFill != 0 ? leftFill : rightFill;
-    for (int i = 0; i < n; ++i) setKind(y, right - i, HorizontalLine);
+    for (int i = 0; i < n; ++i)
+        setKind(y, right - i, HorizontalLine);
 }
 
 void Converter::drawJoins() {
