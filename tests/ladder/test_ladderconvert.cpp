@@ -276,6 +276,11 @@ private slots:
             wide.applied("AND=", 232, {"D0", "K1"});
         wide.line("OUT", "Y0");
         QTest::newRow("comparisons past column 255") << wide;
+        Program marked = withRungsBefore().line("LD", "X2").line("MPS").line("AND", "X3").line("OUT", "Y2");
+        marked.line("OUT", "Y3").line("MPP");
+        for (int i = 0; i < 13; ++i)
+            marked.line("LD", QStringLiteral("X%1").arg(i));
+        QTest::newRow("outputs before the bound") << marked;
         Program stray = withRungsBefore().line("LD", "X0").line("MPP").line("OUT", "Y0");
         QTest::newRow("MPP without MPS") << stray;
     }
@@ -283,9 +288,12 @@ private slots:
         QFETCH(Program, program);
         const QStringList grid = convert(program);
         QCOMPARE(grid, QStringList{"   0 . -X100 " + lines(12) + " (Y100)"});
+        // Nothing of the cut rung is left in the grid, not even its outputs' marks.
         for (int r = 0; r < LadderModel::kGridRows; ++r)
-            for (int c = 0; c < LadderModel::kGridColumns; ++c)
+            for (int c = 0; c < LadderModel::kGridColumns; ++c) {
                 QVERIFY(model->cellLine[r][c] < 4);
+                if (r >= 2) QVERIFY(model->cellKind[r][c] == -1 && !model->cellDown[r][c]);
+            }
     }
 };
 
