@@ -5,6 +5,9 @@
 #include "ladderdump.h"
 
 #include "core/notify.h"
+#include "ladder/instructiontables.h"
+#include "ladder/ladderlink.h"
+#include "ladder/programdecoder.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -91,6 +94,28 @@ private slots:
         QCOMPARE(model->lineStep[255], 255);
         model->loadProgramLines({QStringLiteral("0 LD X1")});
         QVERIFY(model->lineMnemonic[1].isEmpty());
+    }
+
+    void decodedBlockConverts() {
+        // Program words through the decoder's line texts into the grid.
+        ladder::tableFolder() =
+            qEnvironmentVariable("PANELSIM_SOURCE_DIR") + QStringLiteral("/assets/sys_language/");
+        plcFamily = ladder::FX3U;
+        const int words[] = {0x2400, 0x0218, 0x8064, 0x8000, 0x8614, 0x8600, 0x2400, 0xC500, 0x000F};
+        QByteArray block;
+        for (int i = 0; i < 256; ++i) {
+            const int w = i < int(std::size(words)) ? words[i] : 0xFFFF;
+            block += ladder::hex(unsigned(w & 0xFF), 2) + ladder::hex(unsigned(w >> 8), 2);
+        }
+        ProgramDecoder decoder;
+        decoder.decodeBlock(block, 0);
+        model->loadProgramLines(decoder.lineTexts);
+        model->firstLine = 0;
+        model->convertToLadder();
+        QCOMPARE(ladderdump::dump(*model, 15),
+                 (QStringList{"   0 . -X0 " + lines(10) + " [MOV:K100,D10 K100 ]D10",
+                              "   6 . -X0 " + lines(12) + " (Y0)", "   8 . " + lines(13) + " [END"}));
+        QCOMPARE(model->endStep, 8);
     }
 
     void rungShapes_data() {
