@@ -80,7 +80,8 @@ public:
     int firstLine = 0;
     // The step of END once END was converted, else -1.
     int endStep = -1;
-    // Grid rows in use.
+    // Grid rows in use; when the block ended inside a rung (which is left out), the index of the
+    // last row of the rung before it.
     int rowCount = 0;
     // Columns shown per row, the label column included (15 on the 800-pixel screen, else 6).
     int screenColumns = 15;
@@ -91,7 +92,9 @@ public:
     // Chooses `firstLine` for a block read for `step` (its first step was step - 127); false
     // with a "Caution" box when no rung begins early enough.
     bool findFirstRung(int step);
-    // Builds the grid from `firstLine` and fits it to `screenColumns`.
+    // Builds the grid from `firstLine` and fits it to `screenColumns`. A `firstLine` of -1, or one
+    // chosen in a block with another first step, starts at line 0 and is set to 0. A rung that
+    // passes the working bounds ends the conversion before it, as a block that ends there.
     void convertToLadder();
     // Breaks, aligns and compacts the converted rows for the shown width.
     void fitRowsToScreen();
