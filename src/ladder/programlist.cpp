@@ -1,6 +1,7 @@
 #include "ladder/programlist.h"
 
 #include "core/globals.h"
+#include "ladder/monitorthread.h"
 #include "platform/serialmap.h"
 #include "screen/standbytimer.h"
 #include "sysmenu/menulinks.h"
@@ -95,7 +96,13 @@ ProgramList::ProgramList(QWidget *parent) : SetupPage(parent) {
     monitorTimer = new QTimer(this);
 }
 
-ProgramList::~ProgramList() = default;
+ProgramList::~ProgramList() {
+    // A thread still serving this list must be done with it before it goes.
+    if (monitorThread && monitorThread->client() == static_cast<MonitorClient *>(this)) {
+        monitorOn = false;
+        joinMonitorThread();
+    }
+}
 
 QString ProgramList::statusText(const QString &mode) {
     return QStringLiteral("[PROGRAM LIST]").rightJustified(25) + mode.rightJustified(10);

@@ -3,6 +3,7 @@
 // COM1 or COM2 programming port, reads the program in blocks of 256 steps and shows the block
 // as instruction-list lines under a status line.
 #include "ladder/ladderlink.h"
+#include "ladder/monitorthread.h"
 #include "ladder/programdecoder.h"
 #include "sysmenu/setuppage.h"
 
@@ -21,7 +22,7 @@ class QPushButton;
 class QTimer;
 class QXmlStreamReader;
 
-class ProgramList : public SetupPage, public ProgramDecoder {
+class ProgramList : public SetupPage, public ProgramDecoder, public MonitorClient {
     Q_OBJECT
 public:
     explicit ProgramList(QWidget *parent = nullptr);
@@ -89,6 +90,15 @@ public:
     void clearEntry();
     QString keyCaption(int id) const;
     void stopListMonitor();
+
+    // The list monitor as the monitor thread's client.
+    bool monitorRunFlag() const override { return monitorOn; }
+    bool monitorRequestFlag() const override { return monitorRequest; }
+    void monitorReadOnce() override;
+    void clearMonitorRequest() override { monitorRequest = false; }
+    void stopMonitoringForReset() override;
+    // Closes the port the type check left open (project reset).
+    void closeLadderPort() { m_session.reset(); }
 
     // Operand checks: whether entry key `id` may act now, and whether the entered device exists
     // in the detected family. Refusals are silent.

@@ -459,20 +459,6 @@ void ProgramList::endListMonitor() {
     setReadMode();
 }
 
-void ProgramList::stopListMonitor() {
-    monitorOn = false;
-    monitorTimer->stop();
-    // The thread ends once it sees monitoring off; the port is ours again only after that.
-    if (monitorThread)
-        while (monitorThread->isRunning() && plcFamily != ladder::NoPlc)
-            monitorThread->wait(10);
-}
-
-void ProgramList::armListMonitor() {
-    monitorRequest = true;
-    if (monitorThread && !monitorThread->isRunning()) monitorThread->start();
-}
-
 void ProgramList::showLadderView() {
     appliedFlag = doubleFlag = pulseFlag = false;
     entryActive = moreOperands = stepSearch = operandEdit = false;

@@ -4,6 +4,7 @@
 #include "core/params.h"
 #include "core/parseeditorthread.h"
 #include "core/plcreadthread.h"
+#include "ladder/monitorthread.h"
 #include "macro/macrosystem.h"
 #include "core/screengeometry.h"
 #include "parts/operating/touchfunctions.h"
@@ -85,6 +86,9 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     if (!projectRoadHooks().createMacroEngine)
         projectRoadHooks().createMacroEngine = macrosystem::createForProject;
     bindDeviceMonitor(this);
+    // The ladder tools' monitoring ends, and its thread is joined, before a reset goes near a port.
+    if (!projectRoadHooks().releaseProjectObjects)
+        projectRoadHooks().releaseProjectObjects = stopLadderMonitoringForReset;
 
     connect(statusBar(), &QStatusBar::messageChanged, this, &MainWindow::messageShow);
     // The system menu's language switch serves the language menu too: a parentless, never shown
