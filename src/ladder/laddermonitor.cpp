@@ -130,15 +130,10 @@ bool LadderMonitor::hasQuote(const QString &text) const {
 }
 
 void LadderMonitor::hideWaitingBox() {
+    if (!m_waitingShown) return;
+    m_waitingShown = false;
     HMI_MessageBox *box = globalMessageBox;
-    if (!box) return;
-    // The box is a widget of the GUI thread; a read on the monitor thread asks it to hide.
-    QMetaObject::invokeMethod(
-        box,
-        [box] {
-            if (box->isVisible() && box->text() == QLatin1String(kWaiting)) box->hide();
-        },
-        Qt::AutoConnection);
+    if (box && box->isVisible() && box->text() == QLatin1String(kWaiting)) box->hide();
 }
 
 void LadderMonitor::stopMonitor() {
@@ -147,10 +142,8 @@ void LadderMonitor::stopMonitor() {
     if (monitorThread && monitorThread->client() == this) joinMonitorThread();
     readPending = false;
     // A start that never got its first read must not leave the buttons locked.
-    if (busy) {
-        busy = false;
-        hideWaitingBox();
-    }
+    busy = false;
+    hideWaitingBox();
 }
 
 void LadderMonitor::stopMonitoringForReset() {
@@ -342,6 +335,7 @@ void LadderMonitor::FunButton_Mon() {
         box->setText(QString::fromLatin1(kWaiting), true);
         box->show();
         box->raise();
+        m_waitingShown = true;
     }
     busy = true;
     startMonitor();
@@ -419,13 +413,13 @@ void LadderMonitor::startMonitor() {
 }
 
 void LadderMonitor::updateMonitor() {
+    // The first read is in: "Please waiting!!" goes.
+    if (!busy) hideWaitingBox();
     if (!monitoring && !threadRunning()) {
         // A read that failed ended the monitoring on the monitor thread.
         monitorTimer->stop();
-        if (busy) {
-            busy = false;
-            hideWaitingBox();
-        }
+        busy = false;
+        hideWaitingBox();
         update();
         return;
     }

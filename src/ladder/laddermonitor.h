@@ -165,6 +165,8 @@ private:
     std::uint64_t m_requestGeneration = 0;
     std::array<Slot, ladder::kMonitorEntries> m_slots{};
     QString m_quote;
+    // "Please waiting!!" was put up by this page and is still to be taken down.
+    bool m_waitingShown = false;
 };
 
 // The one ladder view, while the menu exists.

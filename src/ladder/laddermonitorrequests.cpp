@@ -281,10 +281,8 @@ void LadderMonitor::readLadderBatch() {
         failRead();
     }
     session.close();
-    if (busy) {
-        hideWaitingBox();
-        busy = false;
-    }
+    // The page's timer hides "Please waiting!!" once it sees this.
+    busy = false;
 }
 
 void LadderMonitor::readLadderDevices() {
@@ -337,10 +335,8 @@ void LadderMonitor::readLadderDevices() {
         storeValues(generation, request, values, shows);
     }
     session.close();
-    if (busy) {
-        hideWaitingBox();
-        busy = false;
-    }
+    // The page's timer hides "Please waiting!!" once it sees this.
+    busy = false;
 }
 
 void LadderMonitor::monitorReadOnce() {
