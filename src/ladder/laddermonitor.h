@@ -149,6 +149,7 @@ private:
     };
     struct Request {
         QByteArray batchFrame;
+        int batchReplyLength = 0;
         std::vector<QByteArray> deviceFrames;
         std::vector<std::uint8_t> deviceBitIndex;
         int first = 0;
@@ -163,6 +164,8 @@ private:
     void failRead();
     mutable std::mutex m_requestMutex;
     std::uint64_t m_requestGeneration = 0;
+    // The whole reply the batch request asks for: STX, its digits, ETX and the sum.
+    int m_batchReplyLength = 0;
     std::array<Slot, ladder::kMonitorEntries> m_slots{};
     QString m_quote;
     // "Please waiting!!" was put up by this page and is still to be taken down.

@@ -118,6 +118,7 @@ void LadderMonitor::buildBatchMonitorRequest() {
     frame += ladder::kStx;
     frame += "F500";
     int items = 0;
+    int replyDigits = 0;
     for (int i = batchFirstEntry; i < batchEndEntry; ++i) {
         const ladder::LadderMonitorEntry &entry = monitorTable[std::size_t(i)];
         Slot &slot = m_slots[std::size_t(i)];
@@ -142,6 +143,7 @@ void LadderMonitor::buildBatchMonitorRequest() {
         if (items + n > kMaxBatchItems || frame.size() + add.size() + kFrameTail > batchFrameSize) continue;
         frame += add;
         items += n;
+        replyDigits += entry.kind == ladder::BitDevice || ladder::digitGroup(entry.kind) ? n : 4 * n;
         slot.included = true;
         cellShowsNumber[std::size_t(slot.shownRow)][std::size_t(slot.column)] =
             entry.kind == ladder::BitDevice ? 0 : 1;
@@ -149,6 +151,7 @@ void LadderMonitor::buildBatchMonitorRequest() {
     frame.replace(3, 2, ladder::hex(unsigned(items), 2));
     ladderBatchFrame = closeFrame(frame);
     ladderBatchLength = int(ladderBatchFrame.size());
+    m_batchReplyLength = 1 + replyDigits + kFrameTail;
 }
 
 void LadderMonitor::buildDeviceRequests() {
@@ -192,6 +195,7 @@ LadderMonitor::Request LadderMonitor::takeRequest(std::uint64_t *generation) con
     *generation = m_requestGeneration;
     Request request;
     request.batchFrame = ladderBatchFrame;
+    request.batchReplyLength = m_batchReplyLength;
     request.deviceFrames = deviceFrames;
     request.deviceBitIndex = deviceBitIndex;
     request.first = batchFirstEntry;
@@ -235,7 +239,10 @@ void LadderMonitor::readLadderBatch() {
                     cell = 0;
     }
     bool cancelled = false;
-    const QByteArray reply = exchange(session, request.batchFrame, batchReplySize, &cancelled);
+    // A screen of digit groups asks for more than the usual reply size; the read waits for all
+    // of it, so the reply is never cut short.
+    const int replyLength = std::max<int>(batchReplySize, request.batchReplyLength);
+    const QByteArray reply = exchange(session, request.batchFrame, replyLength, &cancelled);
     if (!reply.isEmpty()) {
         const int n = std::max(request.end - request.first, 0);
         std::vector<int> values(std::size_t(n), -1);
