@@ -103,4 +103,12 @@ public:
     void clearLadder();
     // Empties the grid only.
     void clearGrid();
+
+    // A P or I pointer line; and an applied flow instruction that stands as a rung of its own.
+    bool isPointerLabel(int line) const;
+    bool isFlowHead(int line) const;
+
+private:
+    // The first step of the block `findFirstRung` chose `firstLine` in.
+    int m_firstLineBlockStep = -1;
 };
