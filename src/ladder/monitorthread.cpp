@@ -17,7 +17,16 @@ constexpr int kLadderViewPage = 23;
 constexpr std::chrono::milliseconds kIdleCheck{250};
 
 std::atomic<MonitorClient *> ladderClient{nullptr};
+std::atomic<MonitorClient *> listClient{nullptr};
 } // namespace
+
+void setListMonitorClient(MonitorClient *client) {
+    listClient = client;
+}
+
+MonitorClient *listMonitorClient() {
+    return listClient.load();
+}
 
 void setLadderMonitorClient(MonitorClient *client) {
     ladderClient = client;
@@ -46,7 +55,7 @@ void MonitorThread::serve() {
     if (stack && stack->currentIndex() == kLadderViewPage)
         chosen = ladderMonitorClient();
     else
-        chosen = programList();
+        chosen = listMonitorClient();
     if (!chosen) return;
     m_client = chosen;
     m_serving = true;
@@ -119,11 +128,12 @@ bool monitorReadCancelled() {
 }
 
 void stopLadderMonitoringForReset() {
-    if (ProgramList *list = programList()) list->stopMonitoringForReset();
+    if (MonitorClient *list = listMonitorClient()) list->stopMonitoringForReset();
     if (MonitorClient *view = ladderMonitorClient()) view->stopMonitoringForReset();
     if (monitorThread && monitorThread->isRunning()) {
         monitorThread->requestInterruption();
         monitorThread->join();
     }
+    if (auto *list = dynamic_cast<ProgramList *>(listMonitorClient())) list->closeLadderPort();
     if (ProgramList *list = programList()) list->closeLadderPort();
 }

@@ -42,9 +42,11 @@ protected:
 };
 
 // The ladder view registers itself here when it is made and unregisters (null) when it goes,
-// after it has stopped its monitoring. The program list is found through programList().
+// after it has stopped its monitoring. The program list does the same with its own slot.
 void setLadderMonitorClient(MonitorClient *client);
 MonitorClient *ladderMonitorClient();
+void setListMonitorClient(MonitorClient *client);
+MonitorClient *listMonitorClient();
 
 class MonitorThread : public QThread {
     Q_OBJECT

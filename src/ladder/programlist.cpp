@@ -94,6 +94,7 @@ ProgramList::ProgramList(QWidget *parent) : SetupPage(parent) {
     showKeyPage();
     connect(keyGroup, &QButtonGroup::idClicked, this, &ProgramList::show_IL);
     monitorTimer = new QTimer(this);
+    setListMonitorClient(this);
 }
 
 ProgramList::~ProgramList() {
@@ -102,6 +103,7 @@ ProgramList::~ProgramList() {
         monitorOn = false;
         joinMonitorThread();
     }
+    if (listMonitorClient() == static_cast<MonitorClient *>(this)) setListMonitorClient(nullptr);
 }
 
 QString ProgramList::statusText(const QString &mode) {
