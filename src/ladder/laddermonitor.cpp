@@ -28,6 +28,9 @@ constexpr int kProgramSteps = 8000;
 constexpr int kBlockBack = 127;
 constexpr int kUpSearchLine = 128;
 constexpr int kBlockSteps = 256;
+// Where the view looks for the program list's top line when the list switches to it.
+constexpr int kListSearchRows = 127;
+constexpr int kListSearchColumns = 5;
 
 const char *const kWaiting = "Please waiting!!";
 
@@ -362,7 +365,7 @@ bool LadderMonitor::buildMonitorTable() {
             entry.device = text;
             entry.row = std::uint8_t(r);
             entry.column = std::uint8_t(c);
-            const int line = cellLine[r][c];
+            const int line = cellLine[r][c] >= 0 ? cellLine[r][c] : boxLineOf(r, c);
             const int fnc = line >= 0 && line < kLines ? lineFnc[std::size_t(line)] : -1;
             if (((fnc != -1 && fnc != 150) || out) && timerOrCounter) entry.kind = ladder::CurrentValue;
         }
@@ -376,6 +379,46 @@ bool LadderMonitor::buildMonitorTable() {
     else
         resolveMonitorAddresses();
     return plcFamily != ladder::NoPlc;
+}
+
+int LadderMonitor::boxLineOf(int row, int column) const {
+    // An operand cell has no line of its own: it belongs to the box on its left, which may
+    // stand on an earlier row when the operands continue behind a marker.
+    const int nc = std::clamp(int(screenColumns), 2, kGridColumns);
+    int r = row;
+    int c = column - 1;
+    for (int hops = 0; hops < kGridRows; ++hops) {
+        while (c >= 1 && cellKind[r][c] != BoxStart && !(c == 1 && cellKind[r][c] == RowContinuation))
+            --c;
+        if (c < 1) return -1;
+        if (cellKind[r][c] == BoxStart) return cellLine[r][c];
+        const QString &marker = cellMnemonic[r][1];
+        int above = r - 1;
+        while (above >= 0 &&
+               !(cellKind[above][nc - 1] == RowContinuation && cellMnemonic[above][nc - 1] == marker))
+            --above;
+        if (above < 0) return -1;
+        r = above;
+        c = nc - 2;
+    }
+    return -1;
+}
+
+void LadderMonitor::showFromList(int step, int listLines) {
+    loadProgramLines();
+    convertToLadder();
+    const int lines = std::clamp(listLines, 0, int(kLines));
+    for (int i = 0; i < lines; ++i) {
+        if (lineStep[std::size_t(i)] != step) continue;
+        int found = -1;
+        for (int r = 0; r < kListSearchRows; ++r)
+            for (int c = 1; c <= kListSearchColumns; ++c)
+                if (cellLine[r][c] == i) found = r;
+        if (found >= 0) topRow = found;
+        break;
+    }
+    cursorColumn = 0;
+    update();
 }
 
 void LadderMonitor::startMonitor() {

@@ -73,6 +73,10 @@ public:
     std::array<std::array<std::atomic<int>, kMaxShownColumns>, kMaxShownRows> cellValue{};
     std::array<std::array<std::atomic<std::uint8_t>, kMaxShownColumns>, kMaxShownRows> cellShowsNumber{};
 
+    // The program list switches to the view: its block converted, the view at the row that
+    // holds the list's top line (`step`, among the list's first `listLines` lines).
+    void showFromList(int step, int listLines);
+
     // Navigation and monitoring.
     void stopMonitor();
     void locateStep(int step);
@@ -136,6 +140,8 @@ private:
     void selectEntries(int first, int last);
     void hideWaitingBox();
     bool hasQuote(const QString &text) const;
+    // The line of the box whose operand a cell holds; -1 when none.
+    int boxLineOf(int row, int column) const;
 
     // The requests and the read share these; a request is rebuilt only while no read runs.
     // A read works on a copy of the requests taken under the lock, and stores its values only

@@ -1,5 +1,6 @@
 #include "ladder/instructiontables.h"
 #include "ladder/monitorthread.h"
+#include "ladder/laddermonitor.h"
 #include "ladder/programlist.h"
 #include "screen/standbytimer.h"
 #include "sysmenu/menulinks.h"
@@ -472,5 +473,6 @@ void ProgramList::showLadderView() {
     groupLetter.clear();
     groupCount.clear();
     digitBuffer.clear();
+    if (LadderMonitor *view = ladderMonitor()) view->showFromList(lineSteps.value(topLine), int(lineSteps.size()));
     if (QStackedWidget *stack = menuSystemStack()) stack->setCurrentIndex(kLadderViewIndex);
 }

@@ -9,6 +9,7 @@
 #include "ladder/laddermonitorfind.h"
 #include "ladder/monitorthread.h"
 #include "ladder/programlist.h"
+#include "ladderdump.h"
 #include "laddermonitorrig.h"
 #include "screen/hmi_messagebox.h"
 #include "screen/screenstate.h"
@@ -382,6 +383,105 @@ private slots:
         QCOMPARE(rig.stack.currentIndex(), 8);
         for (int r = 0; r < rig.list->visibleRows; ++r)
             QCOMPARE(rig.list->rowText(r), QString());
+    }
+
+    // A program of rungs LD X / OUT Y, two steps each, on the PLC; END at `endStep` when given.
+    static void rungProgram(Rig &rig, int steps, int endStep = -1) {
+        std::vector<std::uint16_t> words;
+        for (int s = 0; s < steps; s += 2) {
+            words.push_back(std::uint16_t(0x2400 + (s / 2) % 8));
+            words.push_back(std::uint16_t(0xC500 + (s / 2) % 8));
+        }
+        if (endStep >= 0) words[std::size_t(endStep)] = 0x000F;
+        rig.peer->setSteps(0, words);
+    }
+
+    void enteredFromTheList() {
+        Rig rig;
+        rungProgram(rig, 2000);
+        rig.list->readProgram();
+        rig.list->topLine = 40;
+        rig.stack.setCurrentIndex(22);
+        // OP, then GO on "Ladder Monitor".
+        rig.list->show_IL(6);
+        rig.list->show_IL(29);
+        QCOMPARE(rig.stack.currentIndex(), 23);
+        LadderMonitor &v = *rig.view;
+        QCOMPARE(v.rowCount, 127);
+        QCOMPARE(v.topRow, 20);
+        QCOMPARE(v.rowStep[20], 40);
+        QCOMPARE(v.cellOperand[20][1], QStringLiteral("X4"));
+        QCOMPARE(v.cellOperand[20][14], QStringLiteral("Y4"));
+    }
+
+    void pagingReadsNeighbourBlocks() {
+        Rig rig;
+        rungProgram(rig, 2000);
+        LadderMonitor &v = *rig.view;
+        // A step outside the block: the block 127 steps before it, the view at its row.
+        LadderMonitor::setFindHandler(typeStep(QStringLiteral("300")));
+        v.stepButton->click();
+        QCOMPARE(rig.peer->frames().value(0), ladder::programReadFrame(ladder::FX3U, 173, 0));
+        QCOMPARE(v.rowStep[std::size_t(v.topRow)], 300);
+        QCOMPARE(v.cursorColumn, 1);
+        QCOMPARE(v.lineStep[std::size_t(v.firstLine)], 174);
+        // UP on the block's first row: the block from 127 steps earlier, shown from the row
+        // just above the old first row.
+        rig.peer->clearFrames();
+        v.topRow = 0;
+        v.upButton->click();
+        QCOMPARE(rig.peer->frames().value(0), ladder::programReadFrame(ladder::FX3U, 47, 0));
+        QCOMPARE(v.rowStep[std::size_t(v.topRow)], 172);
+        // DOWN on the last page: the block from the last row's step, shown from its first row.
+        rig.peer->clearFrames();
+        v.topRow = v.rowCount - v.screenRows;
+        const int last = v.rowStep[std::size_t(v.rowCount - 1)];
+        v.downButton->click();
+        QCOMPARE(rig.peer->frames().value(0), ladder::programReadFrame(ladder::FX3U, last, 0));
+        QCOMPARE(v.topRow, 0);
+        QCOMPARE(v.rowStep[0], last);
+    }
+
+    void downStopsAtEnd() {
+        Rig rig;
+        rungProgram(rig, 200, 40);
+        LadderMonitor &v = *rig.view;
+        LadderMonitor::setFindHandler(typeStep(QStringLiteral("2")));
+        v.stepButton->click();
+        QCOMPARE(v.endStep, 40);
+        QCOMPARE(v.rowCount, 21);
+        v.topRow = v.rowCount - v.screenRows;
+        rig.peer->clearFrames();
+        v.downButton->click();
+        QCOMPARE(v.topRow, 7);
+        QVERIFY(rig.peer->frames().isEmpty());
+        // A step past END shows the END row.
+        LadderMonitor::setFindHandler(typeStep(QStringLiteral("150")));
+        v.stepButton->click();
+        QCOMPARE(v.topRow, 20);
+        QCOMPARE(v.cursorColumn, 14);
+        QCOMPARE(v.cellMnemonic[20][14], QStringLiteral("END"));
+        QVERIFY(rig.peer->frames().isEmpty());
+    }
+
+    void boxOperandsOfTimersAreValues() {
+        Rig rig;
+        LadderMonitor &v = *rig.view;
+        v.loadProgramLines(ladderdump::Program()
+                               .line("LD", "X0")
+                               .applied("MOV", 12, {"T0", "D0"})
+                               .line("LD", "T1")
+                               .applied("MOV", 12, {"K4M0", "C201"})
+                               .texts());
+        v.firstLine = 0;
+        v.convertToLadder();
+        QVERIFY(v.buildMonitorTable());
+        const QStringList devices{"X0", "T0", "D0", "T1", "K4M0", "C201"};
+        const int kinds[] = {0, 9, 11, 0, 4, 10};
+        for (int i = 0; i < devices.size(); ++i) {
+            QCOMPARE(v.monitorTable[std::size_t(i)].device, devices[i]);
+            QCOMPARE(int(v.monitorTable[std::size_t(i)].kind), kinds[i]);
+        }
     }
 
     void monitorTableKeepsItsFirstCells() {
