@@ -251,6 +251,7 @@ private:
     Step outputLine(int &h);
     void shiftBlock(int from, int to, int rowShift, int columnShift);
     void endAtBound(int h);
+    void clearCutRung();
     void drawJoins();
     void drawJoin(int r, int rowsUp, int left, int right, int leftFill, int rightFill);
     void place(int start);
@@ -537,6 +538,16 @@ void Converter::endAtBound(int h) {
     }
 }
 
+void Converter::clearCutRung() {
+    // The output marks and vertical lines the cut rung left would show as parts of no rung.
+    // Its rows begin at its first line's row; the rungs before it lie above that row.
+    if (!placed(lineLimit)) return;
+    const int from = std::clamp(lineRow[lineLimit], 0, kRows);
+    const std::size_t cells = std::size_t(kRows - from) * kColumns;
+    std::fill_n(d.cellKind[from], cells, -1);
+    std::fill_n(d.cellDown[from], cells, 0);
+}
+
 void Converter::drawJoin(int r, int rowsUp, int left, int right, int leftFill, int rightFill) {
     for (int y = r - 1; y >= r - rowsUp; --y) {
         setDown(y, right);
@@ -642,6 +653,7 @@ void Converter::run(int start) {
         lineLimit = blockLine[0];
         d.rowCount = maxOf(0, blockLine[0], lineRow);
     }
+    if (!newRung) clearCutRung();
     drawJoins();
     place(start);
 }

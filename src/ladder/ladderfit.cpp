@@ -42,6 +42,8 @@ private:
     LadderModel &d;
     const int nc;
     int continuationNumber = 0;
+    // Columns moved and cleared with a row.
+    int usedColumns = kColumns;
 
     bool taken(int r, int c) const { return d.cellKind[r][c] != -1; }
     void clearCell(int r, int c) {
@@ -53,28 +55,48 @@ private:
         if (c < LadderModel::kDoubleWordColumns) d.cellDoubleWord[r][c] = 0;
     }
     void clearRow(int r) {
-        for (int c = 0; c < kColumns; ++c)
-            clearCell(r, c);
+        std::fill_n(d.cellKind[r], usedColumns, -1);
+        std::fill_n(d.cellLine[r], usedColumns, -1);
+        QString *mnemonics = d.cellMnemonic[r], *operands = d.cellOperand[r];
+        for (int c = 0; c < usedColumns; ++c) {
+            mnemonics[c].clear();
+            operands[c].clear();
+        }
+        std::fill_n(d.cellDown[r], usedColumns, 0);
+        std::fill_n(d.cellDoubleWord[r], LadderModel::kDoubleWordColumns, 0);
         d.rowStep[std::size_t(r)] = -1;
     }
     void moveRow(int from, int to, int columns) {
+        std::copy_n(d.cellKind[from], columns, d.cellKind[to]);
+        std::copy_n(d.cellLine[from], columns, d.cellLine[to]);
+        std::copy_n(d.cellDown[from], columns, d.cellDown[to]);
+        QString *mnemonicsFrom = d.cellMnemonic[from], *mnemonicsTo = d.cellMnemonic[to];
+        QString *operandsFrom = d.cellOperand[from], *operandsTo = d.cellOperand[to];
         for (int c = 0; c < columns; ++c) {
-            d.cellKind[to][c] = d.cellKind[from][c];
-            d.cellLine[to][c] = d.cellLine[from][c];
-            d.cellMnemonic[to][c] = std::move(d.cellMnemonic[from][c]);
-            d.cellOperand[to][c] = std::move(d.cellOperand[from][c]);
-            d.cellDown[to][c] = d.cellDown[from][c];
+            mnemonicsTo[c].swap(mnemonicsFrom[c]);
+            operandsTo[c].swap(operandsFrom[c]);
         }
-        for (int c = 0; c < LadderModel::kDoubleWordColumns; ++c)
-            d.cellDoubleWord[to][c] = d.cellDoubleWord[from][c];
+        std::copy_n(d.cellDoubleWord[from], LadderModel::kDoubleWordColumns, d.cellDoubleWord[to]);
         d.rowStep[std::size_t(to)] = d.rowStep[std::size_t(from)];
     }
     // Opens `count` empty rows at `at`; the rows from `at` on move down with their steps.
     void insertRows(int at, int count) {
         for (int r = std::min(d.rowCount, kRows - 1); r >= at; --r)
-            if (r + count < kRows) moveRow(r, r + count, kColumns);
+            if (r + count < kRows) moveRow(r, r + count, usedColumns);
         for (int r = at; r < at + count && r < kRows; ++r)
             clearRow(r);
+    }
+    // The columns that hold anything in the rows the fitting may move: the rest stays empty.
+    int columnsInUse() const {
+        int used = nc;
+        for (int r = 0; r <= d.rowCount && r < kRows; ++r)
+            for (int c = kColumns - 1; c >= used; --c)
+                if (d.cellKind[r][c] != -1 || d.cellDown[r][c] || d.cellLine[r][c] != -1 ||
+                    !d.cellMnemonic[r][c].isEmpty() || !d.cellOperand[r][c].isEmpty()) {
+                    used = c + 1;
+                    break;
+                }
+        return used;
     }
     // A cell's kind, texts, line and vertical line into another.
     void copyCell(int r, int c, int r2, int c2) {
@@ -312,12 +334,15 @@ void Fitter::removeEmptyRows() {
             continue;
         }
         for (int y = i + 1; y < d.rowCount; ++y)
-            moveRow(y, y - 1, nc);
+            moveRow(y, y - 1, usedColumns);
+        // The row left below the last one would otherwise show the last row twice.
+        clearRow(d.rowCount - 1);
         d.rowCount -= 1;
     }
 }
 
 void Fitter::run() {
+    usedColumns = columnsInUse();
     int r2 = 0, c = 0;
     for (int r = 0; r < d.rowCount && r < kRows; ++r) {
         // A row with a step begins a rung; so does the first row of a conversion that began

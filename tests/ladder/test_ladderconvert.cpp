@@ -5,9 +5,15 @@
 #include "ladderdump.h"
 
 #include "core/notify.h"
+#include "ladder/instructiontables.h"
+#include "ladder/ladderlink.h"
+#include "ladder/programdecoder.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 using ladderdump::Program;
 
@@ -88,6 +94,28 @@ private slots:
         QCOMPARE(model->lineStep[255], 255);
         model->loadProgramLines({QStringLiteral("0 LD X1")});
         QVERIFY(model->lineMnemonic[1].isEmpty());
+    }
+
+    void decodedBlockConverts() {
+        // Program words through the decoder's line texts into the grid.
+        ladder::tableFolder() =
+            qEnvironmentVariable("PANELSIM_SOURCE_DIR") + QStringLiteral("/assets/sys_language/");
+        plcFamily = ladder::FX3U;
+        const int words[] = {0x2400, 0x0218, 0x8064, 0x8000, 0x8614, 0x8600, 0x2400, 0xC500, 0x000F};
+        QByteArray block;
+        for (int i = 0; i < 256; ++i) {
+            const int w = i < int(std::size(words)) ? words[i] : 0xFFFF;
+            block += ladder::hex(unsigned(w & 0xFF), 2) + ladder::hex(unsigned(w >> 8), 2);
+        }
+        ProgramDecoder decoder;
+        decoder.decodeBlock(block, 0);
+        model->loadProgramLines(decoder.lineTexts);
+        model->firstLine = 0;
+        model->convertToLadder();
+        QCOMPARE(ladderdump::dump(*model, 15),
+                 (QStringList{"   0 . -X0 " + lines(10) + " [MOV:K100,D10 K100 ]D10",
+                              "   6 . -X0 " + lines(12) + " (Y0)", "   8 . " + lines(13) + " [END"}));
+        QCOMPARE(model->endStep, 8);
     }
 
     void rungShapes_data() {
@@ -276,6 +304,11 @@ private slots:
             wide.applied("AND=", 232, {"D0", "K1"});
         wide.line("OUT", "Y0");
         QTest::newRow("comparisons past column 255") << wide;
+        Program marked = withRungsBefore().line("LD", "X2").line("MPS").line("AND", "X3").line("OUT", "Y2");
+        marked.line("OUT", "Y3").line("MPP");
+        for (int i = 0; i < 13; ++i)
+            marked.line("LD", QStringLiteral("X%1").arg(i));
+        QTest::newRow("outputs before the bound") << marked;
         Program stray = withRungsBefore().line("LD", "X0").line("MPP").line("OUT", "Y0");
         QTest::newRow("MPP without MPS") << stray;
     }
@@ -283,9 +316,94 @@ private slots:
         QFETCH(Program, program);
         const QStringList grid = convert(program);
         QCOMPARE(grid, QStringList{"   0 . -X100 " + lines(12) + " (Y100)"});
+        // Nothing of the cut rung is left in the grid, not even its outputs' marks.
         for (int r = 0; r < LadderModel::kGridRows; ++r)
-            for (int c = 0; c < LadderModel::kGridColumns; ++c)
+            for (int c = 0; c < LadderModel::kGridColumns; ++c) {
                 QVERIFY(model->cellLine[r][c] < 4);
+                if (r >= 2) QVERIFY(model->cellKind[r][c] == -1 && !model->cellDown[r][c]);
+            }
+    }
+
+    void anyLinesStayInsideTheGrid() {
+        // Blocks of lines in any order, on both screen widths, from any start: every cell and
+        // every count the conversion writes stays inside the grid (the sanitizers watch the rest).
+        QRandomGenerator random(56);
+        const char *const basics[] = {"LD",  "LDI", "LDP", "AND", "ANI", "ANDF", "OR",  "ORI",
+                                      "ORB", "ANB", "MPS", "MRD", "MPP", "OUT",  "SET", "RST",
+                                      "INV", "MEP", "P0",  "NOP", "MCR", "STL"};
+        const std::pair<const char *, int> applieds[] = {{"MOV", 12},   {"DMOV", 12}, {"LD=", 224},
+                                                         {"AND>", 233}, {"OR<", 242}, {"ANS", 46},
+                                                         {"FEND", 6},   {"SORT", 69}};
+        auto operands = [&] {
+            QStringList ops;
+            for (int k = int(random.bounded(16)); k > 0; --k)
+                ops << (random.bounded(6) == 0 ? QStringLiteral("D1234567890")
+                                               : QStringLiteral("K%1").arg(k));
+            return ops;
+        };
+
+        for (int round = 0; round < 60; ++round) {
+            Program p;
+            // Half the blocks are well-formed rungs of random shapes and lengths.
+            while (round % 2 == 0 && p.texts().size() < 300) {
+                if (random.bounded(3) == 0)
+                    p.applied("LD=", 224, {"D0", "K1"});
+                else
+                    p.line("LD", "X0");
+                for (int k = int(random.bounded(20)); k > 0; --k) {
+                    switch (random.bounded(7)) {
+                    case 0:
+                        p.line("AND", "X1");
+                        break;
+                    case 1:
+                        p.line("OR", "X2");
+                        break;
+                    case 2:
+                        p.applied("AND<", 236, {"D1", "K2"});
+                        break;
+                    case 3:
+                        p.line("LD", "X3").line("AND", "X4").line("ORB");
+                        break;
+                    case 4:
+                        p.line("LD", "X5").line("OR", "X6").line("ANB");
+                        break;
+                    case 5:
+                        p.line("MPS").line("AND", "X7").line("OUT", "Y1").line("MPP");
+                        break;
+                    default:
+                        p.line("ANI", "X8");
+                        break;
+                    }
+                }
+                for (int k = 1 + int(random.bounded(3)); k > 0; --k) {
+                    if (random.bounded(2))
+                        p.line("OUT", "Y0");
+                    else
+                        p.applied(random.bounded(2) ? "DMOV" : "MOV", 12, operands());
+                }
+            }
+            for (int i = 0; round % 2 == 1 && i < 300; ++i) {
+                if (random.bounded(200) == 0) p.line("END");
+                if (random.bounded(4) == 0) {
+                    const auto &[name, fnc] = applieds[random.bounded(int(std::size(applieds)))];
+                    p.applied(QString::fromLatin1(name), fnc, operands());
+                } else {
+                    p.line(QString::fromLatin1(basics[random.bounded(int(std::size(basics)))]),
+                           QStringLiteral("M%1").arg(i));
+                }
+            }
+            model = std::make_unique<LadderModel>();
+            model->screenColumns = round % 4 < 2 ? 6 : 15;
+            model->loadProgramLines(p.texts());
+            model->firstLine = int(random.bounded(258)) - 1;
+            if (round % 3 == 0) model->findFirstRung(99999);
+            model->convertToLadder();
+            QVERIFY(model->rowCount >= 0 && model->rowCount <= LadderModel::kGridRows);
+            QVERIFY(model->firstLine >= 0 && model->firstLine < LadderModel::kLines);
+            for (int r = 0; r < model->rowCount; ++r)
+                for (int c = 0; c < LadderModel::kGridColumns; ++c)
+                    QVERIFY(model->cellLine[r][c] >= -1 && model->cellLine[r][c] < LadderModel::kLines);
+        }
     }
 };
 

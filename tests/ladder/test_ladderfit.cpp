@@ -161,6 +161,18 @@ private slots:
         QCOMPARE(shown, operandNames(40));
     }
 
+    void droppedRowLeavesNoCopyBelow() {
+        // The emptied branch row goes; the row under the last one stays empty.
+        fitted(Program(contacts(15)).line("OUT", "Y0").line("OUT", "Y1"));
+        QCOMPARE(model->rowCount, 3);
+        for (int c = 0; c < LadderModel::kGridColumns; ++c) {
+            QCOMPARE(model->cellKind[3][c], -1);
+            QVERIFY(model->cellOperand[3][c].isEmpty());
+            QCOMPARE(model->cellLine[3][c], -1);
+        }
+        QCOMPARE(model->rowStep[3], -1);
+    }
+
     void leftwardSearchStopsAtColumnZero() {
         // A row of the rung with no taken cell of its own (a pointer label ends the block on
         // the row below a rung whose branch row is empty).
