@@ -72,7 +72,12 @@ void MonitorThread::wake() {
 
 void MonitorThread::join() {
     wake();
-    if (isRunning() && QThread::currentThread() != this) wait();
+    if (!isRunning() || QThread::currentThread() == this) return;
+    // A thread still serving a client that monitors (not the caller's) would never end: the
+    // caller's own monitoring is not what it serves, so there is nothing to wait for.
+    const MonitorClient *served = m_client.load();
+    if (m_serving && served && served->monitorRunFlag() && !isInterruptionRequested()) return;
+    wait();
 }
 
 void MonitorThread::run() {

@@ -60,7 +60,8 @@ public:
     void serve();
     // The client's flags changed: the thread looks at them now.
     void wake();
-    // GUI thread: wakes the thread and waits until it has finished (no-op when not running).
+    // GUI thread: wakes the thread and waits until it has finished (no-op when not running, and
+    // when the client it serves still has its run flag set: then it is not the caller's).
     void join();
     // Whether the loop serves a client now.
     bool serving() const { return m_serving.load(); }

@@ -97,6 +97,13 @@ struct FakeLadderClient : MonitorClient {
     // Each read waits until it is told to give up (a read that takes long).
     std::atomic<bool> slowReads{false};
     bool resetSeen = false;
+    // Whatever the test's outcome, the thread is done with this object before it goes.
+    ~FakeLadderClient() {
+        run = false;
+        if (monitorThread && monitorThread->client() == static_cast<MonitorClient *>(this))
+            joinMonitorThread();
+        if (ladderMonitorClient() == static_cast<MonitorClient *>(this)) setLadderMonitorClient(nullptr);
+    }
 
     bool monitorRunFlag() const override { return run; }
     bool monitorRequestFlag() const override { return request; }
