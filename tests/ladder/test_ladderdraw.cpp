@@ -87,6 +87,20 @@ private slots:
         QVERIFY(!red(image.pixelColor(177, 36)));
     }
 
+    void smallScreen() {
+        Rig rig({320, 240});
+        for (int r = 0; r < 6; ++r)
+            rung(rig, r, NoContact, QStringLiteral("X%1").arg(r), QStringLiteral("Y%1").arg(r), 2 * r);
+        const QImage image = render(rig, "small");
+        for (int y : {57, 120, 207}) {
+            QVERIFY(red(image.pixelColor(35, y)));
+            QVERIFY(red(image.pixelColor(315, y)));
+        }
+        // Five rows of six columns: the fifth rung's line, and the coil against the right rail.
+        QVERIFY(red(image.pixelColor(50, 18 + 4 * 38 + 19)));
+        QVERIFY(red(image.pixelColor(244, 37)) && red(image.pixelColor(314, 37)));
+    }
+
     void contactAndCoil() {
         Rig rig;
         rung(rig, 0, NoContact, "X0", "Y0", 0);
