@@ -535,6 +535,16 @@ private slots:
             QCOMPARE(v.monitorTable[std::size_t(i)].address, expected[i].address);
         }
         QVERIFY(v.monitorTable[7].device.isEmpty());
+        // A hex constant that happens to hold a D names no device: it is entered but never read.
+        rig.put(6, 12, -1, {}, "H1D", 9);
+        v.rowCount = 7;
+        QVERIFY(v.buildMonitorTable());
+        QCOMPARE(v.monitorTable[7].device, QStringLiteral("H1D"));
+        QVERIFY(!v.monitorTable[7].resolved);
+        QVERIFY(v.monitorTable[6].resolved);
+        v.topRow = 6;
+        v.buildBatchMonitorRequest();
+        QCOMPARE(v.ladderBatchFrame, ladder::frame("F500"));
     }
 };
 
