@@ -1,6 +1,7 @@
 #include "ladder/programlist.h"
 
 #include "core/globals.h"
+#include "ladder/monitorthread.h"
 #include "platform/serialmap.h"
 #include "screen/standbytimer.h"
 #include "sysmenu/menulinks.h"
@@ -93,9 +94,17 @@ ProgramList::ProgramList(QWidget *parent) : SetupPage(parent) {
     showKeyPage();
     connect(keyGroup, &QButtonGroup::idClicked, this, &ProgramList::show_IL);
     monitorTimer = new QTimer(this);
+    setListMonitorClient(this);
 }
 
-ProgramList::~ProgramList() = default;
+ProgramList::~ProgramList() {
+    // A thread still serving this list must be done with it before it goes.
+    if (monitorThread && monitorThread->client() == static_cast<MonitorClient *>(this)) {
+        monitorOn = false;
+        joinMonitorThread();
+    }
+    if (listMonitorClient() == static_cast<MonitorClient *>(this)) setListMonitorClient(nullptr);
+}
 
 QString ProgramList::statusText(const QString &mode) {
     return QStringLiteral("[PROGRAM LIST]").rightJustified(25) + mode.rightJustified(10);

@@ -3,15 +3,19 @@
 // COM1 or COM2 programming port, reads the program in blocks of 256 steps and shows the block
 // as instruction-list lines under a status line.
 #include "ladder/ladderlink.h"
+#include "ladder/monitorthread.h"
 #include "ladder/programdecoder.h"
 #include "sysmenu/setuppage.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QStringList>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QButtonGroup;
 class QColor;
@@ -21,7 +25,39 @@ class QPushButton;
 class QTimer;
 class QXmlStreamReader;
 
-class ProgramList : public SetupPage, public ProgramDecoder {
+// One monitored line of the list: the device its instruction names and its request code.
+struct MonitorEntry {
+    enum Kind : std::uint8_t { Bit = 0, Value = 1, Value32 = 2, Word = 3, Unresolved = 0xFE };
+    // The device's request code: the per-row address characters, or the batch item.
+    QByteArray code = "000000";
+    QString device;
+    std::uint8_t kind = Unresolved;
+    // Index of the line in `lineTexts`; -1 no line.
+    int line = -1;
+    // The device number after index and octal rules (the bit index of a per-row read follows it).
+    int number = 0;
+};
+
+// The list monitor's request as the monitor thread reads it: a copy made by `armListMonitor`.
+struct ListMonitorRequest {
+    struct Item {
+        int row = 0;
+        std::uint8_t kind = MonitorEntry::Bit;
+        // The bit of a word for D100.5 (0..15), -1 for the whole device.
+        int wordBit = -1;
+    };
+    int family = ladder::NoPlc;
+    QByteArray batchFrame;
+    // Per window row: its device read (empty when the row has no device) and the bit within
+    // the byte read (8 = none).
+    std::array<QByteArray, 11> lineFrames;
+    std::array<int, 11> bitIndex{};
+    QList<Item> items;
+    // Changes with every new request: a read made for an older one keeps its states to itself.
+    std::uint64_t generation = 0;
+};
+
+class ProgramList : public SetupPage, public ProgramDecoder, public MonitorClient {
     Q_OBJECT
 public:
     explicit ProgramList(QWidget *parent = nullptr);
@@ -90,6 +126,35 @@ public:
     QString keyCaption(int id) const;
     void stopListMonitor();
 
+    // The list monitor as the monitor thread's client.
+    bool monitorRunFlag() const override { return monitorOn; }
+    bool monitorRequestFlag() const override { return monitorRequest; }
+    void monitorReadOnce() override;
+    void clearMonitorRequest() override { monitorRequest = false; }
+    void stopMonitoringForReset() override;
+    // Closes the port the type check left open (project reset).
+    void closeLadderPort() { m_session.reset(); }
+
+    // The list monitor. Rows monitored: the 11 from `topLine` on, whatever the rows shown.
+    static constexpr int kMonitorEntries = 256;
+    static constexpr int kMonitorRows = 11;
+    static constexpr int kStateRows = 30;
+    std::array<MonitorEntry, kMonitorEntries> monitorEntries;
+    // Per list row: the state last read (written by the monitor thread) and the state last
+    // written into the row's text.
+    std::array<std::atomic<std::uint8_t>, kStateRows> lineStates{};
+    std::array<std::uint8_t, kStateRows> shownStates{};
+    // Rebuilds `monitorEntries` from the lines and resolves their codes; true when an entry
+    // exists and the PLC is still linked.
+    bool collectMonitorEntries();
+    // The request the last `armListMonitor` built (a copy).
+    ListMonitorRequest monitorRequestCopy() const;
+    // The monitor reads, on the monitor thread.
+    void readBatchMonitor(const ListMonitorRequest &request);
+    void readLineMonitor(const ListMonitorRequest &request);
+    // A row's text with the ":ON" mark.
+    static QString markedText(const QString &lineText);
+
     // Operand checks: whether entry key `id` may act now, and whether the entered device exists
     // in the detected family. Refusals are silent.
     bool isKeyAllowed(int id);
@@ -126,6 +191,7 @@ public:
     static void setConfirmHandler(std::function<bool(const QString &caption, const QString &text)> handler);
 
 public slots:
+    void UpdateList();
     void StartRead();
     void BackMenu();
     void show_IL(int ButtonID);
@@ -165,7 +231,6 @@ private:
     void prepareTwoRows();
     void showEntryRow();
     void clearEntryTexts();
-    bool collectMonitorEntries() const { return true; }
     // SP: closes the instruction part or one operand.
     void completeOperand() { spKey(); }
     // The commit of an entry in WRITE, INSERT or DELETE mode.
@@ -174,6 +239,13 @@ private:
     void refreshRows();
 
     std::unique_ptr<LadderSession> m_session;
+    // Resolution of the entries' codes by family.
+    void resolveRowCodes();
+    void resolveBatchCodes();
+    // Stores a read's states when its request is still the current one.
+    void storeStates(const ListMonitorRequest &request, const QList<int> &states);
+    mutable std::mutex m_requestMutex;
+    ListMonitorRequest m_request; // guarded by m_requestMutex
     // The last search request's command and code word, and the line of its last hit.
     QByteArray m_searchCommand, m_searchCode;
     int m_searchHitLine = 0;

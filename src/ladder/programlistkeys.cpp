@@ -1,5 +1,6 @@
 #include "ladder/instructiontables.h"
 #include "ladder/monitorthread.h"
+#include "ladder/laddermonitor.h"
 #include "ladder/programlist.h"
 #include "screen/standbytimer.h"
 #include "sysmenu/menulinks.h"
@@ -459,20 +460,6 @@ void ProgramList::endListMonitor() {
     setReadMode();
 }
 
-void ProgramList::stopListMonitor() {
-    monitorOn = false;
-    monitorTimer->stop();
-    // The thread ends once it sees monitoring off; the port is ours again only after that.
-    if (monitorThread)
-        while (monitorThread->isRunning() && plcFamily != ladder::NoPlc)
-            monitorThread->wait(10);
-}
-
-void ProgramList::armListMonitor() {
-    monitorRequest = true;
-    if (monitorThread && !monitorThread->isRunning()) monitorThread->start();
-}
-
 void ProgramList::showLadderView() {
     appliedFlag = doubleFlag = pulseFlag = false;
     entryActive = moreOperands = stepSearch = operandEdit = false;
@@ -486,5 +473,6 @@ void ProgramList::showLadderView() {
     groupLetter.clear();
     groupCount.clear();
     digitBuffer.clear();
+    if (LadderMonitor *view = ladderMonitor()) view->showFromList(lineSteps.value(topLine), int(lineSteps.size()));
     if (QStackedWidget *stack = menuSystemStack()) stack->setCurrentIndex(kLadderViewIndex);
 }

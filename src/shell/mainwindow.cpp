@@ -5,6 +5,7 @@
 #include "core/params.h"
 #include "core/parseeditorthread.h"
 #include "core/plcreadthread.h"
+#include "ladder/monitorthread.h"
 #include "macro/macrosystem.h"
 #include "core/screengeometry.h"
 #include "parts/operating/touchfunctions.h"
@@ -89,6 +90,9 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     bindDeviceMonitor(this);
     // The load of station 1 serves the other stations through the multi-station link.
     if (!multiStationServerHook) multiStationServerHook = multilink::createProjectServer;
+    // The ladder tools' monitoring ends, and its thread is joined, before a reset goes near a port.
+    if (!projectRoadHooks().releaseProjectObjects)
+        projectRoadHooks().releaseProjectObjects = stopLadderMonitoringForReset;
 
     connect(statusBar(), &QStatusBar::messageChanged, this, &MainWindow::messageShow);
     // The system menu's language switch serves the language menu too: a parentless, never shown

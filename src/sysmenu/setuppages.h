@@ -2,6 +2,7 @@
 // The setup pages of the system stack; those that stand in the frame without their own widgets yet
 // keep their class and their place in the stack so that callers reaching a page by index find
 // the right one.
+#include "ladder/laddermonitor.h"
 #include "ladder/programlist.h"
 #include "sysmenu/commadvpage.h"
 #include "sysmenu/commpages.h"
@@ -17,10 +18,4 @@
 #include "sysmenu/systempage.h"
 #include "sysmenu/timepages.h"
 #include "sysmenu/wakeuppages.h"
-
-class LadderMonitor : public SetupPage {
-    Q_OBJECT
-public:
-    explicit LadderMonitor(QWidget *parent = nullptr) : SetupPage(parent) {}
-};
 
