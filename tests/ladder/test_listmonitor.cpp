@@ -223,17 +223,43 @@ private slots:
         QVERIFY(!monitorThread->isRunning());
     }
 
-    // An index register's value moves the device: M0Z1 with Z1 = 5 is M5.
+    // An index register's value moves the device by that many devices (X and Y in their octal
+    // count); a register that cannot be read ends the start with the error.
+    void indexedDevice_data() {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<int>("registerAddress");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("bit");
+        QTest::addColumn<QByteArray>("item");
+        QTest::newRow("M0Z1, Z1 = 5: M5") << "M0Z1" << 0x816C << 5 << 0x4005 << QByteArray("00540");
+        QTest::newRow("X0V0, V0 = 10: X12") << "X0V0" << 0x803A << 10 << 0x650A << QByteArray("00A65");
+        QTest::newRow("M10Z0, Z0 = -4: M6") << "M10Z0" << 0x8038 << 0xFFFC << 0x4006 << QByteArray("00640");
+    }
     void indexedDevice() {
+        QFETCH(QString, device);
+        QFETCH(int, registerAddress);
+        QFETCH(int, value);
+        QFETCH(int, bit);
+        QFETCH(QByteArray, item);
         Rig rig;
-        rig.peer->setWord(0x816C, 5);
-        rig.peer->setBit(0x4005, true);
-        rig.setLines({basic(0, "LD", "M0Z1")});
+        rig.peer->setWord(std::uint16_t(registerAddress), std::uint16_t(value));
+        rig.peer->setBit(std::uint16_t(bit), true);
+        rig.setLines({basic(0, "LD", device)});
         rig.startMonitor();
         QTRY_VERIFY(rig.marked(0));
         const QList<QByteArray> frames = rig.peer->frames();
-        QCOMPARE(frames.value(0), ladder::frame("F50110816C"));
-        QCOMPARE(frames.value(1), ladder::batchFrame(1, "00540"));
+        QCOMPARE(frames.value(0), ladder::frame("F50110" + ladder::hex(unsigned(registerAddress), 4)));
+        QCOMPARE(frames.value(1), ladder::batchFrame(1, item));
+    }
+    void unreadableIndexRegister() {
+        Rig rig;
+        rig.setLines({basic(0, "LD", "M0Z1"), basic(1, "LD", "M0Z2")});
+        rig.peer->failNext(6, FxProgramPeer::Fault::Nak);
+        rig.startMonitor();
+        QCOMPARE(int(plcFamily), int(ladder::NoPlc));
+        QCOMPARE(rig.list->statusLine(), commError());
+        QCOMPARE(rig.peer->frames().size(), 6); // the second register is not asked for
+        QVERIFY(!monitorThread->isRunning());
     }
 
     // Eleven 32-bit counters: 22 word items in one request, the 92-byte reply read whole.
