@@ -314,6 +314,34 @@ private slots:
         QVERIFY(rig.peer->frames().isEmpty());
     }
 
+    // Browsing while monitoring: the window moves with the top line and the rows that the
+    // browse rewrote get their marks again, also where the state did not change.
+    void marksFollowTheWindow() {
+        Rig rig;
+        QStringList lines;
+        for (int i = 0; i < 15; ++i) {
+            lines << basic(i, "LD", QStringLiteral("X%1").arg(i, 0, 8));
+            rig.peer->setBit(std::uint16_t(0x6500 + i), i != 11);
+        }
+        rig.setLines(lines);
+        rig.startMonitor();
+        QTRY_VERIFY(rig.marked(0) && rig.marked(10));
+        QVERIFY(!rig.marked(11));
+        // The cursor is on row 1 after the monitor menu: ten steps to the last row, one more
+        // moves the window.
+        QCOMPARE(rig.list->lineList->currentRow(), 1);
+        for (int i = 0; i < 11; ++i)
+            rig.list->show_IL(Down);
+        QCOMPARE(rig.list->topLine, 1);
+        QVERIFY(rig.list->monitorOn);
+        QTRY_VERIFY(rig.row(0) == ProgramList::markedText(lines[1]) &&
+                    rig.row(9) == ProgramList::markedText(lines[10]));
+        QTRY_COMPARE(rig.row(10), lines[11]); // X13 is off
+        QCOMPARE(rig.row(11), lines[12]);     // past the window
+        const QByteArray last = rig.peer->frames().last();
+        QCOMPARE(last.mid(5, 5), QByteArray("00165")); // X1 first
+    }
+
     // Six failed tries end the thread; the next update restores the texts and shows the error.
     void failingLinkEndsTheMonitor_data() {
         QTest::addColumn<int>("family");
