@@ -71,6 +71,8 @@ void MonitorThread::wake() {
 }
 
 void MonitorThread::join() {
+    // Taking the mutex after the loop's last use of it orders everything the loop did before
+    // whatever the caller does next (deleting the client, say), in terms the race checkers see.
     wake();
     if (!isRunning() || QThread::currentThread() == this) return;
     // A thread still serving a client that monitors (not the caller's) would never end: the
@@ -78,6 +80,7 @@ void MonitorThread::join() {
     const MonitorClient *served = m_client.load();
     if (m_serving && served && served->monitorRunFlag() && !isInterruptionRequested()) return;
     wait();
+    std::lock_guard<std::mutex> lock(m_mutex);
 }
 
 void MonitorThread::run() {
@@ -101,6 +104,7 @@ void MonitorThread::run() {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_wakeup.wait_for(lock, kIdleCheck, [&] { return m_wakeCount != seen; });
     }
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_serving = false;
 }
 

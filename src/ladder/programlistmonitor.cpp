@@ -144,18 +144,20 @@ void ProgramList::resolveBatchCodes() {
         else if (indexed)
             numberText = text.mid(1, text.size() - 3);
         int n = parseDeviceNumber(numberText, letter);
-        entry.kind = resolvedKind(entry.kind, letter, n);
 
-        const int indexNumber = text.right(1).toInt();
-        if (indexed && text.size() >= 3 && indexNumber >= 0 && indexNumber <= 7) {
+        bool digit = false;
+        const int indexNumber = text.right(1).toInt(&digit);
+        const QString indexLetter = text.mid(text.size() - 2, 1);
+        const bool indexRegister = indexLetter == QLatin1String("V") || indexLetter == QLatin1String("Z");
+        if (indexed && text.size() >= 3 && indexRegister && digit && indexNumber <= 7) {
             if (!session) {
                 session = std::make_unique<LadderSession>();
                 session->open();
             }
             // A port that does not open adds no offset.
             if (session->isOpen()) {
-                const QByteArray reply = session->exchange(
-                    ladder::indexReadFrame(family, text.mid(text.size() - 2, 1), indexNumber), kIndexReply);
+                const QByteArray reply =
+                    session->exchange(ladder::indexReadFrame(family, indexLetter, indexNumber), kIndexReply);
                 const int word = lowFirstWord(ladder::replyData(reply).left(4));
                 if (reply.isEmpty() || word < 0) {
                     plcFamily = ladder::NoPlc;
@@ -166,6 +168,7 @@ void ProgramList::resolveBatchCodes() {
                 n = std::max(0, n + int(std::int16_t(word)));
             }
         }
+        entry.kind = resolvedKind(entry.kind, letter, n);
         entry.number = n;
         ladder::MonitorDevice device{
             letter, n, entry.kind == MonitorEntry::Value || entry.kind == MonitorEntry::Value32};

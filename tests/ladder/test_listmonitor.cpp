@@ -223,17 +223,43 @@ private slots:
         QVERIFY(!monitorThread->isRunning());
     }
 
-    // An index register's value moves the device: M0Z1 with Z1 = 5 is M5.
+    // An index register's value moves the device by that many devices (X and Y in their octal
+    // count); a register that cannot be read ends the start with the error.
+    void indexedDevice_data() {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<int>("registerAddress");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("bit");
+        QTest::addColumn<QByteArray>("item");
+        QTest::newRow("M0Z1, Z1 = 5: M5") << "M0Z1" << 0x816C << 5 << 0x4005 << QByteArray("00540");
+        QTest::newRow("X0V0, V0 = 10: X12") << "X0V0" << 0x803A << 10 << 0x650A << QByteArray("00A65");
+        QTest::newRow("M10Z0, Z0 = -4: M6") << "M10Z0" << 0x8038 << 0xFFFC << 0x4006 << QByteArray("00640");
+    }
     void indexedDevice() {
+        QFETCH(QString, device);
+        QFETCH(int, registerAddress);
+        QFETCH(int, value);
+        QFETCH(int, bit);
+        QFETCH(QByteArray, item);
         Rig rig;
-        rig.peer->setWord(0x816C, 5);
-        rig.peer->setBit(0x4005, true);
-        rig.setLines({basic(0, "LD", "M0Z1")});
+        rig.peer->setWord(std::uint16_t(registerAddress), std::uint16_t(value));
+        rig.peer->setBit(std::uint16_t(bit), true);
+        rig.setLines({basic(0, "LD", device)});
         rig.startMonitor();
         QTRY_VERIFY(rig.marked(0));
         const QList<QByteArray> frames = rig.peer->frames();
-        QCOMPARE(frames.value(0), ladder::frame("F50110816C"));
-        QCOMPARE(frames.value(1), ladder::batchFrame(1, "00540"));
+        QCOMPARE(frames.value(0), ladder::frame("F50110" + ladder::hex(unsigned(registerAddress), 4)));
+        QCOMPARE(frames.value(1), ladder::batchFrame(1, item));
+    }
+    void unreadableIndexRegister() {
+        Rig rig;
+        rig.setLines({basic(0, "LD", "M0Z1"), basic(1, "LD", "M0Z2")});
+        rig.peer->failNext(6, FxProgramPeer::Fault::Nak);
+        rig.startMonitor();
+        QCOMPARE(int(plcFamily), int(ladder::NoPlc));
+        QCOMPARE(rig.list->statusLine(), commError());
+        QCOMPARE(rig.peer->frames().size(), 6); // the second register is not asked for
+        QVERIFY(!monitorThread->isRunning());
     }
 
     // Eleven 32-bit counters: 22 word items in one request, the 92-byte reply read whole.
@@ -286,6 +312,34 @@ private slots:
         QVERIFY(!monitorThread->isRunning());
         QTest::qWait(30);
         QVERIFY(rig.peer->frames().isEmpty());
+    }
+
+    // Browsing while monitoring: the window moves with the top line and the rows that the
+    // browse rewrote get their marks again, also where the state did not change.
+    void marksFollowTheWindow() {
+        Rig rig;
+        QStringList lines;
+        for (int i = 0; i < 15; ++i) {
+            lines << basic(i, "LD", QStringLiteral("X%1").arg(i, 0, 8));
+            rig.peer->setBit(std::uint16_t(0x6500 + i), i != 11);
+        }
+        rig.setLines(lines);
+        rig.startMonitor();
+        QTRY_VERIFY(rig.marked(0) && rig.marked(10));
+        QVERIFY(!rig.marked(11));
+        // The cursor is on row 1 after the monitor menu: ten steps to the last row, one more
+        // moves the window.
+        QCOMPARE(rig.list->lineList->currentRow(), 1);
+        for (int i = 0; i < 11; ++i)
+            rig.list->show_IL(Down);
+        QCOMPARE(rig.list->topLine, 1);
+        QVERIFY(rig.list->monitorOn);
+        QTRY_VERIFY(rig.row(0) == ProgramList::markedText(lines[1]) &&
+                    rig.row(9) == ProgramList::markedText(lines[10]));
+        QTRY_COMPARE(rig.row(10), lines[11]); // X13 is off
+        QCOMPARE(rig.row(11), lines[12]);     // past the window
+        const QByteArray last = rig.peer->frames().last();
+        QCOMPARE(last.mid(5, 5), QByteArray("00165")); // X1 first
     }
 
     // Six failed tries end the thread; the next update restores the texts and shows the error.
