@@ -160,12 +160,3 @@ void AdvanceAlarmTableRebuild65535Floor(benchmark::State &state) {
 BENCHMARK(AdvanceAlarmTableRebuild65535Floor)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

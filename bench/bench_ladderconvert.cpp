@@ -75,11 +75,3 @@ void BM_ClearGrid(benchmark::State &state) {
 BENCHMARK(BM_ClearGrid)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -121,11 +121,3 @@ void BM_PlainSocketCopy(benchmark::State &state) {
 BENCHMARK(BM_PlainSocketCopy)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -125,13 +125,3 @@ void BM_EntryPauses(benchmark::State &state) {
 }
 BENCHMARK(BM_EntryPauses)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
-
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("PANELSIM_RUN_DIR", PANELSIM_BENCH_RUN_DIR);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

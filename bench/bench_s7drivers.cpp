@@ -172,11 +172,3 @@ BENCHMARK(BM_S7Read)
     ->MinTime(1.0);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("PANELSIM_RUN_DIR")) qputenv("PANELSIM_RUN_DIR", PANELSIM_BENCH_RUN_DIR);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
