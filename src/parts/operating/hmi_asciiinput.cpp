@@ -119,12 +119,7 @@ void HMI_AsciiInput::touch() {
     if (m_condition.mode() != 0 && ValueHelpers::conditionBlocked(m_condition)) return;
     if (systemValues.touchSound != 0) platform::beep(4000, 150);
     if (securityStore.currentLevel() < m_info.operateLevel) {
-        presshooks::setRequiredLevel(m_info.operateLevel);
-        QObject *prompt = presshooks::loginPrompt();
-        QMetaObject::Connection link;
-        if (prompt) link = connect(this, SIGNAL(enterID(int)), prompt, SLOT(buttonOption(int)));
-        emit enterID(2);
-        if (link) disconnect(link);
+        presshooks::requestLevel(*this, m_info.operateLevel);
         return;
     }
     if (keypadOpenFlag && keypadWindow) return;

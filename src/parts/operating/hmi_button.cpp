@@ -145,16 +145,11 @@ bool HMI_Button::levelTooLow() const {
 }
 
 void HMI_Button::askPrompt(int option) {
-    QObject *prompt = presshooks::loginPrompt();
-    QMetaObject::Connection link;
-    if (prompt) link = connect(this, SIGNAL(enterID(int)), prompt, SLOT(buttonOption(int)));
-    emit enterID(option);
-    if (link) disconnect(link);
+    presshooks::askLoginPrompt(*this, option);
 }
 
 void HMI_Button::requestLevel() {
-    presshooks::setRequiredLevel(m_operateLevel);
-    askPrompt(2);
+    presshooks::requestLevel(*this, m_operateLevel);
 }
 
 void HMI_Button::requestLogin() {

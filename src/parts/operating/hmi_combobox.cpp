@@ -231,12 +231,7 @@ void HMI_ComboBox::buttonOption(int id) {
     if (touched) {
         sound();
         if (m_operateLevel > securityStore.currentLevel()) {
-            presshooks::setRequiredLevel(m_operateLevel);
-            QObject *prompt = presshooks::loginPrompt();
-            QMetaObject::Connection link;
-            if (prompt) link = connect(this, SIGNAL(enterID(int)), prompt, SLOT(buttonOption(int)));
-            emit enterID(2);
-            if (link) disconnect(link);
+            presshooks::requestLevel(*this, m_operateLevel);
             return;
         }
         if (m_confirm) {

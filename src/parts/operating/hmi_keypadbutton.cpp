@@ -77,12 +77,7 @@ bool HMI_KeypadButton::interlocked() {
 }
 
 void HMI_KeypadButton::askLogin() {
-    presshooks::setRequiredLevel(m_operateLevel);
-    QObject *prompt = presshooks::loginPrompt();
-    QMetaObject::Connection link;
-    if (prompt) link = connect(this, SIGNAL(enterID(int)), prompt, SLOT(buttonOption(int)));
-    emit enterID(2);
-    if (link) disconnect(link);
+    presshooks::requestLevel(*this, m_operateLevel);
 }
 
 void HMI_KeypadButton::showLook(bool pressed) {

@@ -122,12 +122,7 @@ void HMI_MultiButton::setStatePicture(uint8_t flag, const uchar *bytes, int leng
 }
 
 void HMI_MultiButton::requestLevel() {
-    presshooks::setRequiredLevel(m_operateLevel);
-    QObject *prompt = presshooks::loginPrompt();
-    QMetaObject::Connection link;
-    if (prompt) link = connect(this, SIGNAL(enterID(int)), prompt, SLOT(buttonOption(int)));
-    emit enterID(2);
-    if (link) disconnect(link);
+    presshooks::requestLevel(*this, m_operateLevel);
 }
 
 bool HMI_MultiButton::runActions() {

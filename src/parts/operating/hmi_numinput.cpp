@@ -251,12 +251,7 @@ void HMI_NumInput::touch() {
     if (systemValues.touchSound != 0) platform::beep(4000, 150);
     if (presshooks::wakeBacklight()) return;
     if (securityStore.currentLevel() < m_info.operateLevel) {
-        presshooks::setRequiredLevel(m_info.operateLevel);
-        QObject *prompt = presshooks::loginPrompt();
-        QMetaObject::Connection link;
-        if (prompt) link = connect(this, SIGNAL(enterID(int)), prompt, SLOT(buttonOption(int)));
-        emit enterID(2);
-        if (link) disconnect(link);
+        presshooks::requestLevel(*this, m_info.operateLevel);
         return;
     }
     const QString layerName = parentName();

@@ -150,12 +150,7 @@ void HMI_SliderSwitch::moveTowards(const QPoint &point) {
 
 void HMI_SliderSwitch::mousePressEvent(QMouseEvent *event) {
     if (securityStore.currentLevel() < m_operateLevel) {
-        presshooks::setRequiredLevel(m_operateLevel);
-        QObject *prompt = presshooks::loginPrompt();
-        QMetaObject::Connection link;
-        if (prompt) link = connect(this, SIGNAL(enterID(int)), prompt, SLOT(buttonOption(int)));
-        emit enterID(2);
-        if (link) disconnect(link);
+        presshooks::requestLevel(*this, m_operateLevel);
         return;
     }
     const QPoint point = event->position().toPoint();

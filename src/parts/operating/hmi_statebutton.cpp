@@ -140,12 +140,7 @@ uint8_t HMI_StateButton::positionCount() const {
 }
 
 void HMI_StateButton::requestLevel() {
-    presshooks::setRequiredLevel(m_operateLevel);
-    QObject *prompt = presshooks::loginPrompt();
-    QMetaObject::Connection link;
-    if (prompt) link = connect(this, SIGNAL(enterID(int)), prompt, SLOT(buttonOption(int)));
-    emit enterID(2);
-    if (link) disconnect(link);
+    presshooks::requestLevel(*this, m_operateLevel);
 }
 
 void HMI_StateButton::writePosition(uint8_t p) {

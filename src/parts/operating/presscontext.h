@@ -2,6 +2,7 @@
 // The page and system-menu services a touch needs, reached through hooks the screen runtime
 // binds: the login prompt, the back-light wake, the keypad state, macros, the command-event
 // forwarders and the screen and system functions of a touch. Unbound hooks do nothing.
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -44,4 +45,21 @@ bool wakeBacklight();
 bool keypadOpen();
 void runMacro(uint16_t macro);
 void sendCommand(QObject *screenContext, const QString &tag, QEvent &event);
+
+// Hands option to the login prompt through the part's enterID(int) signal, tied to the
+// prompt's buttonOption(int) only while it is sent (2 asks for the required level, 1 for a
+// login).
+template <typename Part> void askLoginPrompt(Part &part, int option) {
+    QObject *prompt = loginPrompt();
+    QMetaObject::Connection link;
+    if (prompt) link = QObject::connect(&part, SIGNAL(enterID(int)), prompt, SLOT(buttonOption(int)));
+    emit part.enterID(option);
+    if (link) QObject::disconnect(link);
+}
+
+// Asks the login prompt for the level a touch of the part needs.
+template <typename Part> void requestLevel(Part &part, int level) {
+    setRequiredLevel(level);
+    askLoginPrompt(part, 2);
+}
 } // namespace presshooks
