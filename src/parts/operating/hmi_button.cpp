@@ -205,12 +205,8 @@ void HMI_Button::checkDelay() {
 }
 
 void HMI_Button::doPress() {
-    m_delayPending = false;
-    m_delayTimer.stop();
-    const QPointer<HMI_Button> self(this);
-    if (!m_engine.pressAction() || !self) return;
-    QMouseEvent release = pressflow::syntheticRelease();
-    event(&release);
+    pressflow::runDelayedPress(*this, m_delayPending, m_delayTimer,
+                               [this] { return m_engine.pressAction(); });
 }
 
 void HMI_Button::checkHoldTime() {
@@ -218,10 +214,7 @@ void HMI_Button::checkHoldTime() {
 }
 
 void HMI_Button::EndAction() {
-    if (m_holdReached) return;
-    m_holdReached = true;
-    QMouseEvent press = pressflow::syntheticPress();
-    event(&press);
+    pressflow::endHold(*this, m_holdReached);
 }
 
 void HMI_Button::doFunc() {
@@ -244,14 +237,7 @@ void HMI_Button::updateLookFromWatch() {
 }
 
 bool HMI_Button::applyVisibilityBit() {
-    if (!m_visibleByBit) return true;
-    const bool bit = ValueHelpers::bitEquals(m_visibilityTag, 1);
-    if (bit != m_shownWhenSet) {
-        setVisible(false);
-        return false;
-    }
-    setVisible(true);
-    return true;
+    return pressflow::applyVisibilityBit(*this, m_visibleByBit, m_visibilityTag, m_shownWhenSet);
 }
 
 void HMI_Button::blinkStep() {

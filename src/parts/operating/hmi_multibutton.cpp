@@ -243,12 +243,7 @@ void HMI_MultiButton::checkDelay() {
 }
 
 void HMI_MultiButton::doPress() {
-    m_delayPending = false;
-    m_delayTimer.stop();
-    const QPointer<HMI_MultiButton> self(this);
-    if (!runActions() || !self) return;
-    QMouseEvent release = pressflow::syntheticRelease();
-    event(&release);
+    pressflow::runDelayedPress(*this, m_delayPending, m_delayTimer, [this] { return runActions(); });
 }
 
 void HMI_MultiButton::startAction() {
@@ -256,10 +251,7 @@ void HMI_MultiButton::startAction() {
 }
 
 void HMI_MultiButton::EndAction() {
-    if (m_holdReached) return;
-    m_holdReached = true;
-    QMouseEvent press = pressflow::syntheticPress();
-    event(&press);
+    pressflow::endHold(*this, m_holdReached);
 }
 
 bool HMI_MultiButton::watchHolds() {
@@ -306,14 +298,7 @@ void HMI_MultiButton::setPressedLook(uint8_t look) {
 }
 
 bool HMI_MultiButton::applyVisibilityBit() {
-    if (!m_visibleByBit) return true;
-    const bool bit = ValueHelpers::bitEquals(m_visibilityTag, 1);
-    if (bit != m_shownWhenSet) {
-        setVisible(false);
-        return false;
-    }
-    setVisible(true);
-    return true;
+    return pressflow::applyVisibilityBit(*this, m_visibleByBit, m_visibilityTag, m_shownWhenSet);
 }
 
 bool HMI_MultiButton::event(QEvent *event) {

@@ -298,12 +298,7 @@ void HMI_StateButton::checkDelay() {
 }
 
 void HMI_StateButton::doPress() {
-    m_delayPending = false;
-    m_delayTimer.stop();
-    const QPointer<HMI_StateButton> self(this);
-    if (!pressActions() || !self) return;
-    QMouseEvent release = pressflow::syntheticRelease();
-    event(&release);
+    pressflow::runDelayedPress(*this, m_delayPending, m_delayTimer, [this] { return pressActions(); });
 }
 
 void HMI_StateButton::checkHoldTime() {
@@ -311,10 +306,7 @@ void HMI_StateButton::checkHoldTime() {
 }
 
 void HMI_StateButton::EndAction() {
-    if (m_holdReached) return;
-    m_holdReached = true;
-    QMouseEvent press = pressflow::syntheticPress();
-    event(&press);
+    pressflow::endHold(*this, m_holdReached);
 }
 
 void HMI_StateButton::readState() {
@@ -359,14 +351,7 @@ void HMI_StateButton::setShownState(uint8_t state) {
 }
 
 bool HMI_StateButton::applyVisibilityBit() {
-    if (!m_visibleByBit) return true;
-    const bool bit = ValueHelpers::bitEquals(m_visibilityTag, 1);
-    if (bit != m_shownWhenSet) {
-        setVisible(false);
-        return false;
-    }
-    setVisible(true);
-    return true;
+    return pressflow::applyVisibilityBit(*this, m_visibleByBit, m_visibilityTag, m_shownWhenSet);
 }
 
 bool HMI_StateButton::event(QEvent *event) {

@@ -3,9 +3,11 @@
 // area test, the delay before a press acts, the hold time, the release a short hold swallows,
 // and the mouse events a delayed or held press sends to the button itself.
 #include "core/clock.h"
+#include "core/valuehelpers.h"
 #include "parts/display/partframe.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
@@ -65,6 +67,38 @@ inline QMouseEvent syntheticPress() {
 inline QMouseEvent syntheticRelease() {
     return QMouseEvent(QEvent::MouseButtonRelease, QPointF(), QPointF(), Qt::LeftButton, Qt::NoButton,
                        Qt::NoModifier);
+}
+
+// Hands a synthetic mouse event straight to the part's own handler, as a touch would reach it.
+inline void sendToSelf(QObject &part, QEvent &event) {
+    part.event(&event);
+}
+
+// The delay ran out: the press acts now, and when it went through (the part still alive) the
+// release follows at once.
+template <typename Act> void runDelayedPress(QObject &part, bool &pending, QTimer &timer, Act act) {
+    pending = false;
+    timer.stop();
+    const QPointer<QObject> self(&part);
+    if (!act() || !self) return;
+    QMouseEvent release = syntheticRelease();
+    sendToSelf(part, release);
+}
+
+// The hold time ran out: the held press acts as a press of its own, once.
+inline void endHold(QObject &part, bool &holdReached) {
+    if (holdReached) return;
+    holdReached = true;
+    QMouseEvent press = syntheticPress();
+    sendToSelf(part, press);
+}
+
+// The visibility bit shows the part while it equals shownWhenSet; false when it hid the part.
+inline bool applyVisibilityBit(QWidget &part, bool visibleByBit, DeviceTag &bit, bool shownWhenSet) {
+    if (!visibleByBit) return true;
+    const bool set = ValueHelpers::bitEquals(bit, 1);
+    part.setVisible(set == shownWhenSet);
+    return set == shownWhenSet;
 }
 
 } // namespace pressflow
