@@ -15,7 +15,6 @@
 #include "screen/partevents.h"
 #include "screen/screenstate.h"
 
-#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -209,25 +208,8 @@ void HMI_StateButton::activateInput(uint32_t target) {
         screen = popupSlotWindow[1];
     else
         screen = currentPage;
-    if (!screen) return;
     // Hidden inputs with the id are touched too.
-    std::vector<QPointer<QWidget>> inputs;
-    for (QObject *child : screen->children()) {
-        auto *widget = qobject_cast<QWidget *>(child);
-        if (!widget) continue;
-        const QString name = widget->objectName();
-        if (!name.contains(QLatin1String("numinput")) && !name.contains(QLatin1String("asciiinput")))
-            continue;
-        const QVariant id = widget->property("inputId");
-        if (id.isValid() && (id.toUInt() & 0xFFFFu) == target) inputs.emplace_back(widget);
-    }
-    for (const QPointer<QWidget> &input : inputs) {
-        if (!input) continue;
-        const QPointF centre = QRectF(input->rect()).center();
-        QMouseEvent press(QEvent::MouseButtonPress, centre, input->mapToGlobal(centre), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(input, &press);
-    }
+    touchfunctions::touchInputs(screen, target, false);
 }
 
 bool HMI_StateButton::runFunction(ActionSide side) {

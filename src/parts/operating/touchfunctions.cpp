@@ -131,26 +131,7 @@ void previousPage() {
 
 // Every visible input of the screen with that id gets a touch.
 void activateInput(const QString &contextName, uint32_t target) {
-    QWidget *screen = holdingScreen(contextName);
-    if (!screen) return;
-    std::vector<QPointer<QWidget>> inputs;
-    for (QObject *child : screen->children()) {
-        auto *widget = qobject_cast<QWidget *>(child);
-        if (!widget || !widget->isVisibleTo(screen)) continue;
-        const QString name = widget->objectName();
-        if (!name.contains(QLatin1String("numinput")) && !name.contains(QLatin1String("asciiinput")))
-            continue;
-        const QVariant id = widget->property("inputId");
-        if (id.isValid() && (id.toUInt() & 0xFFFFu) == target) inputs.emplace_back(widget);
-    }
-    for (const QPointer<QWidget> &input : inputs) {
-        // A real mouse event: a receiver reads it as one, so a bare QEvent would not do.
-        if (!input) continue;
-        const QPointF centre = QRectF(input->rect()).center();
-        QMouseEvent press(QEvent::MouseButtonPress, centre, input->mapToGlobal(centre), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(input, &press);
-    }
+    touchInputs(holdingScreen(contextName), target, true);
 }
 
 void screenFunction(TouchActionEngine &engine, ActionSide side) {
@@ -280,6 +261,28 @@ template <typename Screen> void forwardTo(Screen *screen, const QString &tag, QE
 }
 
 } // namespace
+
+void touchInputs(QWidget *screen, uint32_t target, bool visibleOnly) {
+    if (!screen) return;
+    std::vector<QPointer<QWidget>> inputs;
+    for (QObject *child : screen->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || (visibleOnly && !widget->isVisibleTo(screen))) continue;
+        const QString name = widget->objectName();
+        if (!name.contains(QLatin1String("numinput")) && !name.contains(QLatin1String("asciiinput")))
+            continue;
+        const QVariant id = widget->property("inputId");
+        if (id.isValid() && (id.toUInt() & 0xFFFFu) == target) inputs.emplace_back(widget);
+    }
+    for (const QPointer<QWidget> &input : inputs) {
+        // A real mouse event: a receiver reads it as one, so a bare QEvent would not do.
+        if (!input) continue;
+        const QPointF centre = QRectF(input->rect()).center();
+        QMouseEvent press(QEvent::MouseButtonPress, centre, input->mapToGlobal(centre), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(input, &press);
+    }
+}
 
 void bind() {
     pressContext.screenFunction = &run;

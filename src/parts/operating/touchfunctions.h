@@ -9,6 +9,7 @@
 
 class QEvent;
 class QObject;
+class QWidget;
 class TouchActionEngine;
 
 namespace touchfunctions {
@@ -27,6 +28,10 @@ void forwardCommand(QObject *context, const QString &tag, QEvent &event);
 // Leaves the user screens for the system menu; a state button leaves the panel's message box
 // as it is.
 void goToSystemMenu(bool hideMessageBox = true);
+
+// Touches every number and text input among screen's children whose inputId is target
+// (its low word), or only the visible ones; a null screen touches none.
+void touchInputs(QWidget *screen, uint32_t target, bool visibleOnly);
 
 // A page request: bound screen control when there is one; otherwise a change at once, or a
 // request left for the next page tick (deferred).
