@@ -7,6 +7,7 @@
 #include "core/valuehelpers.h"
 #include "parts/operating/hmi_keypad.h"
 #include "parts/operating/keypadglobals.h"
+#include "parts/operating/payloadfield.h"
 #include "parts/operating/presscontext.h"
 #include "platform/beep.h"
 #include "screen/partevents.h"
@@ -17,13 +18,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-template <typename T> T at(const char *base, int offset) {
-    T value;
-    std::memcpy(&value, base + offset, sizeof value);
-    return value;
-}
-} // namespace
+using payloadfield::at;
 
 HMI_AsciiInput::HMI_AsciiInput(QWidget *parent, const char *payload) : QLabel(parent) {
     setObjectName(QStringLiteral("asciiinput"));

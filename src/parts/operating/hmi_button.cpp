@@ -6,6 +6,7 @@
 #include "core/plcaccess.h"
 #include "core/securitystore.h"
 #include "core/valuehelpers.h"
+#include "parts/operating/payloadfield.h"
 #include "parts/operating/pressflow.h"
 #include "platform/beep.h"
 #include "screen/partevents.h"
@@ -17,11 +18,7 @@
 
 namespace {
 
-template <typename T> T at(const char *base, int offset) {
-    T value;
-    std::memcpy(&value, base + offset, sizeof value);
-    return value;
-}
+using payloadfield::at;
 
 // How often the delay is checked against the clock.
 constexpr int kDelayPollMs = 20;

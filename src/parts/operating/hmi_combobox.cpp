@@ -6,6 +6,7 @@
 #include "core/securitystore.h"
 #include "core/valuehelpers.h"
 #include "parts/display/numberlook.h"
+#include "parts/operating/payloadfield.h"
 #include "parts/operating/presscontext.h"
 #include "parts/operating/valuewrite.h"
 #include "platform/beep.h"
@@ -21,11 +22,7 @@
 #include <cstring>
 
 namespace {
-template <typename T> T at(const char *base, int offset) {
-    T value;
-    std::memcpy(&value, base + offset, sizeof value);
-    return value;
-}
+using payloadfield::at;
 
 QString itemText(const ComboItem &item) {
     int n = 0;

@@ -6,6 +6,7 @@
 #include "core/valuehelpers.h"
 #include "parts/operating/hmi_keypad.h"
 #include "parts/operating/keypadglobals.h"
+#include "parts/operating/payloadfield.h"
 #include "parts/operating/presscontext.h"
 #include "platform/beep.h"
 #include "screen/keypadedit.h"
@@ -18,11 +19,7 @@
 #include <cstring>
 
 namespace {
-template <typename T> T at(const char *base, int offset) {
-    T value;
-    std::memcpy(&value, base + offset, sizeof value);
-    return value;
-}
+using payloadfield::at;
 
 void readBoxes(const char *p, std::array<partframe::TextBox, partframe::kStateTextItems> &boxes) {
     for (int i = 0; i < partframe::kStateTextItems; ++i) {

@@ -6,6 +6,7 @@
 #include "core/securitystore.h"
 #include "core/valuehelpers.h"
 #include "parts/operating/hmi_button.h"
+#include "parts/operating/payloadfield.h"
 #include "parts/operating/pressflow.h"
 #include "platform/beep.h"
 #include "screen/hmi_messageboxdialog.h"
@@ -18,11 +19,7 @@
 
 namespace {
 
-template <typename T> T at(const char *base, int offset) {
-    T value;
-    std::memcpy(&value, base + offset, sizeof value);
-    return value;
-}
+using payloadfield::at;
 
 constexpr int kDelayPollMs = 20;
 

@@ -8,6 +8,7 @@
 #include "parts/display/hmi_numdisplay.h"
 #include "parts/operating/hmi_keypad.h"
 #include "parts/operating/keypadglobals.h"
+#include "parts/operating/payloadfield.h"
 #include "parts/operating/presscontext.h"
 #include "parts/valuecast.h"
 #include "platform/beep.h"
@@ -26,11 +27,7 @@
 
 namespace {
 
-template <typename T> T at(const char *base, int offset) {
-    T value;
-    std::memcpy(&value, base + offset, sizeof value);
-    return value;
-}
+using payloadfield::at;
 
 float floatFromBits(uint32_t bits) {
     float f;

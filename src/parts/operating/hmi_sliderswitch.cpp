@@ -4,6 +4,7 @@
 #include "core/plcaccess.h"
 #include "core/securitystore.h"
 #include "core/valuehelpers.h"
+#include "parts/operating/payloadfield.h"
 #include "parts/operating/presscontext.h"
 #include "parts/operating/valuewrite.h"
 #include "platform/beep.h"
@@ -14,13 +15,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-template <typename T> T at(const char *base, int offset) {
-    T value;
-    std::memcpy(&value, base + offset, sizeof value);
-    return value;
-}
-} // namespace
+using payloadfield::at;
 
 HMI_SliderSwitch::HMI_SliderSwitch(QWidget *parent, const char *payload) : QLabel(parent) {
     setObjectName(QStringLiteral("sliderswitch"));

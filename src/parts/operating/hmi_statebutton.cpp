@@ -5,6 +5,7 @@
 #include "core/plcaccess.h"
 #include "core/securitystore.h"
 #include "core/valuehelpers.h"
+#include "parts/operating/payloadfield.h"
 #include "parts/operating/pressflow.h"
 #include "parts/operating/touchfunctions.h"
 #include "parts/valuecast.h"
@@ -23,11 +24,7 @@
 
 namespace {
 
-template <typename T> T at(const char *base, int offset) {
-    T value;
-    std::memcpy(&value, base + offset, sizeof value);
-    return value;
-}
+using payloadfield::at;
 
 constexpr int kDelayPollMs = 20;
 constexpr const char *kSwitchWriter = "StateSwitch";

@@ -1,18 +1,13 @@
 #include "parts/operating/keypadlabel.h"
 
 #include "parts/display/partframe.h"
+#include "parts/operating/payloadfield.h"
 
 #include <QFrame>
 #include <QPainter>
 #include <cstring>
 
-namespace {
-template <typename T> T at(const char *base, int offset) {
-    T value;
-    std::memcpy(&value, base + offset, sizeof value);
-    return value;
-}
-} // namespace
+using payloadfield::at;
 
 KeypadLabel::KeypadLabel(QWidget *parent, const char *payload, const char *name) : QLabel(parent) {
     setObjectName(QString::fromLatin1(name));
