@@ -1,10 +1,8 @@
 #include "parts/operating/hmi_button.h"
 #include "parts/operating/touchfunctions.h"
 
-#include "core/clock.h"
 #include "core/params.h"
 #include "core/plcaccess.h"
-#include "core/securitystore.h"
 #include "core/valuehelpers.h"
 #include "parts/operating/payloadfield.h"
 #include "parts/operating/pressflow.h"
@@ -137,10 +135,6 @@ void HMI_Button::releaseAction() {
     m_engine.releaseAction();
 }
 
-bool HMI_Button::levelTooLow() const {
-    return m_operateLevel > securityStore.currentLevel();
-}
-
 void HMI_Button::askPrompt(int option) {
     presshooks::askLoginPrompt(*this, option);
 }
@@ -167,13 +161,7 @@ void HMI_Button::mousePressEvent(QMouseEvent *event) {
             if (systemValues.touchSound != 0 && !(f.group == 0 && f.subcode == 6)) platform::beep(4000, 150);
             if (presshooks::wakeBacklight()) return;
         }
-        if (levelTooLow()) {
-            requestLevel();
-            return;
-        }
-        m_pressed = true;
-        m_pressTime = clk::now().toSecsSinceEpoch();
-        if (m_hold != 0) return;
+        if (!pressflow::takePress(*this, m_operateLevel, m_pressed, m_pressTime, m_hold)) return;
     }
     if (pressflow::deferPress(m_delay, m_delayPending, m_delayDue, m_delayTimer)) return;
     const QPointer<HMI_Button> self(this);
@@ -183,12 +171,8 @@ void HMI_Button::mousePressEvent(QMouseEvent *event) {
 }
 
 void HMI_Button::mouseReleaseEvent(QMouseEvent *) {
-    if (m_delayPending) return;
-    if (levelTooLow()) {
-        requestLevel();
+    if (!pressflow::releaseAccepted(*this, m_operateLevel, m_delayPending, m_hold, m_holdReached, m_pressed))
         return;
-    }
-    if (!pressflow::releasePassesHold(m_hold, m_holdReached, m_pressed)) return;
     if (m_engine.executorMode) m_pressed = true;
     if (!m_pressed) return;
     m_pressed = false;

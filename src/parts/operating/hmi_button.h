@@ -73,7 +73,6 @@ protected:
 
 private:
     void wireEngine();
-    bool levelTooLow() const;
     void requestLevel();
     void checkDelay();
     void updateLookFromWatch();

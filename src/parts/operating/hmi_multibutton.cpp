@@ -1,9 +1,7 @@
 #include "parts/operating/hmi_multibutton.h"
 
-#include "core/clock.h"
 #include "core/params.h"
 #include "core/plcaccess.h"
-#include "core/securitystore.h"
 #include "core/valuehelpers.h"
 #include "parts/operating/hmi_button.h"
 #include "parts/operating/payloadfield.h"
@@ -118,10 +116,6 @@ void HMI_MultiButton::setStatePicture(uint8_t flag, const uchar *bytes, int leng
     if (bytes && length > 0) target.loadFromData(bytes, uint(length));
 }
 
-void HMI_MultiButton::requestLevel() {
-    presshooks::requestLevel(*this, m_operateLevel);
-}
-
 bool HMI_MultiButton::runActions() {
     const QPointer<HMI_MultiButton> self(this);
     if (m_confirm) {
@@ -208,13 +202,7 @@ void HMI_MultiButton::mousePressEvent(QMouseEvent *event) {
         if (m_interlock.mode() != 0 && ValueHelpers::conditionBlocked(m_interlock)) return;
         if (systemValues.touchSound != 0 && m_beep) platform::beep(4000, 150);
         if (presshooks::wakeBacklight()) return;
-        if (m_operateLevel > securityStore.currentLevel()) {
-            requestLevel();
-            return;
-        }
-        m_pressed = true;
-        m_pressTime = clk::now().toSecsSinceEpoch();
-        if (m_hold != 0) return;
+        if (!pressflow::takePress(*this, m_operateLevel, m_pressed, m_pressTime, m_hold)) return;
     }
     if (pressflow::deferPress(m_delay, m_delayPending, m_delayDue, m_delayTimer)) return;
     const QPointer<HMI_MultiButton> self(this);
@@ -224,12 +212,8 @@ void HMI_MultiButton::mousePressEvent(QMouseEvent *event) {
 }
 
 void HMI_MultiButton::mouseReleaseEvent(QMouseEvent *) {
-    if (m_delayPending) return;
-    if (m_operateLevel > securityStore.currentLevel()) {
-        requestLevel();
+    if (!pressflow::releaseAccepted(*this, m_operateLevel, m_delayPending, m_hold, m_holdReached, m_pressed))
         return;
-    }
-    if (!pressflow::releasePassesHold(m_hold, m_holdReached, m_pressed)) return;
     if (!m_pressed) return;
     m_pressed = false;
     releaseActions();

@@ -68,7 +68,6 @@ private:
     void blinkStep();
     bool applyVisibilityBit();
     void checkDelay();
-    void requestLevel();
 
     partframe::SecurityGate m_gate;
     bool m_noLook = false;

@@ -1,9 +1,7 @@
 #include "parts/operating/hmi_statebutton.h"
 
-#include "core/clock.h"
 #include "core/params.h"
 #include "core/plcaccess.h"
-#include "core/securitystore.h"
 #include "core/valuehelpers.h"
 #include "parts/operating/payloadfield.h"
 #include "parts/operating/pressflow.h"
@@ -135,10 +133,6 @@ uint8_t HMI_StateButton::positionCount() const {
     return m_switch.count > kMaxPositions ? uint8_t(kMaxPositions) : m_switch.count;
 }
 
-void HMI_StateButton::requestLevel() {
-    presshooks::requestLevel(*this, m_operateLevel);
-}
-
 void HMI_StateButton::writePosition(uint8_t p) {
     const uint8_t n = positionCount();
     if (p >= n) return;
@@ -245,13 +239,7 @@ void HMI_StateButton::mousePressEvent(QMouseEvent *event) {
         const TouchFunction &f = m_engine.function();
         if (systemValues.touchSound != 0 && !(f.group == 0 && f.subcode == 6)) platform::beep(4000, 150);
         if (presshooks::wakeBacklight()) return;
-        if (m_operateLevel > securityStore.currentLevel()) {
-            requestLevel();
-            return;
-        }
-        m_pressed = true;
-        m_pressTime = clk::now().toSecsSinceEpoch();
-        if (m_hold != 0) return;
+        if (!pressflow::takePress(*this, m_operateLevel, m_pressed, m_pressTime, m_hold)) return;
     }
     if (pressflow::deferPress(m_delay, m_delayPending, m_delayDue, m_delayTimer)) return;
     const QPointer<HMI_StateButton> self(this);
@@ -261,12 +249,8 @@ void HMI_StateButton::mousePressEvent(QMouseEvent *event) {
 }
 
 void HMI_StateButton::mouseReleaseEvent(QMouseEvent *) {
-    if (m_delayPending) return;
-    if (m_operateLevel > securityStore.currentLevel()) {
-        requestLevel();
+    if (!pressflow::releaseAccepted(*this, m_operateLevel, m_delayPending, m_hold, m_holdReached, m_pressed))
         return;
-    }
-    if (!pressflow::releasePassesHold(m_hold, m_holdReached, m_pressed)) return;
     if (!m_pressed) return;
     m_pressed = false;
     releaseActions();

@@ -79,7 +79,6 @@ private:
     void blinkStep();
     bool applyVisibilityBit();
     void checkDelay();
-    void requestLevel();
     void goToSystemMenu();
     uint8_t positionCount() const;
 

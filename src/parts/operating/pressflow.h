@@ -3,8 +3,10 @@
 // area test, the delay before a press acts, the hold time, the release a short hold swallows,
 // and the mouse events a delayed or held press sends to the button itself.
 #include "core/clock.h"
+#include "core/securitystore.h"
 #include "core/valuehelpers.h"
 #include "parts/display/partframe.h"
+#include "parts/operating/presscontext.h"
 
 #include <QMouseEvent>
 #include <QPointer>
@@ -53,6 +55,32 @@ inline bool releasePassesHold(uint16_t holdSeconds, bool &holdReached, bool &pre
         holdReached = false;
     }
     return true;
+}
+
+// A touch that passed the part's own checks: a level below the operate level asks the login
+// prompt (false); otherwise the press is on, and acts now unless a hold time runs first (false).
+template <typename Part>
+bool takePress(Part &part, uint8_t operateLevel, bool &pressed, qint64 &pressTime, uint16_t holdSeconds) {
+    if (operateLevel > securityStore.currentLevel()) {
+        presshooks::requestLevel(part, operateLevel);
+        return false;
+    }
+    pressed = true;
+    pressTime = clk::now().toSecsSinceEpoch();
+    return holdSeconds == 0;
+}
+
+// The release's side: swallowed (false) while the press waits for its delay, when the level is
+// below the operate level (the login prompt is asked), or when the hold was cut short.
+template <typename Part>
+bool releaseAccepted(Part &part, uint8_t operateLevel, bool delayPending, uint16_t holdSeconds,
+                     bool &holdReached, bool &pressed) {
+    if (delayPending) return false;
+    if (operateLevel > securityStore.currentLevel()) {
+        presshooks::requestLevel(part, operateLevel);
+        return false;
+    }
+    return releasePassesHold(holdSeconds, holdReached, pressed);
 }
 
 inline bool holdElapsed(bool holdReached, qint64 pressTime, uint16_t holdSeconds) {
