@@ -4,6 +4,7 @@
 #include "core/params.h"
 #include "core/plcaccess.h"
 #include "core/valuehelpers.h"
+#include "parts/operating/buttonlook.h"
 #include "parts/operating/payloadfield.h"
 #include "parts/operating/pressflow.h"
 #include "platform/beep.h"
@@ -246,12 +247,7 @@ void HMI_Button::setPressedLook(uint8_t look) {
         repaint();
         return;
     }
-    QWidget *holder = parentWidget();
-    if (holder && (holder->objectName().contains(QLatin1String("overlay1")) ||
-                   holder->objectName().contains(QLatin1String("overlay2"))))
-        holder->update();
-    else
-        update();
+    buttonlook::scheduleRepaint(*this);
 }
 
 bool HMI_Button::event(QEvent *event) {

@@ -3,6 +3,7 @@
 #include "core/params.h"
 #include "core/plcaccess.h"
 #include "core/valuehelpers.h"
+#include "parts/operating/buttonlook.h"
 #include "parts/operating/hmi_button.h"
 #include "parts/operating/payloadfield.h"
 #include "parts/operating/pressflow.h"
@@ -21,25 +22,7 @@ using payloadfield::at;
 
 constexpr int kDelayPollMs = 20;
 
-// Blink codes 1, 2, 3 give their own periods; the codes above 3 switch blinking on with the
-// slowest one.
-uint8_t blinkPeriod(uint16_t code) {
-    switch (code) {
-    case 0:
-        return 0;
-    case 2:
-        return 4;
-    case 3:
-        return 2;
-    default:
-        return 8;
-    }
-}
-
-bool parentNamed(const QWidget &part, const char *word) {
-    const QWidget *holder = part.parentWidget();
-    return holder && holder->objectName().contains(QLatin1String(word));
-}
+using buttonlook::parentNamed;
 
 } // namespace
 
@@ -91,7 +74,7 @@ HMI_Button *HMI_MultiButton::executor() const {
 }
 
 void HMI_MultiButton::decodeOptions(uint16_t options) {
-    m_blinkPeriod = blinkPeriod(options & 0x0Fu);
+    m_blinkPeriod = buttonlook::blinkPeriodOrSlowest(options & 0x0Fu);
     m_blinkEnabled = (options & 0x0Fu) != 0;
     m_noLook = options & (1u << 4);
     m_confirm = options & (1u << 6);
@@ -271,11 +254,7 @@ void HMI_MultiButton::blinkStep() {
 void HMI_MultiButton::setPressedLook(uint8_t look) {
     m_look = look;
     if (m_noLook || m_destroying) return;
-    QWidget *holder = parentWidget();
-    if (holder && (parentNamed(*this, "overlay1") || parentNamed(*this, "overlay2")))
-        holder->update();
-    else
-        update();
+    buttonlook::scheduleRepaint(*this);
 }
 
 bool HMI_MultiButton::applyVisibilityBit() {

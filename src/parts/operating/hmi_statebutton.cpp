@@ -3,6 +3,7 @@
 #include "core/params.h"
 #include "core/plcaccess.h"
 #include "core/valuehelpers.h"
+#include "parts/operating/buttonlook.h"
 #include "parts/operating/payloadfield.h"
 #include "parts/operating/pressflow.h"
 #include "parts/operating/touchfunctions.h"
@@ -27,25 +28,7 @@ using payloadfield::at;
 constexpr int kDelayPollMs = 20;
 constexpr const char *kSwitchWriter = "StateSwitch";
 
-// Blink codes 1, 2, 3 give their own periods; the codes above 3 switch blinking on with the
-// slowest one.
-uint8_t blinkPeriod(uint16_t code) {
-    switch (code) {
-    case 0:
-        return 0;
-    case 2:
-        return 4;
-    case 3:
-        return 2;
-    default:
-        return 8;
-    }
-}
-
-bool parentNamed(const QWidget &part, const char *word) {
-    const QWidget *holder = part.parentWidget();
-    return holder && holder->objectName().contains(QLatin1String(word));
-}
+using buttonlook::parentNamed;
 
 void writeSwitch(const DeviceTag &tag, int32_t value) {
     plcAccess.writeDevice(tag, value, QString(), QLatin1StringView(kSwitchWriter), 0);
@@ -100,7 +83,7 @@ HMI_StateButton::HMI_StateButton(QWidget *parent, const char *payload) : QLabel(
 HMI_StateButton::~HMI_StateButton() = default;
 
 void HMI_StateButton::decodeOptions(uint16_t options) {
-    m_blinkPeriod = blinkPeriod(options & 0x0Fu);
+    m_blinkPeriod = buttonlook::blinkPeriodOrSlowest(options & 0x0Fu);
     m_blinkEnabled = (options & 0x0Fu) != 0;
     m_noLook = options & (1u << 4);
     m_confirm = options & (1u << 6);
@@ -306,11 +289,7 @@ void HMI_StateButton::blinkStep() {
 void HMI_StateButton::setShownState(uint8_t state) {
     if (state == m_shown || m_noLook) return;
     m_shown = state;
-    QWidget *holder = parentWidget();
-    if (holder && (parentNamed(*this, "overlay1") || parentNamed(*this, "overlay2")))
-        holder->update();
-    else
-        update();
+    buttonlook::scheduleRepaint(*this);
 }
 
 bool HMI_StateButton::applyVisibilityBit() {
