@@ -1,5 +1,6 @@
 #include "charts/hmi_trendchart.h"
 
+#include "charts/chartpaint.h"
 #include "screen/partevents.h"
 
 #include <QPainter>
@@ -159,13 +160,10 @@ void HMI_TrendChart::paintEvent(QPaintEvent *) {
     }
     const QRect plot(m_plotX, m_plotY, m_plotW, m_plotH);
     if (m_options & 0x200) painter.fillRect(plot, colourWord(m_fill));
-    QPen frame(rgbWithAlpha(m_frame, m_alpha));
-    applyLineStyle(frame, m_frameStyle);
-    frame.setWidth(m_frameWidth);
-    painter.setPen(frame);
+    painter.setPen(framePen(m_frame, m_frameStyle, m_frameWidth, m_alpha));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(plot);
-    if (m_options & 0x10) drawScale(painter);
+    if (m_options & 0x10) drawScale46(painter, m_scale, m_alpha, plot, newestLeft());
     // A span of 0 or less (maximum not above minimum) has no pixel mapping: no pens, no samples.
     if (m_clock.display && m_span > 0) {
         const bool append = m_clock.valuesRead;
@@ -202,30 +200,4 @@ void HMI_TrendChart::drawPens(QPainter &painter, bool append) {
                              int(ys[std::size_t(r) + 1]));
     }
     if (append) m_clock.sampleDue = false;
-}
-
-void HMI_TrendChart::drawScale(QPainter &painter) {
-    painter.setPen(QPen(rgbWithAlpha(m_scale.colour, m_alpha), 1));
-    setLabelFont(painter, m_scale.fontSize);
-    const QFontMetrics metrics = painter.fontMetrics();
-    const int fontHeight = metrics.height();
-    for (int i = 0; i < m_scale.yTicks; ++i) {
-        const int t = scalePosition(m_plotY, m_plotH, m_scale.yTicks, i);
-        painter.drawLine(m_plotX - 5, t, m_plotX - 1, t);
-    }
-    for (int i = 0; i < m_scale.xTicks; ++i) {
-        const int t = scalePosition(m_plotX, m_plotW, m_scale.xTicks, i);
-        painter.drawLine(t, m_plotY + m_plotH + 4, t, m_plotY + m_plotH);
-    }
-    for (int i = 0; i < m_scale.yLabels; ++i) {
-        const int t = scalePosition(m_plotY, m_plotH, m_scale.yLabels, i);
-        const QString text = labelText(scaleLabelValue(m_scale.yTop, m_scale.yBottom, m_scale.yLabels, i));
-        painter.drawText(m_plotX - 5 - metrics.horizontalAdvance(text), t + fontHeight / 2, text);
-    }
-    for (int i = 0; i < m_scale.xLabels; ++i) {
-        const int offset = scalePosition(0, m_plotW, m_scale.xLabels, i);
-        const int t = newestLeft() ? m_plotX + offset : m_plotX + m_plotW - offset;
-        const QString text = labelText(scaleLabelValue(m_scale.xFirst, m_scale.xLast, m_scale.xLabels, i));
-        painter.drawText(t - metrics.horizontalAdvance(text) / 2, m_plotY + m_plotH + fontHeight + 3, text);
-    }
 }

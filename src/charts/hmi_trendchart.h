@@ -59,7 +59,6 @@ protected:
 
 private:
     void refresh();
-    void drawScale(QPainter &painter);
     void drawPens(QPainter &painter, bool append);
     uint8_t dataFormat() const { return m_options & 0x3; }
     uint8_t sizeField() const { return (m_options >> 2) & 0x3; }
