@@ -15,6 +15,9 @@ class QPainter;
 class QPen;
 class QRect;
 class QWidget;
+namespace partframe {
+struct SecurityGate;
+}
 
 namespace charts {
 
@@ -98,6 +101,10 @@ double scaleLabelValue(double first, double last, int count, int i);
 QString labelText(double value);
 // The panel label font at the scale's font size.
 void setLabelFont(QPainter &painter, uint16_t fontSize);
+
+// The head every chart payload begins with: the part's size from its width and height words at 47
+// and 49, and the gate's user level from the byte at securityAt.
+void applyPayloadHead(QWidget &part, partframe::SecurityGate &gate, const char *payload, int securityAt);
 
 // A part inside pop-up window 1 or 2 has that window repainted; any other part itself.
 void requestRepaint(QWidget &part);

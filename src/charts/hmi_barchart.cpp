@@ -11,23 +11,9 @@
 
 using namespace charts;
 
-namespace {
-// The offsets of the payload the constructor reads.
-constexpr int kWidthAt = 47;
-constexpr int kHeightAt = 49;
-constexpr int kSecurityAt = 69;
-
-template <typename T> T fieldAt(const char *payload, int at) {
-    T value{};
-    std::memcpy(&value, payload + at, sizeof value);
-    return value;
-}
-} // namespace
-
 HMI_BarChart::HMI_BarChart(QWidget *parent, const char *payload) : QLabel(parent) {
     setObjectName(QStringLiteral("barchart"));
-    resize(fieldAt<uint16_t>(payload, kWidthAt), fieldAt<uint16_t>(payload, kHeightAt));
-    m_gate.level = fieldAt<uint8_t>(payload, kSecurityAt);
+    applyPayloadHead(*this, m_gate, payload, 69);
 }
 
 void HMI_BarChart::setOptions(uint16_t options) {

@@ -10,22 +10,9 @@
 
 using namespace charts;
 
-namespace {
-constexpr int kWidthAt = 47;
-constexpr int kHeightAt = 49;
-constexpr int kSecurityAt = 79;
-
-template <typename T> T fieldAt(const char *payload, int at) {
-    T value{};
-    std::memcpy(&value, payload + at, sizeof value);
-    return value;
-}
-} // namespace
-
 HMI_LevelChart::HMI_LevelChart(QWidget *parent, const char *payload) : QLabel(parent) {
     setObjectName(QStringLiteral("levelchart"));
-    resize(fieldAt<uint16_t>(payload, kWidthAt), fieldAt<uint16_t>(payload, kHeightAt));
-    m_gate.level = fieldAt<uint8_t>(payload, kSecurityAt);
+    applyPayloadHead(*this, m_gate, payload, 79);
 }
 
 void HMI_LevelChart::setPictureOrigin(int16_t x, int16_t y) {

@@ -9,22 +9,9 @@
 
 using namespace charts;
 
-namespace {
-constexpr int kWidthAt = 47;
-constexpr int kHeightAt = 49;
-constexpr int kSecurityAt = 69;
-
-template <typename T> T fieldAt(const char *payload, int at) {
-    T value{};
-    std::memcpy(&value, payload + at, sizeof value);
-    return value;
-}
-} // namespace
-
 HMI_LineChart::HMI_LineChart(QWidget *parent, const char *payload) : QLabel(parent) {
     setObjectName(QStringLiteral("linechart"));
-    resize(fieldAt<uint16_t>(payload, kWidthAt), fieldAt<uint16_t>(payload, kHeightAt));
-    m_gate.level = fieldAt<uint8_t>(payload, kSecurityAt);
+    applyPayloadHead(*this, m_gate, payload, 69);
 }
 
 void HMI_LineChart::setColors(uint32_t colour1, uint32_t colour2, uint32_t fill, uint32_t frame) {

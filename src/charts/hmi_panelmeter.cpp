@@ -16,15 +16,6 @@
 using namespace charts;
 
 namespace {
-constexpr int kWidthAt = 47;
-constexpr int kHeightAt = 49;
-constexpr int kSecurityAt = 69;
-
-template <typename T> T fieldAt(const char *payload, int at) {
-    T value{};
-    std::memcpy(&value, payload + at, sizeof value);
-    return value;
-}
 
 double radians(double degrees) {
     return degrees * std::numbers::pi / 180.0;
@@ -49,8 +40,7 @@ int sixteenths(double degrees) {
 } // namespace
 
 HMI_PanelMeter::HMI_PanelMeter(QWidget *parent, const char *payload) : QLabel(parent) {
-    resize(fieldAt<uint16_t>(payload, kWidthAt), fieldAt<uint16_t>(payload, kHeightAt));
-    m_gate.level = fieldAt<uint8_t>(payload, kSecurityAt);
+    applyPayloadHead(*this, m_gate, payload, 69);
     m_appearance = QByteArray(kAppearanceSize, '\0');
 }
 

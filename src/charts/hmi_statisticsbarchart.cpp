@@ -10,15 +10,6 @@
 using namespace charts;
 
 namespace {
-constexpr int kWidthAt = 47;
-constexpr int kHeightAt = 49;
-constexpr int kSecurityAt = 65;
-
-template <typename T> T fieldAt(const char *payload, int at) {
-    T value{};
-    std::memcpy(&value, payload + at, sizeof value);
-    return value;
-}
 
 // Position i of count along length, counted from the far end when reversed.
 int spread(int origin, int length, int count, int i, bool reversed) {
@@ -30,8 +21,7 @@ int spread(int origin, int length, int count, int i, bool reversed) {
 
 HMI_StatisticsBarChart::HMI_StatisticsBarChart(QWidget *parent, const char *payload) : QLabel(parent) {
     setObjectName(QStringLiteral("statisticsbarchart"));
-    resize(fieldAt<uint16_t>(payload, kWidthAt), fieldAt<uint16_t>(payload, kHeightAt));
-    m_gate.level = fieldAt<uint8_t>(payload, kSecurityAt);
+    applyPayloadHead(*this, m_gate, payload, 65);
 }
 
 void HMI_StatisticsBarChart::setPlotArea(int16_t x, int16_t y, uint16_t width, uint16_t height) {

@@ -10,22 +10,9 @@
 
 using namespace charts;
 
-namespace {
-constexpr int kWidthAt = 47;
-constexpr int kHeightAt = 49;
-constexpr int kSecurityAt = 75;
-
-template <typename T> T fieldAt(const char *payload, int at) {
-    T value{};
-    std::memcpy(&value, payload + at, sizeof value);
-    return value;
-}
-} // namespace
-
 HMI_StatisticsPieChart::HMI_StatisticsPieChart(QWidget *parent, const char *payload) : QLabel(parent) {
     setObjectName(QStringLiteral("statisticspiechart"));
-    resize(fieldAt<uint16_t>(payload, kWidthAt), fieldAt<uint16_t>(payload, kHeightAt));
-    m_gate.level = fieldAt<uint8_t>(payload, kSecurityAt);
+    applyPayloadHead(*this, m_gate, payload, 75);
 }
 
 void HMI_StatisticsPieChart::setPlotArea(int16_t x, int16_t y, uint16_t width, uint16_t height,

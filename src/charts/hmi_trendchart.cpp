@@ -11,22 +11,9 @@
 
 using namespace charts;
 
-namespace {
-constexpr int kWidthAt = 47;
-constexpr int kHeightAt = 49;
-constexpr int kSecurityAt = 69;
-
-template <typename T> T fieldAt(const char *payload, int at) {
-    T value{};
-    std::memcpy(&value, payload + at, sizeof value);
-    return value;
-}
-} // namespace
-
 HMI_TrendChart::HMI_TrendChart(QWidget *parent, const char *payload) : QLabel(parent) {
     setObjectName(QStringLiteral("trendchart"));
-    resize(fieldAt<uint16_t>(payload, kWidthAt), fieldAt<uint16_t>(payload, kHeightAt));
-    m_gate.level = fieldAt<uint8_t>(payload, kSecurityAt);
+    applyPayloadHead(*this, m_gate, payload, 69);
 }
 
 void HMI_TrendChart::setColors(uint32_t colour1, uint32_t colour2, uint32_t fill, uint32_t frame) {

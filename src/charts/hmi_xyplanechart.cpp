@@ -12,15 +12,6 @@
 using namespace charts;
 
 namespace {
-constexpr int kWidthAt = 47;
-constexpr int kHeightAt = 49;
-constexpr int kSecurityAt = 69;
-
-template <typename T> T fieldAt(const char *payload, int at) {
-    T value{};
-    std::memcpy(&value, payload + at, sizeof value);
-    return value;
-}
 
 bool follow(bool dynamic, uint8_t format, uint8_t size, const DeviceTag &tag, double &bound) {
     if (!dynamic) return false;
@@ -34,8 +25,7 @@ bool follow(bool dynamic, uint8_t format, uint8_t size, const DeviceTag &tag, do
 
 HMI_XYPlaneChart::HMI_XYPlaneChart(QWidget *parent, const char *payload) : QLabel(parent) {
     setObjectName(QStringLiteral("xyplanechart"));
-    resize(fieldAt<uint16_t>(payload, kWidthAt), fieldAt<uint16_t>(payload, kHeightAt));
-    m_gate.level = fieldAt<uint8_t>(payload, kSecurityAt);
+    applyPayloadHead(*this, m_gate, payload, 69);
 }
 
 void HMI_XYPlaneChart::setColors(uint32_t colour1, uint32_t colour2, uint32_t fill, uint32_t frame) {
