@@ -11,33 +11,8 @@
 
 using namespace charts;
 
-HMI_TrendChart::HMI_TrendChart(QWidget *parent, const char *payload) : QLabel(parent) {
-    setObjectName(QStringLiteral("trendchart"));
-    applyPayloadHead(*this, m_gate, payload, 69);
-}
-
-void HMI_TrendChart::setColors(uint32_t colour1, uint32_t colour2, uint32_t fill, uint32_t frame) {
-    m_colour1 = colour1;
-    m_colour2 = colour2;
-    m_fill = fill;
-    m_frame = frame;
-    m_alpha = int(frame >> 24);
-}
-
-void HMI_TrendChart::setFrameLine(uint8_t style, uint8_t width) {
-    m_frameStyle = style;
-    m_frameWidth = width;
-}
-
-void HMI_TrendChart::setOptions(uint16_t options) {
-    m_options = options;
-    m_trigger.present = options & 0x20;
-    m_trigger.falling = ((options >> 6) & 0x3) != 0;
-}
-
-void HMI_TrendChart::setScaleBlock(const char *block) {
-    std::memcpy(&m_scale, block, sizeof m_scale);
-}
+HMI_TrendChart::HMI_TrendChart(QWidget *parent, const char *payload)
+    : SampledChart(parent, payload, QStringLiteral("trendchart")) {}
 
 void HMI_TrendChart::setRangeBlock(const char *block) {
     std::memcpy(&m_range, block, sizeof m_range);
@@ -47,21 +22,10 @@ void HMI_TrendChart::setRangeBlock(const char *block) {
     m_span = m_maximum - m_minimum;
 }
 
-void HMI_TrendChart::setPlotArea(int16_t x, int16_t y, uint16_t width, uint16_t height) {
-    m_plotX = x;
-    m_plotY = y;
-    m_plotW = width;
-    m_plotH = height;
-}
-
 void HMI_TrendChart::setPenCounts(uint8_t pens, uint8_t samples) {
     // The sample store holds 8 pens of 50 samples; larger counts are cut to it.
     m_pens = std::min<int>(pens, kMaxPens);
     m_samples = std::min<int>(samples, kMaxSamples);
-}
-
-void HMI_TrendChart::setTriggerDevice(const char *tag) {
-    std::memcpy(&m_trigger.tag, tag, sizeof m_trigger.tag);
 }
 
 void HMI_TrendChart::allocatePens(uint8_t count, uint16_t) {
@@ -84,28 +48,6 @@ void HMI_TrendChart::setPen(uint8_t index, const char *record) {
     std::memcpy(&m_penRecords[index], record, sizeof(TrendPenRecord));
     m_penRecords[index].tag.value = 0;
     m_current[index] = 0;
-}
-
-void HMI_TrendChart::setSampleInterval(uint16_t seconds) {
-    m_condition.setSeconds(seconds);
-}
-
-void HMI_TrendChart::setSampleMode(uint8_t code) {
-    m_condition.setMode(code);
-}
-
-void HMI_TrendChart::setSampleConditionDevice(const char *tag) {
-    DeviceTag device;
-    std::memcpy(&device, tag, sizeof device);
-    m_condition.setDevice(device, m_clock);
-}
-
-void HMI_TrendChart::setValueOperations(const char *block) {
-    std::memcpy(&m_operations, block, sizeof m_operations);
-}
-
-void HMI_TrendChart::allocatePictureData(uint32_t length) {
-    m_picture = QByteArray(qsizetype(length), '\0');
 }
 
 bool HMI_TrendChart::event(QEvent *e) {
@@ -145,7 +87,7 @@ void HMI_TrendChart::paintEvent(QPaintEvent *) {
         QPixmap picture;
         if (!m_picture.isEmpty() && picture.loadFromData(m_picture)) painter.drawPixmap(rect(), picture);
     }
-    const QRect plot(m_plotX, m_plotY, m_plotW, m_plotH);
+    const QRect plot = plotRect();
     if (m_options & 0x200) painter.fillRect(plot, colourWord(m_fill));
     painter.setPen(framePen(m_frame, m_frameStyle, m_frameWidth, m_alpha));
     painter.setBrush(Qt::NoBrush);
