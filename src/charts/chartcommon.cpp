@@ -160,6 +160,20 @@ void requestRepaint(QWidget &part) {
     part.update();
 }
 
+void loadRange(RangeBlock &range, const char *block, double &minimum, double &maximum, double &span) {
+    std::memcpy(&range, block, sizeof range);
+    minimum = range.minimum;
+    maximum = range.maximum;
+    span = maximum - minimum;
+}
+
+bool boundsRedrawn(double minimum, double maximum, double &drawnMinimum, double &drawnMaximum) {
+    if (maximum == drawnMaximum && minimum == drawnMinimum) return false;
+    drawnMaximum = maximum;
+    drawnMinimum = minimum;
+    return true;
+}
+
 bool followRange(RangeBlock &range, double &minimum, double &maximum, uint8_t format, uint8_t size) {
     bool changed = false;
     if (range.flags & 0x10) {

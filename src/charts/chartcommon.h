@@ -109,6 +109,11 @@ void applyPayloadHead(QWidget &part, partframe::SecurityGate &gate, const char *
 // A part inside pop-up window 1 or 2 has that window repainted; any other part itself.
 void requestRepaint(QWidget &part);
 
+// The range block copied in; the bounds start at its constants and the span between them.
+void loadRange(RangeBlock &range, const char *block, double &minimum, double &maximum, double &span);
+// True when the bounds differ from those drawn last, which then take them.
+bool boundsRedrawn(double minimum, double maximum, double &drawnMinimum, double &drawnMaximum);
+
 // Dynamic minimum and maximum: true when a bound changed.
 bool followRange(RangeBlock &range, double &minimum, double &maximum, uint8_t format, uint8_t size);
 

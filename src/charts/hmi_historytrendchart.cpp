@@ -96,10 +96,7 @@ void HMI_HistoryTrendChart::setScaleBlock(const char *block) {
 }
 
 void HMI_HistoryTrendChart::setRangeBlock(const char *block) {
-    std::memcpy(&m_range, block, sizeof m_range);
-    m_minimum = m_range.minimum;
-    m_maximum = m_range.maximum;
-    m_span = m_maximum - m_minimum;
+    charts::loadRange(m_range, block, m_minimum, m_maximum, m_span);
 }
 
 void HMI_HistoryTrendChart::setFileSelectDevice(const char *tag) {

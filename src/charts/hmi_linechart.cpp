@@ -17,10 +17,7 @@ void HMI_LineChart::setOptions(uint16_t options) {
 }
 
 void HMI_LineChart::setRangeBlock(const char *block) {
-    std::memcpy(&m_range, block, sizeof m_range);
-    m_minimum = m_range.minimum;
-    m_maximum = m_range.maximum;
-    m_span = m_maximum - m_minimum;
+    loadRange(m_range, block, m_minimum, m_maximum, m_span);
 }
 
 void HMI_LineChart::setTriggerDevice(const char *tag) {
@@ -114,11 +111,7 @@ void HMI_LineChart::refresh() {
         }
     }
     const bool rangeMoved = followRange(m_range, m_minimum, m_maximum, dataFormat(), sizeField());
-    if (m_maximum != m_drawnMaximum || m_minimum != m_drawnMinimum) {
-        m_changed = true;
-        m_drawnMaximum = m_maximum;
-        m_drawnMinimum = m_minimum;
-    }
+    if (boundsRedrawn(m_minimum, m_maximum, m_drawnMinimum, m_drawnMaximum)) m_changed = true;
     if (rangeMoved) m_span = m_maximum - m_minimum;
     if (m_changed) {
         m_changed = false;

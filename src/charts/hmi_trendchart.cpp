@@ -15,11 +15,8 @@ HMI_TrendChart::HMI_TrendChart(QWidget *parent, const char *payload)
     : SampledChart(parent, payload, QStringLiteral("trendchart")) {}
 
 void HMI_TrendChart::setRangeBlock(const char *block) {
-    std::memcpy(&m_range, block, sizeof m_range);
-    m_minimum = m_range.minimum;
-    m_maximum = m_range.maximum;
     // Kept whole, not truncated: a range of 0 to 0.5 still draws.
-    m_span = m_maximum - m_minimum;
+    loadRange(m_range, block, m_minimum, m_maximum, m_span);
 }
 
 void HMI_TrendChart::setPenCounts(uint8_t pens, uint8_t samples) {

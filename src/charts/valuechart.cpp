@@ -11,10 +11,7 @@ ValueChart::ValueChart(QWidget *parent, const char *payload, int securityAt) : Q
 }
 
 void ValueChart::setRangeBlock(const char *block) {
-    std::memcpy(&m_range, block, sizeof m_range);
-    m_minimum = m_range.minimum;
-    m_maximum = m_range.maximum;
-    m_span = m_maximum - m_minimum;
+    loadRange(m_range, block, m_minimum, m_maximum, m_span);
 }
 
 void ValueChart::setValueDevice(const char *tag) {
@@ -46,11 +43,7 @@ bool ValueChart::readValue(bool &replaced) {
     raw = cutToSize(raw, m_size);
     const double v = ValueHelpers::toDouble(m_format, m_size, int32_t(raw));
     replaced = followRange(m_range, m_minimum, m_maximum, m_format, m_size);
-    if (m_maximum != m_drawnMaximum || m_minimum != m_drawnMinimum) {
-        m_changed = true;
-        m_drawnMaximum = m_maximum;
-        m_drawnMinimum = m_minimum;
-    }
+    if (boundsRedrawn(m_minimum, m_maximum, m_drawnMinimum, m_drawnMaximum)) m_changed = true;
     if (replaced && m_minimum < m_maximum) m_span = m_maximum - m_minimum;
     m_value = v > m_maximum ? m_maximum : v < m_minimum ? m_minimum : v;
     return true;
