@@ -47,20 +47,9 @@ void HMI_TrendChart::setPen(uint8_t index, const char *record) {
     m_current[index] = 0;
 }
 
-bool HMI_TrendChart::event(QEvent *e) {
-    if (m_gate.consumes(*this)) return true;
-    if (e->type() == QEvent::Hide) {
-        m_clock.display = false;
-        m_clock.sampleDue = false;
-        if (!(m_options & 0x1000)) m_count = -1;
-    } else if (e->type() == partevents::PartRefreshEvent) {
-        refresh();
-        if (m_clock.step()) requestRepaint(*this);
-        return true;
-    } else if (e->type() == partevents::PartTickEvent) {
-        return true;
-    }
-    return QLabel::event(e);
+void HMI_TrendChart::hidden() {
+    m_clock.sampleDue = false;
+    if (!(m_options & 0x1000)) m_count = -1;
 }
 
 void HMI_TrendChart::refresh() {

@@ -38,11 +38,11 @@ public:
     }
 
 protected:
-    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void refresh();
+    void hidden() override;
+    void refresh() override;
     void drawPens(QPainter &painter, bool append);
     bool newestLeft() const { return m_options & 0x100; }
 

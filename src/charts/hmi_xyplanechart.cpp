@@ -61,19 +61,8 @@ void HMI_XYPlaneChart::emptyStore() {
         row.fill(QPointF());
 }
 
-bool HMI_XYPlaneChart::event(QEvent *e) {
-    if (m_gate.consumes(*this)) return true;
-    if (e->type() == QEvent::Hide) {
-        m_clock.display = false;
-        if (!(m_options & 0x800)) emptyStore();
-    } else if (e->type() == partevents::PartRefreshEvent) {
-        refresh();
-        if (m_clock.step()) requestRepaint(*this);
-        return true;
-    } else if (e->type() == partevents::PartTickEvent) {
-        return true;
-    }
-    return QLabel::event(e);
+void HMI_XYPlaneChart::hidden() {
+    if (!(m_options & 0x800)) emptyStore();
 }
 
 void HMI_XYPlaneChart::refresh() {

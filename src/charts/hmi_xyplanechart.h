@@ -51,11 +51,11 @@ public:
     QPointF storedPoint(int line, int r) const { return m_store[std::size_t(line)][std::size_t(r)]; }
 
 protected:
-    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void refresh();
+    void hidden() override;
+    void refresh() override;
     void emptyStore();
     void drawLines(QPainter &painter, bool append);
 

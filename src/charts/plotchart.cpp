@@ -1,5 +1,7 @@
 #include "charts/plotchart.h"
 
+#include "screen/partevents.h"
+
 #include <cstring>
 
 namespace charts {
@@ -63,6 +65,21 @@ void SampledChart::setSampleConditionDevice(const char *tag) {
 
 void SampledChart::allocatePictureData(uint32_t length) {
     m_picture = QByteArray(qsizetype(length), '\0');
+}
+
+bool SampledChart::event(QEvent *e) {
+    if (m_gate.consumes(*this)) return true;
+    if (e->type() == QEvent::Hide) {
+        m_clock.display = false;
+        hidden();
+    } else if (e->type() == partevents::PartRefreshEvent) {
+        refresh();
+        if (m_clock.step()) requestRepaint(*this);
+        return true;
+    } else if (e->type() == partevents::PartTickEvent) {
+        return true;
+    }
+    return QLabel::event(e);
 }
 
 } // namespace charts

@@ -51,6 +51,13 @@ public:
 protected:
     using PlotChart::PlotChart;
 
+    // Hidden, the chart stops showing; refreshed, it reads its devices and asks for a repaint at
+    // each sample tick.
+    bool event(QEvent *event) override;
+    // What else the chart forgets when it is hidden.
+    virtual void hidden() = 0;
+    virtual void refresh() = 0;
+
     EdgeTrigger m_trigger;
     SamplingClock m_clock;
     SamplingCondition m_condition;
