@@ -1,5 +1,6 @@
 #include "charts/chartbuilders.h"
 
+#include "charts/builderkit.h"
 #include "charts/historytrendbuilder.h"
 #include "charts/hmi_barchart.h"
 #include "charts/hmi_levelchart.h"
@@ -20,27 +21,13 @@ namespace charts {
 
 namespace {
 
-// Entries of the record's first array of the given size, at most announced and never more than
-// the record holds.
-uint32_t entriesPresent(const PartRecord &r, uint32_t announced, uint32_t entrySize) {
-    if (r.arrays.empty() || r.arrays.front().entrySize != entrySize) return 0;
-    return std::min(announced, r.arrays.front().count);
-}
-
-template <typename Chart> void copyPicture(Chart &chart, const PartRecord &r) {
-    if (r.pictures.empty() || r.pictures.front().size <= 0) return;
-    chart.allocatePictureData(uint32_t(r.pictures.front().size));
-    std::memcpy(chart.pictureData(), r.pictures.front().data, std::size_t(r.pictures.front().size));
-}
-
 bool blockPresent(const PartRecord &r, qsizetype at) {
     return (r.u32(at) >> 27) & 1u;
 }
 
-// The head the trend, line and XY-plane charts lay out alike: place, colours, frame line,
+// The head the trend, line and XY-plane charts lay out alike: colours, frame line,
 // options and scale block. Returns the options.
-template <typename Chart> uint16_t setPlotHead(Chart &chart, const PartRecord &r, const FactoryLayer &layer) {
-    chart.move(r.i16(43) + layer.originX, r.i16(45) + layer.originY);
+template <typename Chart> uint16_t setPlotHead(Chart &chart, const PartRecord &r) {
     chart.setColors(r.u32(35), r.u32(39), r.u32(59), r.u32(63));
     chart.setFrameLine(r.u8(67), r.u8(68));
     const uint16_t options = r.u16(70);
@@ -60,10 +47,10 @@ template <typename Chart> void setSampling(Chart &chart, const PartRecord &r, qs
 } // namespace
 
 QWidget *buildTrendChart(const PartRecord &r, const FactoryLayer &layer) {
-    if (!layer.parent || !r.payload.data || r.payload.size < HMI_TrendChart::kPayloadSize) return nullptr;
+    auto *chart = newChart<HMI_TrendChart>(r, layer);
+    if (!chart) return nullptr;
     const char *p = r.payload.data;
-    auto *chart = new HMI_TrendChart(layer.parent, p);
-    const uint16_t options = setPlotHead(*chart, r, layer);
+    const uint16_t options = setPlotHead(*chart, r);
     chart->setRangeBlock(p + 118);
     chart->setPlotArea(int16_t(r.i16(51) - r.i16(43)), int16_t(r.i16(53) - r.i16(45)), r.u16(55), r.u16(57));
     chart->setPenCounts(r.u8(563), r.u8(562));
@@ -80,10 +67,9 @@ QWidget *buildTrendChart(const PartRecord &r, const FactoryLayer &layer) {
 }
 
 QWidget *buildBarChart(const PartRecord &r, const FactoryLayer &layer) {
-    if (!layer.parent || !r.payload.data || r.payload.size < HMI_BarChart::kPayloadSize) return nullptr;
+    auto *chart = newChart<HMI_BarChart>(r, layer);
+    if (!chart) return nullptr;
     const char *p = r.payload.data;
-    auto *chart = new HMI_BarChart(layer.parent, p);
-    chart->move(r.i16(43) + layer.originX, r.i16(45) + layer.originY);
     const uint16_t options = r.u16(70);
     chart->setOptions(options);
     chart->setPlotArea(int16_t(r.i16(51) - r.i16(43)), int16_t(r.i16(53) - r.i16(45)), r.u16(55), r.u16(57),
@@ -105,10 +91,10 @@ QWidget *buildBarChart(const PartRecord &r, const FactoryLayer &layer) {
 }
 
 QWidget *buildLineChart(const PartRecord &r, const FactoryLayer &layer) {
-    if (!layer.parent || !r.payload.data || r.payload.size < HMI_LineChart::kPayloadSize) return nullptr;
+    auto *chart = newChart<HMI_LineChart>(r, layer);
+    if (!chart) return nullptr;
     const char *p = r.payload.data;
-    auto *chart = new HMI_LineChart(layer.parent, p);
-    const uint16_t options = setPlotHead(*chart, r, layer);
+    const uint16_t options = setPlotHead(*chart, r);
     chart->setRangeBlock(p + 118);
     chart->setPlotArea(int16_t(r.i16(51) - r.i16(43)), int16_t(r.i16(53) - r.i16(45)), r.u16(55), r.u16(57));
     if (options & 0x20) chart->setTriggerDevice(p + 177);
@@ -141,10 +127,10 @@ QWidget *buildLineChart(const PartRecord &r, const FactoryLayer &layer) {
 }
 
 QWidget *buildXYPlaneChart(const PartRecord &r, const FactoryLayer &layer) {
-    if (!layer.parent || !r.payload.data || r.payload.size < HMI_XYPlaneChart::kPayloadSize) return nullptr;
+    auto *chart = newChart<HMI_XYPlaneChart>(r, layer);
+    if (!chart) return nullptr;
     const char *p = r.payload.data;
-    auto *chart = new HMI_XYPlaneChart(layer.parent, p);
-    const uint16_t options = setPlotHead(*chart, r, layer);
+    const uint16_t options = setPlotHead(*chart, r);
     chart->setXYRangeBlock(p + 118);
     chart->setPlotArea(int16_t(r.i16(51) - r.i16(43)), int16_t(r.i16(53) - r.i16(45)), r.u16(55), r.u16(57));
     chart->setLineCounts(r.u8(621), r.u8(620));
@@ -161,11 +147,9 @@ QWidget *buildXYPlaneChart(const PartRecord &r, const FactoryLayer &layer) {
 }
 
 QWidget *buildStatisticsBarChart(const PartRecord &r, const FactoryLayer &layer) {
-    if (!layer.parent || !r.payload.data || r.payload.size < HMI_StatisticsBarChart::kPayloadSize)
-        return nullptr;
+    auto *chart = newChart<HMI_StatisticsBarChart>(r, layer);
+    if (!chart) return nullptr;
     const char *p = r.payload.data;
-    auto *chart = new HMI_StatisticsBarChart(layer.parent, p);
-    chart->move(r.i16(43) + layer.originX, r.i16(45) + layer.originY);
     chart->setPlotArea(int16_t(r.i16(51) - r.i16(43)), int16_t(r.i16(53) - r.i16(45)), r.u16(55), r.u16(57));
     chart->setOptions(r.u16(66));
     chart->setScaleBlock(p + 68);
@@ -182,11 +166,9 @@ QWidget *buildStatisticsBarChart(const PartRecord &r, const FactoryLayer &layer)
 }
 
 QWidget *buildStatisticsPieChart(const PartRecord &r, const FactoryLayer &layer) {
-    if (!layer.parent || !r.payload.data || r.payload.size < HMI_StatisticsPieChart::kPayloadSize)
-        return nullptr;
+    auto *chart = newChart<HMI_StatisticsPieChart>(r, layer);
+    if (!chart) return nullptr;
     const char *p = r.payload.data;
-    auto *chart = new HMI_StatisticsPieChart(layer.parent, p);
-    chart->move(r.i16(43) + layer.originX, r.i16(45) + layer.originY);
     const int16_t x = r.i16(43), y = r.i16(45);
     chart->setPlotArea(int16_t(r.i16(57) - x), int16_t(r.i16(59) - y), r.u16(61), r.u16(63),
                        int16_t(r.i16(51) - x), int16_t(r.i16(53) - y), r.u16(55));
@@ -205,11 +187,10 @@ QWidget *buildStatisticsPieChart(const PartRecord &r, const FactoryLayer &layer)
 }
 
 QWidget *buildPanelMeter(const PartRecord &r, const FactoryLayer &layer) {
-    if (!layer.parent || !r.payload.data || r.payload.size < HMI_PanelMeter::kPayloadSize) return nullptr;
+    auto *meter = newChart<HMI_PanelMeter>(r, layer);
+    if (!meter) return nullptr;
     const char *p = r.payload.data;
-    auto *meter = new HMI_PanelMeter(layer.parent, p);
     const int16_t x = r.i16(43), y = r.i16(45);
-    meter->move(x + layer.originX, y + layer.originY);
     meter->setMeterStyleBlock(p + 178);
     meter->setPlotArea(int16_t(r.i16(51) - x), int16_t(r.i16(53) - y), r.u16(55), r.u16(57));
     meter->setMeterType(r.u16(70));
@@ -235,10 +216,9 @@ QWidget *buildPanelMeter(const PartRecord &r, const FactoryLayer &layer) {
 }
 
 QWidget *buildLevelChart(const PartRecord &r, const FactoryLayer &layer) {
-    if (!layer.parent || !r.payload.data || r.payload.size < HMI_LevelChart::kPayloadSize) return nullptr;
+    auto *chart = newChart<HMI_LevelChart>(r, layer);
+    if (!chart) return nullptr;
     const char *p = r.payload.data;
-    auto *chart = new HMI_LevelChart(layer.parent, p);
-    chart->move(r.i16(43) + layer.originX, r.i16(45) + layer.originY);
     chart->setPictureOrigin(int16_t(r.i16(51) - r.i16(43)), int16_t(r.i16(53) - r.i16(45)));
     chart->setColors(r.u32(56), r.u32(60), r.u32(65), r.u32(69), r.u32(73));
     chart->setOptions(r.u8(80), r.u8(55), r.u8(64), r.u8(77), r.u8(78));

@@ -138,6 +138,14 @@ void setLabelFont(QPainter &painter, uint16_t fontSize) {
     painter.setFont(font);
 }
 
+void applyPayloadHead(QWidget &part, partframe::SecurityGate &gate, const char *payload, int securityAt) {
+    uint16_t width = 0, height = 0;
+    std::memcpy(&width, payload + 47, sizeof width);
+    std::memcpy(&height, payload + 49, sizeof height);
+    part.resize(width, height);
+    gate.level = uint8_t(payload[securityAt]);
+}
+
 void requestRepaint(QWidget &part) {
     QWidget *holder = part.parentWidget();
     const QString name = holder ? holder->objectName() : QString();
@@ -150,6 +158,20 @@ void requestRepaint(QWidget &part) {
         return;
     }
     part.update();
+}
+
+void loadRange(RangeBlock &range, const char *block, double &minimum, double &maximum, double &span) {
+    std::memcpy(&range, block, sizeof range);
+    minimum = range.minimum;
+    maximum = range.maximum;
+    span = maximum - minimum;
+}
+
+bool boundsRedrawn(double minimum, double maximum, double &drawnMinimum, double &drawnMaximum) {
+    if (maximum == drawnMaximum && minimum == drawnMinimum) return false;
+    drawnMaximum = maximum;
+    drawnMinimum = minimum;
+    return true;
 }
 
 bool followRange(RangeBlock &range, double &minimum, double &maximum, uint8_t format, uint8_t size) {

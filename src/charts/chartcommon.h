@@ -15,6 +15,9 @@ class QPainter;
 class QPen;
 class QRect;
 class QWidget;
+namespace partframe {
+struct SecurityGate;
+}
 
 namespace charts {
 
@@ -99,8 +102,17 @@ QString labelText(double value);
 // The panel label font at the scale's font size.
 void setLabelFont(QPainter &painter, uint16_t fontSize);
 
+// The head every chart payload begins with: the part's size from its width and height words at 47
+// and 49, and the gate's user level from the byte at securityAt.
+void applyPayloadHead(QWidget &part, partframe::SecurityGate &gate, const char *payload, int securityAt);
+
 // A part inside pop-up window 1 or 2 has that window repainted; any other part itself.
 void requestRepaint(QWidget &part);
+
+// The range block copied in; the bounds start at its constants and the span between them.
+void loadRange(RangeBlock &range, const char *block, double &minimum, double &maximum, double &span);
+// True when the bounds differ from those drawn last, which then take them.
+bool boundsRedrawn(double minimum, double maximum, double &drawnMinimum, double &drawnMaximum);
 
 // Dynamic minimum and maximum: true when a bound changed.
 bool followRange(RangeBlock &range, double &minimum, double &maximum, uint8_t format, uint8_t size);

@@ -1,5 +1,5 @@
 #pragma once
-// Painting steps the line and XY plane charts share with each other: the frame pen and the
+// Painting steps the line, trend and XY plane charts share with each other: the frame pen and the
 // scale left of and below the plot area.
 #include "charts/chartcommon.h"
 

@@ -1,20 +1,15 @@
 #include "charts/historytrendbuilder.h"
 
+#include "charts/builderkit.h"
 #include "charts/hmi_historytrendchart.h"
 #include "parts/drawpartbuilder.h"
-#include "screen/partfactory.h"
-
-#include <algorithm>
-#include <cstring>
 
 namespace charts {
 
 QWidget *buildHistoryTrendChart(const PartRecord &r, const FactoryLayer &layer) {
-    if (!layer.parent || !r.payload.data || r.payload.size < HMI_HistoryTrendChart::kPayloadSize)
-        return nullptr;
+    auto *chart = newChart<HMI_HistoryTrendChart>(r, layer);
+    if (!chart) return nullptr;
     const char *p = r.payload.data;
-    auto *chart = new HMI_HistoryTrendChart(layer.parent, p);
-    chart->move(r.i16(43) + layer.originX, r.i16(45) + layer.originY);
     chart->setPlotArea(int16_t(r.i16(51) - r.i16(43)), int16_t(r.i16(53) - r.i16(45)), r.u16(55), r.u16(57));
     chart->setLoggingBlock(r.u16(406));
     chart->setOptions(r.u32(76));
@@ -28,16 +23,11 @@ QWidget *buildHistoryTrendChart(const PartRecord &r, const FactoryLayer &layer) 
     chart->setRangeBlock(p + 220);
     chart->setFileSelectDevice(p + 143);
     // The pens the walk handed, never more than the record announces.
-    uint32_t pens = 0;
-    if (!r.arrays.empty() && r.arrays.front().entrySize == sizeof(HistoryTrendPen))
-        pens = std::min<uint32_t>(r.u16(410), r.arrays.front().count);
+    const uint32_t pens = entriesPresent(r, r.u16(410), sizeof(HistoryTrendPen));
     chart->allocatePens(uint16_t(pens), sizeof(HistoryTrendPen));
     for (uint32_t i = 0; i < pens; ++i)
         chart->setPen(uint16_t(i), r.arrays.front().entry(i).data);
-    if (!r.pictures.empty() && r.pictures.front().size > 0) {
-        chart->allocatePictureData(uint32_t(r.pictures.front().size));
-        std::memcpy(chart->pictureData(), r.pictures.front().data, std::size_t(r.pictures.front().size));
-    }
+    copyPicture(*chart, r);
     drawbuild::finishForLayer(*chart, layer);
     return chart;
 }

@@ -11,23 +11,9 @@
 
 using namespace charts;
 
-namespace {
-// The offsets of the payload the constructor reads.
-constexpr int kWidthAt = 47;
-constexpr int kHeightAt = 49;
-constexpr int kSecurityAt = 69;
-
-template <typename T> T fieldAt(const char *payload, int at) {
-    T value{};
-    std::memcpy(&value, payload + at, sizeof value);
-    return value;
-}
-} // namespace
-
 HMI_BarChart::HMI_BarChart(QWidget *parent, const char *payload) : QLabel(parent) {
     setObjectName(QStringLiteral("barchart"));
-    resize(fieldAt<uint16_t>(payload, kWidthAt), fieldAt<uint16_t>(payload, kHeightAt));
-    m_gate.level = fieldAt<uint8_t>(payload, kSecurityAt);
+    applyPayloadHead(*this, m_gate, payload, 69);
 }
 
 void HMI_BarChart::setOptions(uint16_t options) {
@@ -56,10 +42,7 @@ void HMI_BarChart::setScaleBlock(const char *block) {
 }
 
 void HMI_BarChart::setRangeBlock(const char *block) {
-    std::memcpy(&m_range, block, sizeof m_range);
-    m_minimum = m_range.minimum;
-    m_maximum = m_range.maximum;
-    m_span = m_maximum - m_minimum;
+    loadRange(m_range, block, m_minimum, m_maximum, m_span);
 }
 
 void HMI_BarChart::setColors(uint32_t fill, uint32_t frame) {
@@ -115,11 +98,7 @@ void HMI_BarChart::refresh() {
         m_values[i] = cutToSize(raw, sizeField());
     }
     const bool rangeMoved = followRange(m_range, m_minimum, m_maximum, dataFormat(), sizeField());
-    if (m_maximum != m_drawnMaximum || m_minimum != m_drawnMinimum) {
-        m_changed = true;
-        m_drawnMaximum = m_maximum;
-        m_drawnMinimum = m_minimum;
-    }
+    if (boundsRedrawn(m_minimum, m_maximum, m_drawnMinimum, m_drawnMaximum)) m_changed = true;
     if (m_options & 0x1000) {
         const double base = ValueHelpers::readValue(dataFormat(), sizeField(), m_baseTag);
         if (base != m_base) {

@@ -10,16 +10,7 @@
 #include <limits>
 
 namespace {
-constexpr int kWidthAt = 47;
-constexpr int kHeightAt = 49;
-constexpr int kSecurityAt = 75;
 constexpr int kDescriptorSize = 11;
-
-template <typename T> T fieldAt(const char *payload, int at) {
-    T value{};
-    std::memcpy(&value, payload + at, sizeof value);
-    return value;
-}
 
 // ceil(x / 2) for any sign: integer division already rounds a negative half up.
 int ceilHalf(int x) {
@@ -54,8 +45,7 @@ bool oneComponent(const QString &name) {
 
 HMI_HistoryTrendChart::HMI_HistoryTrendChart(QWidget *parent, const char *payload) : QLabel(parent) {
     setObjectName(QString::fromLatin1(partevents::kHistoryTrendChartName));
-    resize(fieldAt<uint16_t>(payload, kWidthAt), fieldAt<uint16_t>(payload, kHeightAt));
-    m_gate.level = fieldAt<uint8_t>(payload, kSecurityAt);
+    charts::applyPayloadHead(*this, m_gate, payload, 75);
 }
 
 void HMI_HistoryTrendChart::setPlotArea(int16_t x, int16_t y, uint16_t width, uint16_t height) {
@@ -106,10 +96,7 @@ void HMI_HistoryTrendChart::setScaleBlock(const char *block) {
 }
 
 void HMI_HistoryTrendChart::setRangeBlock(const char *block) {
-    std::memcpy(&m_range, block, sizeof m_range);
-    m_minimum = m_range.minimum;
-    m_maximum = m_range.maximum;
-    m_span = m_maximum - m_minimum;
+    charts::loadRange(m_range, block, m_minimum, m_maximum, m_span);
 }
 
 void HMI_HistoryTrendChart::setFileSelectDevice(const char *tag) {

@@ -10,22 +10,8 @@
 
 using namespace charts;
 
-namespace {
-constexpr int kWidthAt = 47;
-constexpr int kHeightAt = 49;
-constexpr int kSecurityAt = 79;
-
-template <typename T> T fieldAt(const char *payload, int at) {
-    T value{};
-    std::memcpy(&value, payload + at, sizeof value);
-    return value;
-}
-} // namespace
-
-HMI_LevelChart::HMI_LevelChart(QWidget *parent, const char *payload) : QLabel(parent) {
+HMI_LevelChart::HMI_LevelChart(QWidget *parent, const char *payload) : ValueChart(parent, payload, 79) {
     setObjectName(QStringLiteral("levelchart"));
-    resize(fieldAt<uint16_t>(payload, kWidthAt), fieldAt<uint16_t>(payload, kHeightAt));
-    m_gate.level = fieldAt<uint8_t>(payload, kSecurityAt);
 }
 
 void HMI_LevelChart::setPictureOrigin(int16_t x, int16_t y) {
@@ -52,19 +38,6 @@ void HMI_LevelChart::setOptions(uint8_t options, uint8_t barPattern, uint8_t bac
     m_frameWidth = frameWidth;
 }
 
-void HMI_LevelChart::setRangeBlock(const char *block) {
-    std::memcpy(&m_range, block, sizeof m_range);
-    m_minimum = m_range.minimum;
-    m_maximum = m_range.maximum;
-    m_span = m_maximum - m_minimum;
-}
-
-void HMI_LevelChart::setValueDevice(const char *tag) {
-    std::memcpy(&m_tag, tag, sizeof m_tag);
-    m_format = tagFormat(m_tag);
-    m_size = tagSize(m_tag);
-}
-
 void HMI_LevelChart::allocateColorRanges(uint32_t count, uint16_t) {
     // Held at full width: every entry present is tried.
     m_ranges.assign(count, LevelColorRangeEntry{});
@@ -72,18 +45,6 @@ void HMI_LevelChart::allocateColorRanges(uint32_t count, uint16_t) {
 
 void HMI_LevelChart::setColorRange(uint32_t index, const char *entry) {
     if (index < m_ranges.size()) std::memcpy(&m_ranges[index], entry, sizeof(LevelColorRangeEntry));
-}
-
-void HMI_LevelChart::setConditionBlock(const char *block) {
-    std::memcpy(&m_interlock, block, sizeof m_interlock);
-}
-
-void HMI_LevelChart::setValueOperations(const char *block) {
-    std::memcpy(&m_operations, block, sizeof m_operations);
-}
-
-void HMI_LevelChart::allocatePictureData(uint32_t length) {
-    m_picture = QByteArray(qsizetype(length), '\0');
 }
 
 bool HMI_LevelChart::event(QEvent *e) {
@@ -96,32 +57,12 @@ bool HMI_LevelChart::event(QEvent *e) {
 }
 
 void HMI_LevelChart::refresh() {
-    if (m_interlock.mode() != 0 && ValueHelpers::conditionBlocked(m_interlock)) return;
-    DeviceTag tag = m_tag;
-    uint32_t raw = readChartValue(tag, m_operations, m_format);
-    if (raw != m_lastRaw) {
-        m_changed = true;
-        m_lastRaw = raw;
-    }
-    raw = cutToSize(raw, m_size);
-    const double v = ValueHelpers::toDouble(m_format, m_size, int32_t(raw));
-    const bool replaced = followRange(m_range, m_minimum, m_maximum, m_format, m_size);
-    if (m_maximum != m_drawnMaximum || m_minimum != m_drawnMinimum) {
-        m_changed = true;
-        m_drawnMaximum = m_maximum;
-        m_drawnMinimum = m_minimum;
-    }
-    if (replaced) {
-        m_changed = true;
-        // Crossed bounds are taken but keep the last usable span.
-        if (m_minimum < m_maximum) m_span = m_maximum - m_minimum;
-    }
-    m_value = v > m_maximum ? m_maximum : v < m_minimum ? m_minimum : v;
+    bool replaced = false;
+    if (!readValue(replaced)) return;
+    // A taken dynamic bound always counts as a change.
+    if (replaced) m_changed = true;
     applyColourRanges();
-    if (m_changed) {
-        m_changed = false;
-        if (m_span > 0) requestRepaint(*this);
-    }
+    repaintIfChanged();
 }
 
 void HMI_LevelChart::applyColourRanges() {

@@ -2,14 +2,14 @@
 // The level chart: one device's value as the fill level of the part, a bar growing from one of
 // its four edges over a patterned background; colour ranges switch bar and background by value.
 #include "charts/colourranges.h"
-#include "parts/display/partframe.h"
+#include "charts/valuechart.h"
 
 #include <QByteArray>
 #include <QLabel>
 #include <QRect>
 #include <vector>
 
-class HMI_LevelChart : public QLabel {
+class HMI_LevelChart : public charts::ValueChart {
     Q_OBJECT
 public:
     static constexpr int kPayloadSize = 776;
@@ -20,17 +20,10 @@ public:
     void setColors(uint32_t bar1, uint32_t bar2, uint32_t background1, uint32_t background2, uint32_t frame);
     void setOptions(uint8_t options, uint8_t barPattern, uint8_t backgroundPattern, uint8_t frameStyle,
                     uint8_t frameWidth);
-    void setRangeBlock(const char *block);
-    void setValueDevice(const char *tag);
     void allocateColorRanges(uint32_t count, uint16_t entrySize);
     void setColorRange(uint32_t index, const char *entry);
-    void setConditionBlock(const char *block);
-    void setValueOperations(const char *block);
-    void allocatePictureData(uint32_t length);
-    char *pictureData() { return m_picture.data(); }
 
     // What the paint uses (tests).
-    double value() const { return m_value; }
     // The bar rectangle; empty while the span is not positive.
     QRect barRect() const;
     struct Look {
@@ -50,23 +43,11 @@ private:
     void refresh();
     void applyColourRanges();
 
-    partframe::SecurityGate m_gate;
     int m_pictureX = 0, m_pictureY = 0;
     Look m_defaults, m_current;
     uint32_t m_frame = 0;
     int m_alpha = 255;
     uint8_t m_options = 0, m_frameStyle = 0, m_frameWidth = 0;
-    DeviceTag m_tag{};
-    uint8_t m_format = 0, m_size = 0;
-    charts::RangeBlock m_range{};
-    double m_minimum = 0, m_maximum = 0, m_span = 0;
-    double m_drawnMinimum = 0, m_drawnMaximum = 0;
-    double m_value = 0;
-    uint32_t m_lastRaw = 0;
-    bool m_changed = false;
     std::vector<charts::LevelColorRangeEntry> m_ranges;
     uint32_t m_matched = 0; // 1-based number of the range that matched last, 0 for none
-    ConditionBlock m_interlock{};
-    ValueOperationBlock m_operations{};
-    QByteArray m_picture;
 };

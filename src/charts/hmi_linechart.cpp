@@ -9,57 +9,15 @@
 
 using namespace charts;
 
-namespace {
-constexpr int kWidthAt = 47;
-constexpr int kHeightAt = 49;
-constexpr int kSecurityAt = 69;
-
-template <typename T> T fieldAt(const char *payload, int at) {
-    T value{};
-    std::memcpy(&value, payload + at, sizeof value);
-    return value;
-}
-} // namespace
-
-HMI_LineChart::HMI_LineChart(QWidget *parent, const char *payload) : QLabel(parent) {
-    setObjectName(QStringLiteral("linechart"));
-    resize(fieldAt<uint16_t>(payload, kWidthAt), fieldAt<uint16_t>(payload, kHeightAt));
-    m_gate.level = fieldAt<uint8_t>(payload, kSecurityAt);
-}
-
-void HMI_LineChart::setColors(uint32_t colour1, uint32_t colour2, uint32_t fill, uint32_t frame) {
-    m_colour1 = colour1;
-    m_colour2 = colour2;
-    m_fill = fill;
-    m_frame = frame;
-    m_alpha = int(frame >> 24);
-}
-
-void HMI_LineChart::setFrameLine(uint8_t style, uint8_t width) {
-    m_frameStyle = style;
-    m_frameWidth = width;
-}
+HMI_LineChart::HMI_LineChart(QWidget *parent, const char *payload)
+    : PlotChart(parent, payload, QStringLiteral("linechart")) {}
 
 void HMI_LineChart::setOptions(uint16_t options) {
     m_options = options;
 }
 
-void HMI_LineChart::setScaleBlock(const char *block) {
-    std::memcpy(&m_scale, block, sizeof m_scale);
-}
-
 void HMI_LineChart::setRangeBlock(const char *block) {
-    std::memcpy(&m_range, block, sizeof m_range);
-    m_minimum = m_range.minimum;
-    m_maximum = m_range.maximum;
-    m_span = m_maximum - m_minimum;
-}
-
-void HMI_LineChart::setPlotArea(int16_t x, int16_t y, uint16_t width, uint16_t height) {
-    m_plotX = x;
-    m_plotY = y;
-    m_plotW = width;
-    m_plotH = height;
+    loadRange(m_range, block, m_minimum, m_maximum, m_span);
 }
 
 void HMI_LineChart::setTriggerDevice(const char *tag) {
@@ -112,10 +70,6 @@ void HMI_LineChart::setConditionBlock(const char *block) {
     std::memcpy(&m_interlock, block, sizeof m_interlock);
 }
 
-void HMI_LineChart::setValueOperations(const char *block) {
-    std::memcpy(&m_operations, block, sizeof m_operations);
-}
-
 int HMI_LineChart::pointsDrawn(int line) const {
     if (line < 0 || std::size_t(line) >= m_lines.size() || m_pointsPerLine == 0) return 0;
     if (std::size_t(line) >= m_points.size() / std::size_t(m_pointsPerLine)) return 0;
@@ -157,11 +111,7 @@ void HMI_LineChart::refresh() {
         }
     }
     const bool rangeMoved = followRange(m_range, m_minimum, m_maximum, dataFormat(), sizeField());
-    if (m_maximum != m_drawnMaximum || m_minimum != m_drawnMinimum) {
-        m_changed = true;
-        m_drawnMaximum = m_maximum;
-        m_drawnMinimum = m_minimum;
-    }
+    if (boundsRedrawn(m_minimum, m_maximum, m_drawnMinimum, m_drawnMaximum)) m_changed = true;
     if (rangeMoved) m_span = m_maximum - m_minimum;
     if (m_changed) {
         m_changed = false;
@@ -189,12 +139,11 @@ QPoint HMI_LineChart::point(int line, int p, bool second) const {
 void HMI_LineChart::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     if ((m_options & 0x400) && !pixmap().isNull()) painter.drawPixmap(rect(), pixmap());
-    if (m_options & 0x200) painter.fillRect(QRect(m_plotX, m_plotY, m_plotW, m_plotH), colourWord(m_fill));
+    if (m_options & 0x200) painter.fillRect(plotRect(), colourWord(m_fill));
     painter.setPen(framePen(m_frame, m_frameStyle, m_frameWidth, m_alpha));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(m_plotX, m_plotY, m_plotW - 1, m_plotH - 1);
-    if (m_options & 0x10)
-        drawScale46(painter, m_scale, m_alpha, QRect(m_plotX, m_plotY, m_plotW, m_plotH), firstLeft());
+    if (m_options & 0x10) drawScale46(painter, m_scale, m_alpha, plotRect(), firstLeft());
     // One point per line has no spacing: such a chart draws no lines.
     if (m_span <= 0 || m_pointsPerLine < 2) return;
     for (int l = 0; l < int(m_lines.size()); ++l) {

@@ -2,10 +2,8 @@
 // The line chart: up to 255 lines, each through a fixed number of points spread across the plot
 // width whose heights follow one device per point, so the chart shows a profile, not a history.
 // A line of two-word points shows each point as a vertical span between its two words.
-#include "charts/chartcommon.h"
-#include "parts/display/partframe.h"
+#include "charts/plotchart.h"
 
-#include <QLabel>
 #include <QPoint>
 #include <vector>
 
@@ -20,19 +18,15 @@ struct LineChartLine {
 #pragma pack(pop)
 static_assert(sizeof(LineChartLine) == 9);
 
-class HMI_LineChart : public QLabel {
+class HMI_LineChart : public charts::PlotChart {
     Q_OBJECT
 public:
     static constexpr int kPayloadSize = 805;
 
     HMI_LineChart(QWidget *parent, const char *payload);
 
-    void setColors(uint32_t colour1, uint32_t colour2, uint32_t fill, uint32_t frame);
-    void setFrameLine(uint8_t style, uint8_t width);
     void setOptions(uint16_t options);
-    void setScaleBlock(const char *block);
     void setRangeBlock(const char *block);
-    void setPlotArea(int16_t x, int16_t y, uint16_t width, uint16_t height);
     // Carried with the record; nothing the chart shows depends on it.
     void setTriggerDevice(const char *tag);
     void allocateLines(uint32_t count, uint16_t recordSize);
@@ -42,7 +36,6 @@ public:
     void allocatePointTables(uint32_t pointsPerLine, uint32_t lines);
     void preparePointDevices();
     void setConditionBlock(const char *block);
-    void setValueOperations(const char *block);
 
     // What the paint uses (tests, bench).
     int lineCount() const { return int(m_lines.size()); }
@@ -74,29 +67,19 @@ private:
     void readPoint(PointState &state);
     int pointX(int p) const;
     int valueY(uint32_t raw) const;
-    uint8_t dataFormat() const { return m_options & 0x3; }
-    uint8_t sizeField() const { return (m_options >> 2) & 0x3; }
     bool firstLeft() const { return m_options & 0x100; }
     std::size_t at(int line, int p) const {
         return std::size_t(line) * std::size_t(m_pointsPerLine) + std::size_t(p);
     }
 
-    partframe::SecurityGate m_gate;
-    uint32_t m_colour1 = 0, m_colour2 = 0, m_fill = 0, m_frame = 0;
-    int m_alpha = 255;
-    uint8_t m_frameStyle = 0, m_frameWidth = 0;
-    uint16_t m_options = 0;
-    charts::ScaleBlock46 m_scale{};
     charts::RangeBlock m_range{};
     double m_minimum = 0, m_maximum = 0, m_span = 0;
     double m_drawnMinimum = 0, m_drawnMaximum = 0;
     bool m_changed = false;
-    int m_plotX = 0, m_plotY = 0, m_plotW = 0, m_plotH = 0;
     DeviceTag m_trigger{};
     std::vector<Line> m_lines;
     int m_pointsPerLine = 0;
     std::vector<PointState> m_points;
     std::vector<PointState> m_following;
     ConditionBlock m_interlock{};
-    ValueOperationBlock m_operations{};
 };

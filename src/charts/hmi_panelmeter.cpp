@@ -16,15 +16,6 @@
 using namespace charts;
 
 namespace {
-constexpr int kWidthAt = 47;
-constexpr int kHeightAt = 49;
-constexpr int kSecurityAt = 69;
-
-template <typename T> T fieldAt(const char *payload, int at) {
-    T value{};
-    std::memcpy(&value, payload + at, sizeof value);
-    return value;
-}
 
 double radians(double degrees) {
     return degrees * std::numbers::pi / 180.0;
@@ -48,9 +39,7 @@ int sixteenths(double degrees) {
 }
 } // namespace
 
-HMI_PanelMeter::HMI_PanelMeter(QWidget *parent, const char *payload) : QLabel(parent) {
-    resize(fieldAt<uint16_t>(payload, kWidthAt), fieldAt<uint16_t>(payload, kHeightAt));
-    m_gate.level = fieldAt<uint8_t>(payload, kSecurityAt);
+HMI_PanelMeter::HMI_PanelMeter(QWidget *parent, const char *payload) : ValueChart(parent, payload, 69) {
     m_appearance = QByteArray(kAppearanceSize, '\0');
 }
 
@@ -115,19 +104,6 @@ void HMI_PanelMeter::setScaleBlock(const char *block) {
     std::memcpy(&m_scale, block, sizeof m_scale);
 }
 
-void HMI_PanelMeter::setRangeBlock(const char *block) {
-    std::memcpy(&m_range, block, sizeof m_range);
-    m_minimum = m_range.minimum;
-    m_maximum = m_range.maximum;
-    m_span = m_maximum - m_minimum;
-}
-
-void HMI_PanelMeter::setValueDevice(const char *tag) {
-    std::memcpy(&m_tag, tag, sizeof m_tag);
-    m_format = tagFormat(m_tag);
-    m_size = tagSize(m_tag);
-}
-
 void HMI_PanelMeter::setAppearance(const char *record) {
     std::memcpy(m_appearance.data(), record, kAppearanceSize);
     uint32_t text;
@@ -148,18 +124,6 @@ void HMI_PanelMeter::setColorRange(uint32_t index, const char *entry) {
     if (index < m_ranges.size()) std::memcpy(&m_ranges[index], entry, sizeof(ColorRangeEntry));
 }
 
-void HMI_PanelMeter::setConditionBlock(const char *block) {
-    std::memcpy(&m_interlock, block, sizeof m_interlock);
-}
-
-void HMI_PanelMeter::setValueOperations(const char *block) {
-    std::memcpy(&m_operations, block, sizeof m_operations);
-}
-
-void HMI_PanelMeter::allocatePictureData(uint32_t length) {
-    m_picture = QByteArray(qsizetype(length), '\0');
-}
-
 bool HMI_PanelMeter::event(QEvent *e) {
     if (m_gate.consumes(*this)) return true;
     if (e->type() == partevents::PartRefreshEvent) {
@@ -170,25 +134,8 @@ bool HMI_PanelMeter::event(QEvent *e) {
 }
 
 void HMI_PanelMeter::refresh() {
-    if (m_interlock.mode() != 0 && ValueHelpers::conditionBlocked(m_interlock)) return;
-    DeviceTag tag = m_tag;
-    uint32_t raw = readChartValue(tag, m_operations, m_format);
-    if (raw != m_lastRaw) {
-        m_changed = true;
-        m_lastRaw = raw;
-    }
-    raw = cutToSize(raw, m_size);
-    const double v = ValueHelpers::toDouble(m_format, m_size, int32_t(raw));
-    const bool replaced = followRange(m_range, m_minimum, m_maximum, m_format, m_size);
-    if (m_maximum != m_drawnMaximum || m_minimum != m_drawnMinimum) {
-        m_changed = true;
-        m_drawnMaximum = m_maximum;
-        m_drawnMinimum = m_minimum;
-    }
-    // Crossed bounds are taken but keep the last usable span.
-    if (replaced && m_minimum < m_maximum) m_span = m_maximum - m_minimum;
-    m_value = v > m_maximum ? m_maximum : v < m_minimum ? m_minimum : v;
-
+    bool replaced = false;
+    if (!readValue(replaced)) return;
     Look look = m_defaults;
     for (const ColorRangeEntry &e : m_ranges) {
         if (!rangeMatches(e.limits, m_value, m_format, m_size)) continue;
@@ -199,10 +146,7 @@ void HMI_PanelMeter::refresh() {
         m_current = look;
         m_changed = true;
     }
-    if (m_changed) {
-        m_changed = false;
-        if (m_span > 0) requestRepaint(*this);
-    }
+    repaintIfChanged();
 }
 
 double HMI_PanelMeter::valueAngle(const Dial &d, bool ccw, double value, double minimum, double maximum,

@@ -3,7 +3,7 @@
 // one device's value, a hub and five comment text boxes. Colour ranges pick the indicator and
 // text colours by value.
 #include "charts/colourranges.h"
-#include "parts/display/partframe.h"
+#include "charts/valuechart.h"
 
 #include <QByteArray>
 #include <QLabel>
@@ -35,7 +35,7 @@ struct MeterStyleBlock {
 #pragma pack(pop)
 static_assert(sizeof(MeterStyleBlock) == 36);
 
-class HMI_PanelMeter : public QLabel {
+class HMI_PanelMeter : public charts::ValueChart {
     Q_OBJECT
 public:
     static constexpr int kPayloadSize = 1298;
@@ -48,16 +48,10 @@ public:
     void setMeterType(uint16_t type);
     void setColorsAndFrameLine(uint32_t background, uint32_t frame, uint8_t style, uint8_t width);
     void setScaleBlock(const char *block);
-    void setRangeBlock(const char *block);
-    void setValueDevice(const char *tag);
     void setAppearance(const char *record);
     void setTextBoxRect(int box, int16_t x, int16_t y, uint16_t width, uint16_t height);
     void allocateColorRanges(uint32_t count, uint16_t entrySize);
     void setColorRange(uint32_t index, const char *entry);
-    void setConditionBlock(const char *block);
-    void setValueOperations(const char *block);
-    void allocatePictureData(uint32_t length);
-    char *pictureData() { return m_picture.data(); }
     // The picture is decoded at every paint; kept, the first decoding serves every later paint
     // (a measure of what the decoding costs).
     void setKeepDecodedPicture(bool keep) { m_keepDecoded = keep; }
@@ -69,7 +63,6 @@ public:
     };
     static Dial dialFor(int preset, int quarterTurns, QRect area);
     const Dial &dial() const { return m_dial; }
-    double value() const { return m_value; }
     double minimum() const { return m_minimum; }
     double maximum() const { return m_maximum; }
     double span() const { return m_span; }
@@ -117,7 +110,6 @@ private:
     uint8_t indicatorStyle() const { return m_style.flags & 0x3; }
     bool counterClockwise() const { return m_type & 0x100; }
 
-    partframe::SecurityGate m_gate;
     QRect m_area;
     uint16_t m_type = 0;
     Dial m_dial;
@@ -126,21 +118,10 @@ private:
     uint8_t m_frameStyle = 0, m_frameWidth = 0;
     int m_alpha = 255;
     charts::ScaleBlock26 m_scale{};
-    charts::RangeBlock m_range{};
-    DeviceTag m_tag{};
-    uint8_t m_format = 0, m_size = 0;
     QByteArray m_appearance;
     std::array<QRect, 5> m_boxes{};
-    double m_minimum = 0, m_maximum = 0, m_span = 0;
-    double m_drawnMinimum = 0, m_drawnMaximum = 0;
-    double m_value = 0;
-    uint32_t m_lastRaw = 0;
-    bool m_changed = false;
     Look m_defaults, m_current;
     std::vector<charts::ColorRangeEntry> m_ranges;
-    ConditionBlock m_interlock{};
-    ValueOperationBlock m_operations{};
-    QByteArray m_picture;
     bool m_keepDecoded = false;
     QPixmap m_decoded;
 };

@@ -10,15 +10,6 @@
 using namespace charts;
 
 namespace {
-constexpr int kWidthAt = 47;
-constexpr int kHeightAt = 49;
-constexpr int kSecurityAt = 65;
-
-template <typename T> T fieldAt(const char *payload, int at) {
-    T value{};
-    std::memcpy(&value, payload + at, sizeof value);
-    return value;
-}
 
 // Position i of count along length, counted from the far end when reversed.
 int spread(int origin, int length, int count, int i, bool reversed) {
@@ -28,11 +19,8 @@ int spread(int origin, int length, int count, int i, bool reversed) {
 }
 } // namespace
 
-HMI_StatisticsBarChart::HMI_StatisticsBarChart(QWidget *parent, const char *payload) : QLabel(parent) {
-    setObjectName(QStringLiteral("statisticsbarchart"));
-    resize(fieldAt<uint16_t>(payload, kWidthAt), fieldAt<uint16_t>(payload, kHeightAt));
-    m_gate.level = fieldAt<uint8_t>(payload, kSecurityAt);
-}
+HMI_StatisticsBarChart::HMI_StatisticsBarChart(QWidget *parent, const char *payload)
+    : StatisticsChart(parent, payload, QStringLiteral("statisticsbarchart"), 65) {}
 
 void HMI_StatisticsBarChart::setPlotArea(int16_t x, int16_t y, uint16_t width, uint16_t height) {
     m_plotX = x;
@@ -41,48 +29,11 @@ void HMI_StatisticsBarChart::setPlotArea(int16_t x, int16_t y, uint16_t width, u
     m_plotH = height;
 }
 
-void HMI_StatisticsBarChart::setOptions(uint16_t options) {
-    m_options = options;
-}
-
-void HMI_StatisticsBarChart::setScaleBlock(const char *block) {
-    std::memcpy(&m_scale, block, sizeof m_scale);
-}
-
 void HMI_StatisticsBarChart::setFrameLine(uint8_t style, uint8_t width, uint32_t frame) {
     m_frameStyle = style;
     m_frameWidth = width;
     m_frame = frame;
     m_alpha = int(frame >> 24);
-}
-
-void HMI_StatisticsBarChart::allocateChannels(uint32_t count, uint16_t) {
-    m_shares.allocate(count);
-}
-
-void HMI_StatisticsBarChart::setChannel(uint32_t index, const char *record) {
-    m_shares.set(index, record);
-}
-
-void HMI_StatisticsBarChart::setConditionBlock(const char *block) {
-    std::memcpy(&m_shares.interlock, block, sizeof m_shares.interlock);
-}
-
-void HMI_StatisticsBarChart::setValueOperations(const char *block) {
-    std::memcpy(&m_shares.operations, block, sizeof m_shares.operations);
-}
-
-void HMI_StatisticsBarChart::allocatePictureData(uint32_t length) {
-    m_picture = QByteArray(qsizetype(length), '\0');
-}
-
-bool HMI_StatisticsBarChart::event(QEvent *e) {
-    if (m_gate.consumes(*this)) return true;
-    if (e->type() == partevents::PartRefreshEvent) {
-        if (m_shares.refresh(dataFormat(), sizeField())) requestRepaint(*this);
-        return true;
-    }
-    return QLabel::event(e);
 }
 
 std::vector<HMI_StatisticsBarChart::Segment> HMI_StatisticsBarChart::segments() const {

@@ -10,23 +10,8 @@
 
 using namespace charts;
 
-namespace {
-constexpr int kWidthAt = 47;
-constexpr int kHeightAt = 49;
-constexpr int kSecurityAt = 75;
-
-template <typename T> T fieldAt(const char *payload, int at) {
-    T value{};
-    std::memcpy(&value, payload + at, sizeof value);
-    return value;
-}
-} // namespace
-
-HMI_StatisticsPieChart::HMI_StatisticsPieChart(QWidget *parent, const char *payload) : QLabel(parent) {
-    setObjectName(QStringLiteral("statisticspiechart"));
-    resize(fieldAt<uint16_t>(payload, kWidthAt), fieldAt<uint16_t>(payload, kHeightAt));
-    m_gate.level = fieldAt<uint8_t>(payload, kSecurityAt);
-}
+HMI_StatisticsPieChart::HMI_StatisticsPieChart(QWidget *parent, const char *payload)
+    : StatisticsChart(parent, payload, QStringLiteral("statisticspiechart"), 75) {}
 
 void HMI_StatisticsPieChart::setPlotArea(int16_t x, int16_t y, uint16_t width, uint16_t height,
                                          int16_t centreX, int16_t centreY, uint16_t radius) {
@@ -36,49 +21,12 @@ void HMI_StatisticsPieChart::setPlotArea(int16_t x, int16_t y, uint16_t width, u
     m_radius = radius;
 }
 
-void HMI_StatisticsPieChart::setOptions(uint16_t options) {
-    m_options = options;
-}
-
-void HMI_StatisticsPieChart::setScaleBlock(const char *block) {
-    std::memcpy(&m_scale, block, sizeof m_scale);
-}
-
 void HMI_StatisticsPieChart::setFrameLine(uint8_t style, uint8_t width, uint32_t frame, uint32_t background) {
     m_frameStyle = style;
     m_frameWidth = width;
     m_frame = frame;
     m_background = background;
     m_alpha = int(frame >> 24);
-}
-
-void HMI_StatisticsPieChart::allocateChannels(uint32_t count, uint16_t) {
-    m_shares.allocate(count);
-}
-
-void HMI_StatisticsPieChart::setChannel(uint32_t index, const char *record) {
-    m_shares.set(index, record);
-}
-
-void HMI_StatisticsPieChart::setConditionBlock(const char *block) {
-    std::memcpy(&m_shares.interlock, block, sizeof m_shares.interlock);
-}
-
-void HMI_StatisticsPieChart::setValueOperations(const char *block) {
-    std::memcpy(&m_shares.operations, block, sizeof m_shares.operations);
-}
-
-void HMI_StatisticsPieChart::allocatePictureData(uint32_t length) {
-    m_picture = QByteArray(qsizetype(length), '\0');
-}
-
-bool HMI_StatisticsPieChart::event(QEvent *e) {
-    if (m_gate.consumes(*this)) return true;
-    if (e->type() == partevents::PartRefreshEvent) {
-        if (m_shares.refresh(dataFormat(), sizeField())) requestRepaint(*this);
-        return true;
-    }
-    return QLabel::event(e);
 }
 
 std::vector<HMI_StatisticsPieChart::Slice> HMI_StatisticsPieChart::slices() const {

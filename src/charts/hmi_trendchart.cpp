@@ -1,5 +1,6 @@
 #include "charts/hmi_trendchart.h"
 
+#include "charts/chartpaint.h"
 #include "screen/partevents.h"
 
 #include <QPainter>
@@ -10,70 +11,18 @@
 
 using namespace charts;
 
-namespace {
-constexpr int kWidthAt = 47;
-constexpr int kHeightAt = 49;
-constexpr int kSecurityAt = 69;
-
-template <typename T> T fieldAt(const char *payload, int at) {
-    T value{};
-    std::memcpy(&value, payload + at, sizeof value);
-    return value;
-}
-} // namespace
-
-HMI_TrendChart::HMI_TrendChart(QWidget *parent, const char *payload) : QLabel(parent) {
-    setObjectName(QStringLiteral("trendchart"));
-    resize(fieldAt<uint16_t>(payload, kWidthAt), fieldAt<uint16_t>(payload, kHeightAt));
-    m_gate.level = fieldAt<uint8_t>(payload, kSecurityAt);
-}
-
-void HMI_TrendChart::setColors(uint32_t colour1, uint32_t colour2, uint32_t fill, uint32_t frame) {
-    m_colour1 = colour1;
-    m_colour2 = colour2;
-    m_fill = fill;
-    m_frame = frame;
-    m_alpha = int(frame >> 24);
-}
-
-void HMI_TrendChart::setFrameLine(uint8_t style, uint8_t width) {
-    m_frameStyle = style;
-    m_frameWidth = width;
-}
-
-void HMI_TrendChart::setOptions(uint16_t options) {
-    m_options = options;
-    m_trigger.present = options & 0x20;
-    m_trigger.falling = ((options >> 6) & 0x3) != 0;
-}
-
-void HMI_TrendChart::setScaleBlock(const char *block) {
-    std::memcpy(&m_scale, block, sizeof m_scale);
-}
+HMI_TrendChart::HMI_TrendChart(QWidget *parent, const char *payload)
+    : SampledChart(parent, payload, QStringLiteral("trendchart")) {}
 
 void HMI_TrendChart::setRangeBlock(const char *block) {
-    std::memcpy(&m_range, block, sizeof m_range);
-    m_minimum = m_range.minimum;
-    m_maximum = m_range.maximum;
     // Kept whole, not truncated: a range of 0 to 0.5 still draws.
-    m_span = m_maximum - m_minimum;
-}
-
-void HMI_TrendChart::setPlotArea(int16_t x, int16_t y, uint16_t width, uint16_t height) {
-    m_plotX = x;
-    m_plotY = y;
-    m_plotW = width;
-    m_plotH = height;
+    loadRange(m_range, block, m_minimum, m_maximum, m_span);
 }
 
 void HMI_TrendChart::setPenCounts(uint8_t pens, uint8_t samples) {
     // The sample store holds 8 pens of 50 samples; larger counts are cut to it.
     m_pens = std::min<int>(pens, kMaxPens);
     m_samples = std::min<int>(samples, kMaxSamples);
-}
-
-void HMI_TrendChart::setTriggerDevice(const char *tag) {
-    std::memcpy(&m_trigger.tag, tag, sizeof m_trigger.tag);
 }
 
 void HMI_TrendChart::allocatePens(uint8_t count, uint16_t) {
@@ -98,42 +47,9 @@ void HMI_TrendChart::setPen(uint8_t index, const char *record) {
     m_current[index] = 0;
 }
 
-void HMI_TrendChart::setSampleInterval(uint16_t seconds) {
-    m_condition.setSeconds(seconds);
-}
-
-void HMI_TrendChart::setSampleMode(uint8_t code) {
-    m_condition.setMode(code);
-}
-
-void HMI_TrendChart::setSampleConditionDevice(const char *tag) {
-    DeviceTag device;
-    std::memcpy(&device, tag, sizeof device);
-    m_condition.setDevice(device, m_clock);
-}
-
-void HMI_TrendChart::setValueOperations(const char *block) {
-    std::memcpy(&m_operations, block, sizeof m_operations);
-}
-
-void HMI_TrendChart::allocatePictureData(uint32_t length) {
-    m_picture = QByteArray(qsizetype(length), '\0');
-}
-
-bool HMI_TrendChart::event(QEvent *e) {
-    if (m_gate.consumes(*this)) return true;
-    if (e->type() == QEvent::Hide) {
-        m_clock.display = false;
-        m_clock.sampleDue = false;
-        if (!(m_options & 0x1000)) m_count = -1;
-    } else if (e->type() == partevents::PartRefreshEvent) {
-        refresh();
-        if (m_clock.step()) requestRepaint(*this);
-        return true;
-    } else if (e->type() == partevents::PartTickEvent) {
-        return true;
-    }
-    return QLabel::event(e);
+void HMI_TrendChart::hidden() {
+    m_clock.sampleDue = false;
+    if (!(m_options & 0x1000)) m_count = -1;
 }
 
 void HMI_TrendChart::refresh() {
@@ -157,15 +73,12 @@ void HMI_TrendChart::paintEvent(QPaintEvent *) {
         QPixmap picture;
         if (!m_picture.isEmpty() && picture.loadFromData(m_picture)) painter.drawPixmap(rect(), picture);
     }
-    const QRect plot(m_plotX, m_plotY, m_plotW, m_plotH);
+    const QRect plot = plotRect();
     if (m_options & 0x200) painter.fillRect(plot, colourWord(m_fill));
-    QPen frame(rgbWithAlpha(m_frame, m_alpha));
-    applyLineStyle(frame, m_frameStyle);
-    frame.setWidth(m_frameWidth);
-    painter.setPen(frame);
+    painter.setPen(framePen(m_frame, m_frameStyle, m_frameWidth, m_alpha));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(plot);
-    if (m_options & 0x10) drawScale(painter);
+    if (m_options & 0x10) drawScale46(painter, m_scale, m_alpha, plot, newestLeft());
     // A span of 0 or less (maximum not above minimum) has no pixel mapping: no pens, no samples.
     if (m_clock.display && m_span > 0) {
         const bool append = m_clock.valuesRead;
@@ -202,30 +115,4 @@ void HMI_TrendChart::drawPens(QPainter &painter, bool append) {
                              int(ys[std::size_t(r) + 1]));
     }
     if (append) m_clock.sampleDue = false;
-}
-
-void HMI_TrendChart::drawScale(QPainter &painter) {
-    painter.setPen(QPen(rgbWithAlpha(m_scale.colour, m_alpha), 1));
-    setLabelFont(painter, m_scale.fontSize);
-    const QFontMetrics metrics = painter.fontMetrics();
-    const int fontHeight = metrics.height();
-    for (int i = 0; i < m_scale.yTicks; ++i) {
-        const int t = scalePosition(m_plotY, m_plotH, m_scale.yTicks, i);
-        painter.drawLine(m_plotX - 5, t, m_plotX - 1, t);
-    }
-    for (int i = 0; i < m_scale.xTicks; ++i) {
-        const int t = scalePosition(m_plotX, m_plotW, m_scale.xTicks, i);
-        painter.drawLine(t, m_plotY + m_plotH + 4, t, m_plotY + m_plotH);
-    }
-    for (int i = 0; i < m_scale.yLabels; ++i) {
-        const int t = scalePosition(m_plotY, m_plotH, m_scale.yLabels, i);
-        const QString text = labelText(scaleLabelValue(m_scale.yTop, m_scale.yBottom, m_scale.yLabels, i));
-        painter.drawText(m_plotX - 5 - metrics.horizontalAdvance(text), t + fontHeight / 2, text);
-    }
-    for (int i = 0; i < m_scale.xLabels; ++i) {
-        const int offset = scalePosition(0, m_plotW, m_scale.xLabels, i);
-        const int t = newestLeft() ? m_plotX + offset : m_plotX + m_plotW - offset;
-        const QString text = labelText(scaleLabelValue(m_scale.xFirst, m_scale.xLast, m_scale.xLabels, i));
-        painter.drawText(t - metrics.horizontalAdvance(text) / 2, m_plotY + m_plotH + fontHeight + 3, text);
-    }
 }

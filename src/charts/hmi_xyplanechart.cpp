@@ -12,15 +12,6 @@
 using namespace charts;
 
 namespace {
-constexpr int kWidthAt = 47;
-constexpr int kHeightAt = 49;
-constexpr int kSecurityAt = 69;
-
-template <typename T> T fieldAt(const char *payload, int at) {
-    T value{};
-    std::memcpy(&value, payload + at, sizeof value);
-    return value;
-}
 
 bool follow(bool dynamic, uint8_t format, uint8_t size, const DeviceTag &tag, double &bound) {
     if (!dynamic) return false;
@@ -32,34 +23,8 @@ bool follow(bool dynamic, uint8_t format, uint8_t size, const DeviceTag &tag, do
 }
 } // namespace
 
-HMI_XYPlaneChart::HMI_XYPlaneChart(QWidget *parent, const char *payload) : QLabel(parent) {
-    setObjectName(QStringLiteral("xyplanechart"));
-    resize(fieldAt<uint16_t>(payload, kWidthAt), fieldAt<uint16_t>(payload, kHeightAt));
-    m_gate.level = fieldAt<uint8_t>(payload, kSecurityAt);
-}
-
-void HMI_XYPlaneChart::setColors(uint32_t colour1, uint32_t colour2, uint32_t fill, uint32_t frame) {
-    m_colour1 = colour1;
-    m_colour2 = colour2;
-    m_fill = fill;
-    m_frame = frame;
-    m_alpha = int(frame >> 24);
-}
-
-void HMI_XYPlaneChart::setFrameLine(uint8_t style, uint8_t width) {
-    m_frameStyle = style;
-    m_frameWidth = width;
-}
-
-void HMI_XYPlaneChart::setOptions(uint16_t options) {
-    m_options = options;
-    m_trigger.present = options & 0x20;
-    m_trigger.falling = ((options >> 6) & 0x3) != 0;
-}
-
-void HMI_XYPlaneChart::setScaleBlock(const char *block) {
-    std::memcpy(&m_scale, block, sizeof m_scale);
-}
+HMI_XYPlaneChart::HMI_XYPlaneChart(QWidget *parent, const char *payload)
+    : SampledChart(parent, payload, QStringLiteral("xyplanechart")) {}
 
 void HMI_XYPlaneChart::setXYRangeBlock(const char *block) {
     std::memcpy(&m_range, block, sizeof m_range);
@@ -71,21 +36,10 @@ void HMI_XYPlaneChart::setXYRangeBlock(const char *block) {
     m_ySpan = m_yMaximum - m_yMinimum;
 }
 
-void HMI_XYPlaneChart::setPlotArea(int16_t x, int16_t y, uint16_t width, uint16_t height) {
-    m_plotX = x;
-    m_plotY = y;
-    m_plotW = width;
-    m_plotH = height;
-}
-
 void HMI_XYPlaneChart::setLineCounts(uint8_t lines, uint8_t pointsKept) {
     // The point store holds 8 lines of 150 points; larger counts are cut to it.
     m_lines = std::min<int>(lines, kMaxLines);
     m_kept = std::min<int>(pointsKept, kMaxPoints);
-}
-
-void HMI_XYPlaneChart::setTriggerDevice(const char *tag) {
-    std::memcpy(&m_trigger.tag, tag, sizeof m_trigger.tag);
 }
 
 void HMI_XYPlaneChart::allocateLines(uint8_t count, uint16_t) {
@@ -101,47 +55,14 @@ void HMI_XYPlaneChart::setLine(uint8_t index, const char *record) {
     m_currentY[index] = 0;
 }
 
-void HMI_XYPlaneChart::setSampleInterval(uint16_t seconds) {
-    m_condition.setSeconds(seconds);
-}
-
-void HMI_XYPlaneChart::setSampleMode(uint8_t code) {
-    m_condition.setMode(code);
-}
-
-void HMI_XYPlaneChart::setSampleConditionDevice(const char *tag) {
-    DeviceTag device;
-    std::memcpy(&device, tag, sizeof device);
-    m_condition.setDevice(device, m_clock);
-}
-
-void HMI_XYPlaneChart::setValueOperations(const char *block) {
-    std::memcpy(&m_operations, block, sizeof m_operations);
-}
-
-void HMI_XYPlaneChart::allocatePictureData(uint32_t length) {
-    m_picture = QByteArray(qsizetype(length), '\0');
-}
-
 void HMI_XYPlaneChart::emptyStore() {
     m_count = -1;
     for (auto &row : m_store)
         row.fill(QPointF());
 }
 
-bool HMI_XYPlaneChart::event(QEvent *e) {
-    if (m_gate.consumes(*this)) return true;
-    if (e->type() == QEvent::Hide) {
-        m_clock.display = false;
-        if (!(m_options & 0x800)) emptyStore();
-    } else if (e->type() == partevents::PartRefreshEvent) {
-        refresh();
-        if (m_clock.step()) requestRepaint(*this);
-        return true;
-    } else if (e->type() == partevents::PartTickEvent) {
-        return true;
-    }
-    return QLabel::event(e);
+void HMI_XYPlaneChart::hidden() {
+    if (!(m_options & 0x800)) emptyStore();
 }
 
 void HMI_XYPlaneChart::refresh() {
@@ -177,7 +98,7 @@ void HMI_XYPlaneChart::paintEvent(QPaintEvent *) {
         QPixmap picture;
         if (!m_picture.isEmpty() && picture.loadFromData(m_picture)) painter.drawPixmap(rect(), picture);
     }
-    const QRect plot(m_plotX, m_plotY, m_plotW, m_plotH);
+    const QRect plot = plotRect();
     if (m_options & 0x100) painter.fillRect(plot, rgbWithAlpha(m_fill, m_alpha));
     painter.setPen(framePen(m_frame, m_frameStyle, m_frameWidth, m_alpha));
     painter.setBrush(Qt::NoBrush);
