@@ -49,8 +49,6 @@ bool inRange(const Device &device, std::int64_t address, std::int64_t span) {
 }
 
 DriverState<> g_state;
-// Kept for the record; the port's own read time-out is what bounds a reply.
-std::int32_t g_replyTimeout = 0;
 
 // ENQ, station, "FF", command, wait digit "0", head device.
 FrameBuilder startFrame(int station, const char *command, const Device &device, std::int64_t address) {
@@ -145,7 +143,8 @@ std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame, int station) {
     return echoes(g_state.reply, station) ? 1 : 0;
 }
 
-std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, int count) {
+std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, int count,
+                        int /*writeMode*/) {
     g_state.clearExchange();
     const Device *device = deviceFor(tag.device);
     const int mode = flagWriteMode(tag.flags);
@@ -191,33 +190,4 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
 
 } // namespace
 
-extern "C" {
-
-std::int32_t Initial_Setting(std::int32_t /*baudRate*/, std::int32_t receiveTime, const char * /*select*/) {
-    g_replyTimeout = static_cast<std::int32_t>(static_cast<std::uint16_t>(receiveTime)) * 10000;
-    return 1;
-}
-
-const char *OnReaddata(DriverPort *port, const ReadRequest *request, const char * /*settings*/) {
-    return guardEntry<const char *>(
-        nullptr, [&]() -> const char * { return request ? readDevices(port, *request) : nullptr; });
-}
-
-std::int32_t OnWritedata(DriverPort *port, const WriteRequest *request, std::int32_t value,
-                         std::uint16_t count, std::uint8_t /*writeMode*/, const char * /*settings*/) {
-    return guardEntry<std::int32_t>(
-        0, [&]() -> std::int32_t { return request ? writeValue(port, request->tag, value, count) : 0; });
-}
-
-std::int32_t cOnWritedata(DriverPort *port, const WriteRequest *request, const char *hexText,
-                          std::uint16_t wordCount, const char * /*settings*/) {
-    return guardEntry<std::int32_t>(0, [&]() -> std::int32_t {
-        return request ? writeBlock(port, request->tag, hexText, wordCount) : 0;
-    });
-}
-
-const char *Communication_String() {
-    return g_state.error;
-}
-
-} // extern "C"
+#include "drivers/common/driverentries.h"

@@ -468,4 +468,4 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
 
 } // namespace
 
-#include "drivers/common/s7entries.h"
+#include "drivers/common/driverentries.h"
