@@ -1,5 +1,7 @@
 #include "drivers/common/modbusmaster.h"
 
+#include "drivers/common/framing.h"
+
 #include <algorithm>
 
 namespace drv::modbus {

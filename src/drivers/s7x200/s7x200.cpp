@@ -237,7 +237,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
 
 // Data part of a whole-value or block write: a header with the bit length, then each word in
 // the element layout of its device.
-std::size_t putWordData(const Device &device, const unsigned *words, int count, std::uint8_t *out) {
+std::size_t putWordData(const Device &device, const std::uint16_t *words, int count, std::uint8_t *out) {
     unsigned bitsPerWord = 16;
     if (device.kind == Kind::TimerValue) bitsPerWord = 40;
     if (device.kind == Kind::CounterValue) bitsPerWord = 24;
@@ -302,7 +302,8 @@ std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t val
     const int words = modeArgument == 2 && flagWidth(tag.flags) != 2 ? 2 * count : count;
     if (words < 1 || words > 2) return 0;
     const auto raw = static_cast<std::uint32_t>(value);
-    const unsigned halves[2] = {raw & 0xFFFFu, raw >> 16};
+    const std::uint16_t halves[2] = {static_cast<std::uint16_t>(raw & 0xFFFFu),
+                                     static_cast<std::uint16_t>(raw >> 16)};
     s7::Item item;
     if (!itemFor(*device, tag.address, words, item)) return 0;
     std::uint8_t data[16];
@@ -316,18 +317,8 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
     if (!device || device->kind == Kind::TimerStatus || device->kind == Kind::CounterStatus ||
         flagWriteMode(tag.flags) == 0 || !hexText || wordCount < 1 || wordCount > kMostWriteWords)
         return 0;
-    const std::size_t digits = 4 * static_cast<std::size_t>(wordCount);
-    if (strnlen(hexText, digits) != digits) return 0;
-    unsigned words[kMostWriteWords];
-    for (int w = 0; w < wordCount; ++w) {
-        unsigned word = 0;
-        for (int k = 0; k < 4; ++k) {
-            const int digit = hexValue(hexText[4 * w + k]);
-            if (digit < 0) return 0;
-            word = word << 4 | static_cast<unsigned>(digit);
-        }
-        words[w] = word;
-    }
+    std::uint16_t words[kMostWriteWords];
+    if (!parseHexWords(hexText, wordCount, words)) return 0;
     s7::Item item;
     if (!itemFor(*device, tag.address, wordCount, item)) return 0;
     std::uint8_t data[4 + 5 * kMostWriteWords];
