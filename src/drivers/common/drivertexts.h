@@ -16,6 +16,13 @@ struct DriverTexts {
     void clearError() { error[0] = '\0'; }
     // "com%d station %d : Communication error" for the request that failed.
     void setCommError(int connection, int station);
+    // A read that failed or could not be framed: the empty result, and the communication error
+    // for the request.
+    const char *failRead(const ReadRequest &request) {
+        clearResult();
+        setCommError(request.connection, request.station);
+        return result;
+    }
 };
 
 // The one state block of a driver library: every call overwrites it.

@@ -69,16 +69,10 @@ Buffers buffers() {
     return {g_state.frame, sizeof g_state.frame, g_state.reply, sizeof g_state.reply};
 }
 
-const char *failRead(const ReadRequest &request) {
-    g_state.clearResult();
-    g_state.setCommError(request.connection, request.station);
-    return g_state.result;
-}
-
 const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
     const Device *device = deviceFor(request.device);
-    if (!device) return failRead(request);
+    if (!device) return g_state.failRead(request);
     const int count = request.count;
     const bool bits = request.kind == 1;
     const bool cn2 = isCn2(*device);
@@ -99,7 +93,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     const std::int64_t points = bits && device->half ? std::int64_t(count) * 8 : quantity;
     const std::int32_t address = modbusAddress(*device, request.address, points);
     if (quantity < 1 || replyWords > kMostReplyWords || address < 0 || address + quantity - 1 > 0xFFFF)
-        return failRead(request);
+        return g_state.failRead(request);
 
     const std::uint8_t function = bits ? kReadDiscreteInputs : kReadHoldingRegisters;
     Message query(request.station, function);
@@ -113,7 +107,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     }
     if (outcome == Outcome::Good) outcome = checkReadReply(reply, request.station, function, dataBytes);
     // An exception answer is a failed read like any other: it carries no data.
-    if (outcome != Outcome::Good) return failRead(request);
+    if (outcome != Outcome::Good) return g_state.failRead(request);
 
     ResultWriter text(g_state.result, sizeof g_state.result);
     if (bits) {

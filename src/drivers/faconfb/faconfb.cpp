@@ -77,29 +77,23 @@ bool answerPasses(const char *reply, int station, const char *command) {
            reply[4] == command[1] && reply[kErrorCodeAt] == '0';
 }
 
-const char *refuseRead(const ReadRequest &request) {
-    g_state.clearResult();
-    g_state.setCommError(request.connection, request.station);
-    return g_state.result;
-}
-
 const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
     const Device *device = deviceFor(request.device);
     const std::int64_t points = request.count;
-    if (!device || points < 1 || points > kMostReadPoints) return refuseRead(request);
+    if (!device || points < 1 || points > kMostReadPoints) return g_state.failRead(request);
     const bool cn2 = isCn2(*device);
     // A 32-bit register is two words: CN2 is read as whole registers only.
-    if (cn2 && (request.kind != 2 || points % 2 != 0)) return refuseRead(request);
-    if (request.kind != 1 && request.kind != 2 && request.kind != 3) return refuseRead(request);
+    if (cn2 && (request.kind != 2 || points % 2 != 0)) return g_state.failRead(request);
+    if (request.kind != 1 && request.kind != 2 && request.kind != 3) return g_state.failRead(request);
     const std::int64_t registers = cn2 ? points / 2 : points;
-    if (!inRange(device->digits, request.address, registers)) return refuseRead(request);
+    if (!inRange(device->digits, request.address, registers)) return g_state.failRead(request);
 
     FrameBuilder frame = startFrame(request.station, "46");
     frame.putHex(static_cast<std::uint32_t>(registers), 2).put(device->registerText);
     putDecimal(frame, request.address, device->digits);
     finish(frame);
-    if (!frame.ok()) return refuseRead(request);
+    if (!frame.ok()) return g_state.failRead(request);
     if (!sendFrame(port, frame.data(), frame.size())) {
         // The port is gone: the station's error must still say so.
         g_state.setCommError(request.connection, request.station);
@@ -110,13 +104,13 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     const std::size_t want = 4 * static_cast<std::size_t>(points) + kShortAnswerSize;
     std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, kShortAnswerSize);
     if (got != kShortAnswerSize || !answerPasses(g_state.reply, request.station, "46"))
-        return refuseRead(request);
+        return g_state.failRead(request);
     got += receive(port, g_state.reply + got, sizeof g_state.reply - got, want - got);
-    if (got != want) return refuseRead(request);
+    if (got != want) return g_state.failRead(request);
 
     const char *data = g_state.reply + 6;
     for (std::size_t i = 0; i < 4 * static_cast<std::size_t>(points); ++i)
-        if (hexValue(data[i]) < 0) return refuseRead(request);
+        if (hexValue(data[i]) < 0) return g_state.failRead(request);
     ResultWriter text(g_state.result, sizeof g_state.result);
     if (cn2) {
         // A 32-bit register comes high word first; the image keeps it low word first.

@@ -65,12 +65,6 @@ void appendSum(FrameBuilder &frame) {
     frame.putHex(byteSum(frame.data() + 1, frame.data() + frame.size()), 2);
 }
 
-const char *refuseRead(const ReadRequest &request) {
-    g_state.clearResult();
-    g_state.setCommError(request.connection, request.station);
-    return g_state.result;
-}
-
 // The answer echoes the station and the PC number: an answer from another station is not ours.
 bool echoes(const char *reply, int station) {
     return reply[1] == hexDigit(static_cast<unsigned>(station) >> 4) &&
@@ -81,22 +75,22 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
     const Device *device = deviceFor(request.device);
     const std::int64_t points = request.count;
-    if (!device || points < 1) return refuseRead(request);
+    if (!device || points < 1) return g_state.failRead(request);
     const bool bits = named(*device, "TS") || named(*device, "CS");
     const bool halfPoints = named(*device, "X") || named(*device, "Y");
     const bool cn2 = named(*device, "CN2");
-    if (cn2 && points % 2 != 0) return refuseRead(request);
+    if (cn2 && points % 2 != 0) return g_state.failRead(request);
     // Reply words, the count sent, and the device addresses the request covers.
     const std::int64_t words = halfPoints ? (points + 1) / 2 : points;
     const std::int64_t count = bits ? 16 * points : halfPoints ? words : cn2 ? points / 2 : points;
     const std::int64_t span = bits ? 16 * points : halfPoints ? 16 * words : count;
     if (words > (bits ? kMostBitReadWords : kMostWordReadWords) || !inRange(*device, request.address, span))
-        return refuseRead(request);
+        return g_state.failRead(request);
 
     FrameBuilder frame = startFrame(request.station, bits ? "BR" : "WR", *device, request.address);
     frame.putHex(static_cast<std::uint32_t>(count), 2);
     appendSum(frame);
-    if (!frame.ok()) return refuseRead(request);
+    if (!frame.ok()) return g_state.failRead(request);
     if (!sendFrame(port, frame.data(), frame.size())) {
         // The port is gone: the station's error must still say so.
         g_state.setCommError(request.connection, request.station);
@@ -106,10 +100,10 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     const std::size_t want = static_cast<std::size_t>(bits ? 16 * points : 4 * words) + 8;
     // A NAK answer is 7 characters; the first one tells, so a refusal fails without waiting.
     std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, 1);
-    if (got != 1 || g_state.reply[0] != kStx) return refuseRead(request);
+    if (got != 1 || g_state.reply[0] != kStx) return g_state.failRead(request);
     got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, want - 1);
     if (got != want || g_state.reply[got - 3] != kEtx || !echoes(g_state.reply, request.station))
-        return refuseRead(request);
+        return g_state.failRead(request);
 
     const char *data = g_state.reply + 5;
     ResultWriter text(g_state.result, sizeof g_state.result);
@@ -118,7 +112,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
             unsigned word = 0;
             for (int b = 0; b < 16; ++b) {
                 const char c = data[16 * w + b];
-                if (c != '0' && c != '1') return refuseRead(request);
+                if (c != '0' && c != '1') return g_state.failRead(request);
                 if (c == '1') word |= 1u << b;
             }
             text.appendWord(word);
@@ -126,7 +120,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     } else {
         // Words come as four hex digits each, high first, as the reply text wants them.
         for (std::size_t i = 0; i < 4 * static_cast<std::size_t>(words); ++i)
-            if (hexValue(data[i]) < 0) return refuseRead(request);
+            if (hexValue(data[i]) < 0) return g_state.failRead(request);
         text.appendChars(data, 4 * static_cast<std::size_t>(words));
     }
     g_state.clearError();

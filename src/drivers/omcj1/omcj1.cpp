@@ -48,12 +48,6 @@ const Area *areaFor(const char (&name)[4]) {
 
 DriverState<> g_state;
 
-const char *failRead(const ReadRequest &request) {
-    g_state.clearResult();
-    g_state.setCommError(request.connection, request.station);
-    return g_state.result;
-}
-
 // The area address of items items from the request's address, or -1 when they leave the
 // four-digit address space.
 std::int64_t areaAddress(const Area &area, std::int32_t address, std::int64_t items) {
@@ -109,10 +103,10 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     // The flag areas hold bits: only bit reads make sense of their items.
     if (!area || unit > hl::kMostUnit || points < 1 || (area->flags && request.kind != 1) ||
         points > (area->flags ? kMostFlagWords : kMostWords))
-        return failRead(request);
+        return g_state.failRead(request);
     const std::int64_t items = area->flags ? 16 * std::int64_t{points} : points;
     const std::int64_t address = areaAddress(*area, request.address, items);
-    if (address < 0) return failRead(request);
+    if (address < 0) return g_state.failRead(request);
 
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
     beginCommand(frame, unit, "0101");
@@ -125,7 +119,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         g_state.setCommError(request.connection, request.station);
         return nullptr;
     }
-    if (!answerFramed(got, want, unit, "0101")) return failRead(request);
+    if (!answerFramed(got, want, unit, "0101")) return g_state.failRead(request);
 
     const char *data = g_state.reply + kDataStart;
     if (request.kind == 1 || request.kind == 2) {
@@ -136,13 +130,14 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
                 for (int i = 0; i < 16; ++i) {
                     const char *item = data + 32 * w + 2 * i;
                     // An item is 00 or 01; anything else was garbled on the line.
-                    if (item[0] != '0' || (item[1] != '0' && item[1] != '1')) return failRead(request);
+                    if (item[0] != '0' || (item[1] != '0' && item[1] != '1'))
+                        return g_state.failRead(request);
                     word |= static_cast<unsigned>(item[1] - '0') << i;
                 }
                 text.appendWord(word);
             }
         } else {
-            if (!xa::allHex(data, dataLength)) return failRead(request);
+            if (!xa::allHex(data, dataLength)) return g_state.failRead(request);
             text.appendChars(data, dataLength);
         }
     }

@@ -46,12 +46,6 @@ const Area *areaFor(const char (&name)[4]) {
 
 DriverState<> g_state;
 
-const char *failRead(const ReadRequest &request) {
-    g_state.clearResult();
-    g_state.setCommError(request.connection, request.station);
-    return g_state.result;
-}
-
 // An answer that is a whole frame from the unit, echoes the header and carries end code 00.
 bool answerPasses(std::size_t got, std::size_t want, int unit, const char *header) {
     const char *a = g_state.reply;
@@ -77,11 +71,11 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     const bool flagRead = area && area->flags && request.kind == 1;
     if (!area || unit > hl::kMostUnit || points < 1 || (area->flags && request.kind != 1) ||
         points > (flagRead ? kMostFlagWords : kMostWords))
-        return failRead(request);
+        return g_state.failRead(request);
     const std::int64_t words = flagRead ? 16 * std::int64_t{points} : points;
     if (!xa::fitsDecimal(request.address, kAddressDigits) ||
         !xa::fitsDecimal(std::int64_t{request.address} + words - 1, kAddressDigits))
-        return failRead(request);
+        return g_state.failRead(request);
 
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
     hl::begin(frame, unit);
@@ -96,7 +90,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         g_state.setCommError(request.connection, request.station);
         return nullptr;
     }
-    if (!answerPasses(got, want, unit, area->read)) return failRead(request);
+    if (!answerPasses(got, want, unit, area->read)) return g_state.failRead(request);
 
     const char *data = g_state.reply + 7;
     if (request.kind == 1 || request.kind == 2) {
@@ -107,13 +101,13 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
                 for (int i = 0; i < 16; ++i) {
                     const char flag = data[16 * w + i];
                     // A flag is 0 or 1; anything else was garbled on the line.
-                    if (flag != '0' && flag != '1') return failRead(request);
+                    if (flag != '0' && flag != '1') return g_state.failRead(request);
                     word |= static_cast<unsigned>(flag - '0') << i;
                 }
                 text.appendWord(word);
             }
         } else {
-            if (!xa::allHex(data, dataLength)) return failRead(request);
+            if (!xa::allHex(data, dataLength)) return g_state.failRead(request);
             text.appendChars(data, dataLength);
         }
     }

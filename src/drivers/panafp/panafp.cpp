@@ -45,12 +45,6 @@ const Device *deviceFor(const char (&name)[4]) {
 
 DriverState<> g_state;
 
-const char *failRead(const ReadRequest &request) {
-    g_state.clearResult();
-    g_state.setCommError(request.connection, request.station);
-    return g_state.result;
-}
-
 // The two station characters: upper-case hex, station 0 as EE.
 void stationText(int station, char (&text)[2]) {
     text[0] = station == 0 ? 'E' : hexDigit(static_cast<unsigned>(station) >> 4);
@@ -133,13 +127,13 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     const int points = request.count;
     if (!device || points < 1 || points > kMostWords || request.kind < 1 || request.kind > 3 ||
         request.address < 0)
-        return failRead(request);
+        return g_state.failRead(request);
     const std::int64_t first = device->operand == Operand::Flags ? std::int64_t{request.address} / 16
                                                                  : std::int64_t{request.address};
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
     beginFrame(frame, request.station);
     frame.put(device->read);
-    if (!putRange(frame, *device, first, points)) return failRead(request);
+    if (!putRange(frame, *device, first, points)) return g_state.failRead(request);
     const std::size_t want = 4 * static_cast<std::size_t>(points) + kShortAnswer;
     std::size_t got = 0;
     if (!exchange(port, frame, want, got)) {
@@ -147,10 +141,10 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         g_state.setCommError(request.connection, request.station);
         return nullptr;
     }
-    if (!answerPasses(got, want, request.station, device->read)) return failRead(request);
+    if (!answerPasses(got, want, request.station, device->read)) return g_state.failRead(request);
     const char *data = g_state.reply + 6;
     if (request.kind < 3) {
-        if (!xa::allHex(data, 4 * static_cast<std::size_t>(points))) return failRead(request);
+        if (!xa::allHex(data, 4 * static_cast<std::size_t>(points))) return g_state.failRead(request);
         // Each word comes low byte first; the reply text wants it high byte first.
         ResultWriter text(g_state.result, sizeof g_state.result);
         for (int w = 0; w < points; ++w) {

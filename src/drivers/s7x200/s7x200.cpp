@@ -165,12 +165,6 @@ bool itemFor(const Device &device, std::int64_t address, int elements, s7::Item 
     return true;
 }
 
-const char *refuseRead(const ReadRequest &request) {
-    g_state.clearResult();
-    g_state.setCommError(request.connection, request.station);
-    return g_state.result;
-}
-
 unsigned wordAt(const std::uint8_t *a, std::size_t at) {
     return static_cast<unsigned>(a[at]) << 8 | a[at + 1];
 }
@@ -180,27 +174,27 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     const Device *device = deviceFor(request.device);
     const int points = request.count;
     if (!device || request.kind < 1 || request.kind > 3 || points < 1 || points > kMostReadWords)
-        return refuseRead(request);
+        return g_state.failRead(request);
     const std::size_t want =
         kAnswerOverhead + answerBytesPerPoint(device->kind) * static_cast<std::size_t>(points);
     s7::Item item;
     if (want > kReplySize ||
         !itemFor(*device, request.address, points * elementsPerPoint(device->kind), item))
-        return refuseRead(request);
+        return g_state.failRead(request);
 
     s7::Job job;
     job.function = s7::kFunctionRead;
     job.item = item;
-    if (!buildFrame(job)) return refuseRead(request);
+    if (!buildFrame(job)) return g_state.failRead(request);
     const Link link = sendAndFetch(port);
     if (link == Link::PortFailed) {
         g_state.setCommError(request.connection, request.station);
         return nullptr;
     }
-    if (link != Link::Ok) return refuseRead(request);
+    if (link != Link::Ok) return g_state.failRead(request);
     const std::uint8_t *a = g_state.reply;
     const std::size_t got = readBytes(port, g_state.reply, sizeof g_state.reply, want);
-    if (got != want || !answerIsWhole(a, got)) return refuseRead(request);
+    if (got != want || !answerIsWhole(a, got)) return g_state.failRead(request);
 
     ResultWriter text(g_state.result, sizeof g_state.result);
     for (int i = 0; i < points; ++i) {
@@ -229,7 +223,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
             break;
         }
         }
-        if (!text.appendWord(word)) return refuseRead(request);
+        if (!text.appendWord(word)) return g_state.failRead(request);
     }
     g_state.clearError();
     return g_state.result;

@@ -314,12 +314,6 @@ bool itemFor(const Device &device, std::int64_t address, int words, s7::Item &it
     return true;
 }
 
-const char *refuseRead(const ReadRequest &request) {
-    g_state.clearResult();
-    g_state.setCommError(request.connection, request.station);
-    return g_state.result;
-}
-
 const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearResult();
     const Device *device = deviceFor(request.device);
@@ -327,7 +321,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     s7::Item item;
     if (!device || request.kind < 1 || request.kind > 3 || points < 1 || points > kMostReadWords ||
         !itemFor(*device, request.address, points, item))
-        return refuseRead(request);
+        return g_state.failRead(request);
 
     if (!g_state.connected) {
         const Link link = connect(port);
@@ -335,14 +329,14 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
             g_state.setCommError(request.connection, request.station);
             return nullptr;
         }
-        if (link != Link::Ok) return refuseRead(request);
+        if (link != Link::Ok) return g_state.failRead(request);
     }
 
     s7::Job job;
     job.function = s7::kFunctionRead;
     job.reference = 0x3301;
     job.item = item;
-    if (!buildTelegram(job)) return refuseRead(request);
+    if (!buildTelegram(job)) return g_state.failRead(request);
     const std::size_t dataBytes = 2 * static_cast<std::size_t>(points);
     const Link link = exchange(port, [&] { return responseHolds(dataBytes); });
     if (link == Link::PortFailed) {
@@ -352,7 +346,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     }
     if (link != Link::Ok) {
         g_state.connected = false;
-        return refuseRead(request);
+        return g_state.failRead(request);
     }
 
     ResultWriter text(g_state.result, sizeof g_state.result);
@@ -367,7 +361,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
             word = static_cast<unsigned>(b0) << 8 | b1;
         else
             word = timerValue(b0, b1);
-        if (!text.appendWord(word)) return refuseRead(request);
+        if (!text.appendWord(word)) return g_state.failRead(request);
     }
     g_state.clearError();
     return g_state.result;

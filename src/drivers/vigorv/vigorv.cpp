@@ -91,12 +91,6 @@ void finish(FrameBuilder &frame) {
     frame.putHex(byteSum(frame.data() + 1, frame.data() + frame.size()), 2);
 }
 
-const char *refuseRead(const ReadRequest &request) {
-    g_state.clearResult();
-    g_state.setCommError(request.connection, request.station);
-    return g_state.result;
-}
-
 // The answer echoes station and command after the ACK.
 bool echoes(const char *reply, int station, const char *command) {
     return reply[1] == hexDigit(static_cast<unsigned>(station) >> 4) &&
@@ -108,25 +102,25 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
     const Device *device = deviceFor(request.device);
     const std::int64_t points = request.count;
-    if (!device || points < 1 || (request.kind != 1 && request.kind != 2)) return refuseRead(request);
+    if (!device || points < 1 || (request.kind != 1 && request.kind != 2)) return g_state.failRead(request);
     const std::int64_t byteCount = device->half && request.kind == 1 ? points + (points & 1) : 2 * points;
     const std::int64_t words = device->half ? (points + 1) / 2 : points;
     // The answer carries the bytes asked for: a count that does not give whole reply words
     // would be cut off mid-answer.
-    if (byteCount != 2 * words || words > kMostReadWords) return refuseRead(request);
+    if (byteCount != 2 * words || words > kMostReadWords) return g_state.failRead(request);
     std::int64_t span;
     if (device->shift == 3)
         span = 8 * byteCount + request.address % 8;
     else
         span = device->shift == -1 ? words : (words + 1) / 2;
     if (!inRange(*device, request.address - (device->shift == 3 ? request.address % 8 : 0), span))
-        return refuseRead(request);
+        return g_state.failRead(request);
 
     FrameBuilder frame = startFrame(request.station, "51");
     frame.putHex(static_cast<std::uint32_t>(byteAddress(*device, request.address)), 4)
         .putHex(static_cast<std::uint32_t>(byteCount), 2);
     finish(frame);
-    if (!frame.ok()) return refuseRead(request);
+    if (!frame.ok()) return g_state.failRead(request);
     if (!sendFrame(port, frame.data(), frame.size())) {
         // The port is gone: the station's error must still say so.
         g_state.setCommError(request.connection, request.station);
@@ -136,16 +130,16 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     // A NAK fails the read at once instead of at the time-out.
     const std::size_t want = 4 * static_cast<std::size_t>(words) + 10;
     std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, 1);
-    if (got != 1 || g_state.reply[0] != kAck) return refuseRead(request);
+    if (got != 1 || g_state.reply[0] != kAck) return g_state.failRead(request);
     got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, want - 1);
     if (got != want || g_state.reply[got - 3] != kEtx || !echoes(g_state.reply, request.station, "51"))
-        return refuseRead(request);
+        return g_state.failRead(request);
 
     ResultWriter text(g_state.result, sizeof g_state.result);
     for (std::int64_t w = 0; w < words; ++w) {
         const char *d = g_state.reply + 7 + 4 * w;
         for (int k = 0; k < 4; ++k)
-            if (hexValue(d[k]) < 0) return refuseRead(request);
+            if (hexValue(d[k]) < 0) return g_state.failRead(request);
         // Each word comes low byte first.
         const char word[4] = {d[2], d[3], d[0], d[1]};
         text.appendChars(word, 4);
