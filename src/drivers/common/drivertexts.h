@@ -59,5 +59,12 @@ bool settingsIs(const char *settings, const char *model);
 // Device names are up to four characters, NUL-terminated only when shorter.
 bool deviceIs(const char (&device)[4], const char *name);
 bool deviceIsEmpty(const char (&device)[4]);
+// The entry of a table whose name is the device name, or null.
+template <typename Entry, std::size_t Size>
+const Entry *findNamed(const Entry (&table)[Size], const char (&device)[4]) {
+    for (const Entry &entry : table)
+        if (deviceIs(device, entry.name)) return &entry;
+    return nullptr;
+}
 
 } // namespace drv

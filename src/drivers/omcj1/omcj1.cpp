@@ -41,9 +41,7 @@ constexpr Area kAreas[] = {
 };
 
 const Area *areaFor(const char (&name)[4]) {
-    for (const Area &area : kAreas)
-        if (deviceIs(name, area.name)) return &area;
-    return nullptr;
+    return findNamed(kAreas, name);
 }
 
 DriverState<> g_state;
