@@ -15,6 +15,13 @@ int hexValue(char c) {
     return -1;
 }
 
+bool allHex(const char *text, std::size_t count) {
+    if (!text) return false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (hexValue(text[i]) < 0) return false;
+    return true;
+}
+
 bool parseHexWords(const char *text, int words, std::uint16_t *out) {
     if (!text || words <= 0) return false;
     const std::size_t digits = 4 * static_cast<std::size_t>(words);

@@ -107,8 +107,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     if (got != want) return g_state.failRead(request);
 
     const char *data = g_state.reply + 6;
-    for (std::size_t i = 0; i < 4 * static_cast<std::size_t>(points); ++i)
-        if (hexValue(data[i]) < 0) return g_state.failRead(request);
+    if (!allHex(data, 4 * static_cast<std::size_t>(points))) return g_state.failRead(request);
     ResultWriter text(g_state.result, sizeof g_state.result);
     if (cn2) {
         // A 32-bit register comes high word first; the image keeps it low word first.
@@ -176,8 +175,7 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
     if (!device || !hexText || wordCount < 1 || wordCount > kMostBlockWords) return 0;
     const std::size_t digits = 4 * static_cast<std::size_t>(wordCount);
     if (strnlen(hexText, digits) != digits) return 0;
-    for (std::size_t i = 0; i < digits; ++i)
-        if (hexValue(hexText[i]) < 0) return 0;
+    if (!allHex(hexText, digits)) return 0;
     const bool cn2 = isCn2(*device);
     const int mode = flagWriteMode(tag.flags);
     std::int64_t registers;

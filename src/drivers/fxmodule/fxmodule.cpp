@@ -117,8 +117,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         }
     } else {
         // Words come as four hex digits each, high first, as the reply text wants them.
-        for (std::size_t i = 0; i < 4 * static_cast<std::size_t>(words); ++i)
-            if (hexValue(data[i]) < 0) return g_state.failRead(request);
+        if (!allHex(data, 4 * static_cast<std::size_t>(words))) return g_state.failRead(request);
         text.appendChars(data, 4 * static_cast<std::size_t>(words));
     }
     g_state.clearError();
@@ -171,8 +170,7 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
         return 0;
     const std::size_t digits = 4 * static_cast<std::size_t>(wordCount);
     if (strnlen(hexText, digits) != digits) return 0;
-    for (std::size_t i = 0; i < digits; ++i)
-        if (hexValue(hexText[i]) < 0) return 0;
+    if (!allHex(hexText, digits)) return 0;
     FrameBuilder frame = startFrame(tag.station, "WW", *device, tag.address);
     frame.putHex(static_cast<std::uint32_t>(wordCount), 2);
     for (std::size_t i = 0; i < digits; ++i)

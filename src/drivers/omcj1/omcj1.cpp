@@ -135,7 +135,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
                 text.appendWord(word);
             }
         } else {
-            if (!xa::allHex(data, dataLength)) return g_state.failRead(request);
+            if (!allHex(data, dataLength)) return g_state.failRead(request);
             text.appendChars(data, dataLength);
         }
     }
@@ -193,7 +193,7 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
     const int unit = tag.station;
     const std::size_t length = 4 * static_cast<std::size_t>(wordCount);
     if (!area || area->flags || unit > hl::kMostUnit || wordCount < 1 || !hexText ||
-        strnlen(hexText, length) < length || !xa::allHex(hexText, length))
+        strnlen(hexText, length) < length || !allHex(hexText, length))
         return 0;
     const std::int64_t address = areaAddress(*area, tag.address, wordCount);
     if (address < 0) return 0;

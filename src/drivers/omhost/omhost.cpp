@@ -105,7 +105,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
                 text.appendWord(word);
             }
         } else {
-            if (!xa::allHex(data, dataLength)) return g_state.failRead(request);
+            if (!allHex(data, dataLength)) return g_state.failRead(request);
             text.appendChars(data, dataLength);
         }
     }
@@ -184,7 +184,7 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
     if (!area || !area->write || unit > hl::kMostUnit || wordCount < 1 || wordCount > kMostWords ||
         !xa::fitsDecimal(tag.address, kAddressDigits) ||
         !xa::fitsDecimal(std::int64_t{tag.address} + wordCount - 1, kAddressDigits) || !hexText ||
-        strnlen(hexText, length) < length || !xa::allHex(hexText, length))
+        strnlen(hexText, length) < length || !allHex(hexText, length))
         return 0;
     if (!prepareWrite(port, unit)) return 0;
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);

@@ -142,7 +142,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     if (!answerPasses(got, want, request.station, device->read)) return g_state.failRead(request);
     const char *data = g_state.reply + 6;
     if (request.kind < 3) {
-        if (!xa::allHex(data, 4 * static_cast<std::size_t>(points))) return g_state.failRead(request);
+        if (!allHex(data, 4 * static_cast<std::size_t>(points))) return g_state.failRead(request);
         // Each word comes low byte first; the reply text wants it high byte first.
         ResultWriter text(g_state.result, sizeof g_state.result);
         for (int w = 0; w < points; ++w) {
@@ -193,7 +193,7 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
     const Device *device = deviceFor(tag.device);
     const std::size_t length = 4 * static_cast<std::size_t>(wordCount);
     if (!device || !device->write || tag.address < 0 || flagWriteMode(tag.flags) == 0 || wordCount < 1 ||
-        !hexText || strnlen(hexText, length) < length || !xa::allHex(hexText, length))
+        !hexText || strnlen(hexText, length) < length || !allHex(hexText, length))
         return 0;
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
     beginFrame(frame, tag.station);
