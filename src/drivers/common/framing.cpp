@@ -38,6 +38,17 @@ bool parseHexWords(const char *text, int words, std::uint16_t *out) {
     return true;
 }
 
+bool parseHexWordsLowFirst(const char *text, int words, std::uint8_t *bytes) {
+    if (!text || words <= 0) return false;
+    for (int w = 0; w < words; ++w) {
+        std::uint16_t word = 0;
+        if (!parseHexWords(text + 4 * w, 1, &word)) return false;
+        bytes[2 * w] = static_cast<std::uint8_t>(word);
+        bytes[2 * w + 1] = static_cast<std::uint8_t>(word >> 8);
+    }
+    return true;
+}
+
 std::uint8_t byteSum(const char *begin, const char *end) {
     unsigned sum = 0;
     for (const char *p = begin; p < end; ++p)

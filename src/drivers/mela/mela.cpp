@@ -287,21 +287,6 @@ std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t val
     return runWrite(port, model, frame);
 }
 
-// The hex text's words, each to be sent low byte first; false when it is short or not hex.
-bool parseWords(const char *hexText, int wordCount, std::uint8_t *bytes) {
-    if (!hexText || wordCount < 1) return false;
-    const std::size_t digits = 4 * static_cast<std::size_t>(wordCount);
-    if (strnlen(hexText, digits) != digits) return false;
-    for (int w = 0; w < wordCount; ++w) {
-        int v[4];
-        for (int k = 0; k < 4; ++k)
-            if ((v[k] = hexValue(hexText[4 * w + k])) < 0) return false;
-        bytes[2 * w] = static_cast<std::uint8_t>(v[2] << 4 | v[3]);
-        bytes[2 * w + 1] = static_cast<std::uint8_t>(v[0] << 4 | v[1]);
-    }
-    return true;
-}
-
 std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexText, int wordCount,
                         const char *settings) {
     g_state.clearExchange();
@@ -311,7 +296,7 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
     const Device *device = deviceFor(tag.device);
     constexpr int kMostWords = 64;
     std::uint8_t bytes[2 * kMostWords];
-    if (!device || wordCount > kMostWords || !parseWords(hexText, wordCount, bytes)) return 0;
+    if (!device || wordCount > kMostWords || !parseHexWordsLowFirst(hexText, wordCount, bytes)) return 0;
     const std::int64_t n = tag.address;
     const std::int64_t first = device->bit ? n - n % 8 : n;
     const std::int64_t span = device->bit ? 16 * std::int64_t{wordCount} + (n - first) : wordCount;

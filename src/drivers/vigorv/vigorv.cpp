@@ -208,13 +208,7 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
     const std::size_t digits = 4 * static_cast<std::size_t>(wordCount);
     if (strnlen(hexText, digits) != digits) return 0;
     std::uint8_t bytes[2 * kMostBlockWords];
-    for (int w = 0; w < wordCount; ++w) {
-        int v[4];
-        for (int k = 0; k < 4; ++k)
-            if ((v[k] = hexValue(hexText[4 * w + k])) < 0) return 0;
-        bytes[2 * w] = static_cast<std::uint8_t>(v[2] << 4 | v[3]);
-        bytes[2 * w + 1] = static_cast<std::uint8_t>(v[0] << 4 | v[1]);
-    }
+    if (!parseHexWordsLowFirst(hexText, wordCount, bytes)) return 0;
     const int mode = flagWriteMode(tag.flags);
     return writeBytes(port, tag, *device, writeByteCount(*device, wordCount, mode, flagWidth(tag.flags) == 3),
                       bytes, 2 * wordCount);
