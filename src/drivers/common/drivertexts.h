@@ -16,6 +16,13 @@ struct DriverTexts {
     void clearError() { error[0] = '\0'; }
     // "com%d station %d : Communication error" for the request that failed.
     void setCommError(int connection, int station);
+    // A read that failed or could not be framed: the empty result, and the communication error
+    // for the request.
+    const char *failRead(const ReadRequest &request) {
+        clearResult();
+        setCommError(request.connection, request.station);
+        return result;
+    }
 };
 
 // The one state block of a driver library: every call overwrites it.
@@ -52,5 +59,12 @@ bool settingsIs(const char *settings, const char *model);
 // Device names are up to four characters, NUL-terminated only when shorter.
 bool deviceIs(const char (&device)[4], const char *name);
 bool deviceIsEmpty(const char (&device)[4]);
+// The entry of a table whose name is the device name, or null.
+template <typename Entry, std::size_t Size>
+const Entry *findNamed(const Entry (&table)[Size], const char (&device)[4]) {
+    for (const Entry &entry : table)
+        if (deviceIs(device, entry.name)) return &entry;
+    return nullptr;
+}
 
 } // namespace drv

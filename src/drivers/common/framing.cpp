@@ -15,6 +15,40 @@ int hexValue(char c) {
     return -1;
 }
 
+bool allHex(const char *text, std::size_t count) {
+    if (!text) return false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (hexValue(text[i]) < 0) return false;
+    return true;
+}
+
+bool parseHexWords(const char *text, int words, std::uint16_t *out) {
+    if (!text || words <= 0) return false;
+    const std::size_t digits = 4 * static_cast<std::size_t>(words);
+    if (strnlen(text, digits) != digits) return false;
+    for (int w = 0; w < words; ++w) {
+        unsigned value = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int d = hexValue(text[4 * w + k]);
+            if (d < 0) return false;
+            value = value << 4 | static_cast<unsigned>(d);
+        }
+        out[w] = static_cast<std::uint16_t>(value);
+    }
+    return true;
+}
+
+bool parseHexWordsLowFirst(const char *text, int words, std::uint8_t *bytes) {
+    if (!text || words <= 0) return false;
+    for (int w = 0; w < words; ++w) {
+        std::uint16_t word = 0;
+        if (!parseHexWords(text + 4 * w, 1, &word)) return false;
+        bytes[2 * w] = static_cast<std::uint8_t>(word);
+        bytes[2 * w + 1] = static_cast<std::uint8_t>(word >> 8);
+    }
+    return true;
+}
+
 std::uint8_t byteSum(const char *begin, const char *end) {
     unsigned sum = 0;
     for (const char *p = begin; p < end; ++p)

@@ -16,6 +16,14 @@ inline constexpr char kNak = 0x15;
 char hexDigit(unsigned value);
 // Value of a hex digit of either case, or -1.
 int hexValue(char c);
+// True when count characters from text are all hex digits; a NUL stops the check, so a
+// shorter text is refused without reading past its end.
+bool allHex(const char *text, std::size_t count);
+// Four hex digits per 16-bit word, high nibble first, as a block write's text carries them;
+// false when fewer than words * 4 hex digits are there.
+bool parseHexWords(const char *text, int words, std::uint16_t *out);
+// The same words as bytes, each word low byte first.
+bool parseHexWordsLowFirst(const char *text, int words, std::uint8_t *bytes);
 // Byte sum modulo 256 of [begin, end).
 std::uint8_t byteSum(const char *begin, const char *end);
 

@@ -186,20 +186,4 @@ void reportFailure(DriverTexts &texts, Outcome outcome, int connection, int stat
     }
 }
 
-bool parseHexWords(const char *text, int words, std::uint16_t *out) {
-    if (!text || words <= 0) return false;
-    const std::size_t digits = 4 * static_cast<std::size_t>(words);
-    if (strnlen(text, digits) != digits) return false;
-    for (int w = 0; w < words; ++w) {
-        unsigned value = 0;
-        for (int k = 0; k < 4; ++k) {
-            const int d = hexValue(text[4 * w + k]);
-            if (d < 0) return false;
-            value = value << 4 | static_cast<unsigned>(d);
-        }
-        out[w] = static_cast<std::uint16_t>(value);
-    }
-    return true;
-}
-
 } // namespace drv::modbus

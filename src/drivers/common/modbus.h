@@ -103,8 +103,4 @@ Outcome checkReadReply(const Message &reply, std::uint8_t station, std::uint8_t 
 // exception code, the communication error otherwise.
 void reportFailure(DriverTexts &texts, Outcome outcome, int connection, int station);
 
-// Four hex digits per 16-bit word, high nibble first, as a block write's text carries them;
-// false when fewer than words * 4 hex digits are there.
-bool parseHexWords(const char *text, int words, std::uint16_t *out);
-
 } // namespace drv::modbus

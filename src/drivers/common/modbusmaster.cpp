@@ -1,5 +1,7 @@
 #include "drivers/common/modbusmaster.h"
 
+#include "drivers/common/framing.h"
+
 #include <algorithm>
 
 namespace drv::modbus {
@@ -46,13 +48,6 @@ Buffers Master::buffers() {
     return {m_state.frame, sizeof m_state.frame, m_state.reply, sizeof m_state.reply};
 }
 
-// A request that cannot be framed is answered as a failed exchange without sending anything.
-const char *Master::refuseRead(const ReadRequest &request) {
-    m_state.clearResult();
-    m_state.setCommError(request.connection, request.station);
-    return m_state.result;
-}
-
 const char *Master::read(DriverPort *port, const ReadRequest &request) {
     m_state.clearExchange();
     const Table *table = tableFor(request.device);
@@ -60,7 +55,7 @@ const char *Master::read(DriverPort *port, const ReadRequest &request) {
     const int unit = table && table->bits ? 16 : 1;
     if (!table || count < 1 || count > kMostReadWords ||
         !spanFits(request.address, static_cast<std::int64_t>(count) * unit))
-        return refuseRead(request);
+        return m_state.failRead(request); // answered as a failed exchange, nothing sent
 
     ResultWriter text(m_state.result, sizeof m_state.result);
     Message reply;

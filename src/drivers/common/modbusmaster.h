@@ -24,7 +24,6 @@ public:
     std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexText, int wordCount);
 
 private:
-    const char *refuseRead(const ReadRequest &request);
     std::int32_t sendWrite(DriverPort *port, const Message &request);
     Buffers buffers();
 

@@ -40,13 +40,6 @@ bool fitsHex(std::int64_t value, int digits) {
     return value >= 0 && value < (std::int64_t{1} << (4 * digits));
 }
 
-bool allHex(const char *text, std::size_t count) {
-    if (!text) return false;
-    for (std::size_t i = 0; i < count; ++i)
-        if (hexValue(text[i]) < 0) return false;
-    return true;
-}
-
 std::size_t receiveAnswer(DriverPort *port, char *buffer, std::size_t capacity, std::size_t refusalLength,
                           std::size_t want) {
     if (want > capacity) return 0;

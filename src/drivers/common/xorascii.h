@@ -22,9 +22,6 @@ void putDecimal(FrameBuilder &frame, std::uint32_t value, int digits);
 bool fitsDecimal(std::int64_t value, int digits);
 bool fitsHex(std::int64_t value, int digits);
 
-// True when count characters from text are all hex digits.
-bool allHex(const char *text, std::size_t count);
-
 // Reads an answer of want characters. A refusal is only refusalLength characters long and ends
 // with CR: that much is read first, so that a refusal fails at once instead of at the time-out.
 // Returns the number of characters received.

@@ -35,9 +35,7 @@ constexpr Device kDevices[] = {
 };
 
 const Device *deviceFor(const char (&name)[4]) {
-    for (const Device &device : kDevices)
-        if (deviceIs(name, device.name)) return &device;
-    return nullptr;
+    return findNamed(kDevices, name);
 }
 
 // The Modbus address of device address a, or -1 when the run of span addresses from it is not
@@ -64,23 +62,15 @@ bool isCn2(const Device &device) {
 
 // The library's one state block; every call overwrites it.
 DriverState<> g_state;
-// Kept for the record; the port's own read time-out is what bounds a reply.
-std::int32_t g_replyTimeout = 0;
 
 Buffers buffers() {
     return {g_state.frame, sizeof g_state.frame, g_state.reply, sizeof g_state.reply};
 }
 
-const char *failRead(const ReadRequest &request) {
-    g_state.clearResult();
-    g_state.setCommError(request.connection, request.station);
-    return g_state.result;
-}
-
 const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
     const Device *device = deviceFor(request.device);
-    if (!device) return failRead(request);
+    if (!device) return g_state.failRead(request);
     const int count = request.count;
     const bool bits = request.kind == 1;
     const bool cn2 = isCn2(*device);
@@ -101,7 +91,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     const std::int64_t points = bits && device->half ? std::int64_t(count) * 8 : quantity;
     const std::int32_t address = modbusAddress(*device, request.address, points);
     if (quantity < 1 || replyWords > kMostReplyWords || address < 0 || address + quantity - 1 > 0xFFFF)
-        return failRead(request);
+        return g_state.failRead(request);
 
     const std::uint8_t function = bits ? kReadDiscreteInputs : kReadHoldingRegisters;
     Message query(request.station, function);
@@ -115,7 +105,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     }
     if (outcome == Outcome::Good) outcome = checkReadReply(reply, request.station, function, dataBytes);
     // An exception answer is a failed read like any other: it carries no data.
-    if (outcome != Outcome::Good) return failRead(request);
+    if (outcome != Outcome::Good) return g_state.failRead(request);
 
     ResultWriter text(g_state.result, sizeof g_state.result);
     if (bits) {
@@ -171,7 +161,8 @@ std::int32_t writeWords(DriverPort *port, const DeviceTag &tag, bool bits, const
     return sendWrite(port, request);
 }
 
-std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value) {
+std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, int /*count*/,
+                        int /*writeMode*/) {
     g_state.clearExchange();
     const Device *device = deviceFor(tag.device);
     if (!device) return 0;
@@ -202,33 +193,4 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
 
 } // namespace
 
-extern "C" {
-
-std::int32_t Initial_Setting(std::int32_t /*baudRate*/, std::int32_t receiveTime, const char * /*select*/) {
-    g_replyTimeout = static_cast<std::int32_t>(static_cast<std::uint16_t>(receiveTime)) * 10000;
-    return 1;
-}
-
-const char *OnReaddata(DriverPort *port, const ReadRequest *request, const char * /*settings*/) {
-    return guardEntry<const char *>(
-        nullptr, [&]() -> const char * { return request ? readDevices(port, *request) : nullptr; });
-}
-
-std::int32_t OnWritedata(DriverPort *port, const WriteRequest *request, std::int32_t value,
-                         std::uint16_t /*count*/, std::uint8_t /*writeMode*/, const char * /*settings*/) {
-    return guardEntry<std::int32_t>(
-        0, [&]() -> std::int32_t { return request ? writeValue(port, request->tag, value) : 0; });
-}
-
-std::int32_t cOnWritedata(DriverPort *port, const WriteRequest *request, const char *hexText,
-                          std::uint16_t wordCount, const char * /*settings*/) {
-    return guardEntry<std::int32_t>(0, [&]() -> std::int32_t {
-        return request ? writeBlock(port, request->tag, hexText, wordCount) : 0;
-    });
-}
-
-const char *Communication_String() {
-    return g_state.error;
-}
-
-} // extern "C"
+#include "drivers/common/driverentries.h"

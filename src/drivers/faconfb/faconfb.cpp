@@ -32,9 +32,7 @@ constexpr Device kDevices[] = {
 };
 
 const Device *deviceFor(const char (&name)[4]) {
-    for (const Device &device : kDevices)
-        if (deviceIs(name, device.name)) return &device;
-    return nullptr;
+    return findNamed(kDevices, name);
 }
 
 bool isCn2(const Device &device) {
@@ -49,8 +47,6 @@ bool inRange(int digits, std::int64_t a, std::int64_t span) {
 }
 
 DriverState<> g_state;
-// Kept for the record; the port's own read time-out is what bounds a reply.
-std::int32_t g_replyTimeout = 0;
 
 FrameBuilder startFrame(int station, const char *command) {
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
@@ -79,29 +75,23 @@ bool answerPasses(const char *reply, int station, const char *command) {
            reply[4] == command[1] && reply[kErrorCodeAt] == '0';
 }
 
-const char *refuseRead(const ReadRequest &request) {
-    g_state.clearResult();
-    g_state.setCommError(request.connection, request.station);
-    return g_state.result;
-}
-
 const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
     const Device *device = deviceFor(request.device);
     const std::int64_t points = request.count;
-    if (!device || points < 1 || points > kMostReadPoints) return refuseRead(request);
+    if (!device || points < 1 || points > kMostReadPoints) return g_state.failRead(request);
     const bool cn2 = isCn2(*device);
     // A 32-bit register is two words: CN2 is read as whole registers only.
-    if (cn2 && (request.kind != 2 || points % 2 != 0)) return refuseRead(request);
-    if (request.kind != 1 && request.kind != 2 && request.kind != 3) return refuseRead(request);
+    if (cn2 && (request.kind != 2 || points % 2 != 0)) return g_state.failRead(request);
+    if (request.kind != 1 && request.kind != 2 && request.kind != 3) return g_state.failRead(request);
     const std::int64_t registers = cn2 ? points / 2 : points;
-    if (!inRange(device->digits, request.address, registers)) return refuseRead(request);
+    if (!inRange(device->digits, request.address, registers)) return g_state.failRead(request);
 
     FrameBuilder frame = startFrame(request.station, "46");
     frame.putHex(static_cast<std::uint32_t>(registers), 2).put(device->registerText);
     putDecimal(frame, request.address, device->digits);
     finish(frame);
-    if (!frame.ok()) return refuseRead(request);
+    if (!frame.ok()) return g_state.failRead(request);
     if (!sendFrame(port, frame.data(), frame.size())) {
         // The port is gone: the station's error must still say so.
         g_state.setCommError(request.connection, request.station);
@@ -112,13 +102,12 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     const std::size_t want = 4 * static_cast<std::size_t>(points) + kShortAnswerSize;
     std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, kShortAnswerSize);
     if (got != kShortAnswerSize || !answerPasses(g_state.reply, request.station, "46"))
-        return refuseRead(request);
+        return g_state.failRead(request);
     got += receive(port, g_state.reply + got, sizeof g_state.reply - got, want - got);
-    if (got != want) return refuseRead(request);
+    if (got != want) return g_state.failRead(request);
 
     const char *data = g_state.reply + 6;
-    for (std::size_t i = 0; i < 4 * static_cast<std::size_t>(points); ++i)
-        if (hexValue(data[i]) < 0) return refuseRead(request);
+    if (!allHex(data, 4 * static_cast<std::size_t>(points))) return g_state.failRead(request);
     ResultWriter text(g_state.result, sizeof g_state.result);
     if (cn2) {
         // A 32-bit register comes high word first; the image keeps it low word first.
@@ -186,8 +175,7 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
     if (!device || !hexText || wordCount < 1 || wordCount > kMostBlockWords) return 0;
     const std::size_t digits = 4 * static_cast<std::size_t>(wordCount);
     if (strnlen(hexText, digits) != digits) return 0;
-    for (std::size_t i = 0; i < digits; ++i)
-        if (hexValue(hexText[i]) < 0) return 0;
+    if (!allHex(hexText, digits)) return 0;
     const bool cn2 = isCn2(*device);
     const int mode = flagWriteMode(tag.flags);
     std::int64_t registers;
@@ -211,34 +199,4 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
 
 } // namespace
 
-extern "C" {
-
-std::int32_t Initial_Setting(std::int32_t /*baudRate*/, std::int32_t receiveTime, const char * /*select*/) {
-    g_replyTimeout = static_cast<std::int32_t>(static_cast<std::uint16_t>(receiveTime)) * 10000;
-    return 1;
-}
-
-const char *OnReaddata(DriverPort *port, const ReadRequest *request, const char * /*settings*/) {
-    return guardEntry<const char *>(
-        nullptr, [&]() -> const char * { return request ? readDevices(port, *request) : nullptr; });
-}
-
-std::int32_t OnWritedata(DriverPort *port, const WriteRequest *request, std::int32_t value,
-                         std::uint16_t count, std::uint8_t writeMode, const char * /*settings*/) {
-    return guardEntry<std::int32_t>(0, [&]() -> std::int32_t {
-        return request ? writeValue(port, request->tag, value, count, writeMode) : 0;
-    });
-}
-
-std::int32_t cOnWritedata(DriverPort *port, const WriteRequest *request, const char *hexText,
-                          std::uint16_t wordCount, const char * /*settings*/) {
-    return guardEntry<std::int32_t>(0, [&]() -> std::int32_t {
-        return request ? writeBlock(port, request->tag, hexText, wordCount) : 0;
-    });
-}
-
-const char *Communication_String() {
-    return g_state.error;
-}
-
-} // extern "C"
+#include "drivers/common/driverentries.h"

@@ -33,9 +33,7 @@ constexpr Device kDevices[] = {
 };
 
 const Device *deviceFor(const char (&name)[4]) {
-    for (const Device &device : kDevices)
-        if (deviceIs(name, device.name)) return &device;
-    return nullptr;
+    return findNamed(kDevices, name);
 }
 
 bool named(const Device &device, const char *name) {
@@ -49,8 +47,6 @@ bool inRange(const Device &device, std::int64_t address, std::int64_t span) {
 }
 
 DriverState<> g_state;
-// Kept for the record; the port's own read time-out is what bounds a reply.
-std::int32_t g_replyTimeout = 0;
 
 // ENQ, station, "FF", command, wait digit "0", head device.
 FrameBuilder startFrame(int station, const char *command, const Device &device, std::int64_t address) {
@@ -67,12 +63,6 @@ void appendSum(FrameBuilder &frame) {
     frame.putHex(byteSum(frame.data() + 1, frame.data() + frame.size()), 2);
 }
 
-const char *refuseRead(const ReadRequest &request) {
-    g_state.clearResult();
-    g_state.setCommError(request.connection, request.station);
-    return g_state.result;
-}
-
 // The answer echoes the station and the PC number: an answer from another station is not ours.
 bool echoes(const char *reply, int station) {
     return reply[1] == hexDigit(static_cast<unsigned>(station) >> 4) &&
@@ -83,22 +73,22 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
     const Device *device = deviceFor(request.device);
     const std::int64_t points = request.count;
-    if (!device || points < 1) return refuseRead(request);
+    if (!device || points < 1) return g_state.failRead(request);
     const bool bits = named(*device, "TS") || named(*device, "CS");
     const bool halfPoints = named(*device, "X") || named(*device, "Y");
     const bool cn2 = named(*device, "CN2");
-    if (cn2 && points % 2 != 0) return refuseRead(request);
+    if (cn2 && points % 2 != 0) return g_state.failRead(request);
     // Reply words, the count sent, and the device addresses the request covers.
     const std::int64_t words = halfPoints ? (points + 1) / 2 : points;
     const std::int64_t count = bits ? 16 * points : halfPoints ? words : cn2 ? points / 2 : points;
     const std::int64_t span = bits ? 16 * points : halfPoints ? 16 * words : count;
     if (words > (bits ? kMostBitReadWords : kMostWordReadWords) || !inRange(*device, request.address, span))
-        return refuseRead(request);
+        return g_state.failRead(request);
 
     FrameBuilder frame = startFrame(request.station, bits ? "BR" : "WR", *device, request.address);
     frame.putHex(static_cast<std::uint32_t>(count), 2);
     appendSum(frame);
-    if (!frame.ok()) return refuseRead(request);
+    if (!frame.ok()) return g_state.failRead(request);
     if (!sendFrame(port, frame.data(), frame.size())) {
         // The port is gone: the station's error must still say so.
         g_state.setCommError(request.connection, request.station);
@@ -108,10 +98,10 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     const std::size_t want = static_cast<std::size_t>(bits ? 16 * points : 4 * words) + 8;
     // A NAK answer is 7 characters; the first one tells, so a refusal fails without waiting.
     std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, 1);
-    if (got != 1 || g_state.reply[0] != kStx) return refuseRead(request);
+    if (got != 1 || g_state.reply[0] != kStx) return g_state.failRead(request);
     got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, want - 1);
     if (got != want || g_state.reply[got - 3] != kEtx || !echoes(g_state.reply, request.station))
-        return refuseRead(request);
+        return g_state.failRead(request);
 
     const char *data = g_state.reply + 5;
     ResultWriter text(g_state.result, sizeof g_state.result);
@@ -120,15 +110,14 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
             unsigned word = 0;
             for (int b = 0; b < 16; ++b) {
                 const char c = data[16 * w + b];
-                if (c != '0' && c != '1') return refuseRead(request);
+                if (c != '0' && c != '1') return g_state.failRead(request);
                 if (c == '1') word |= 1u << b;
             }
             text.appendWord(word);
         }
     } else {
         // Words come as four hex digits each, high first, as the reply text wants them.
-        for (std::size_t i = 0; i < 4 * static_cast<std::size_t>(words); ++i)
-            if (hexValue(data[i]) < 0) return refuseRead(request);
+        if (!allHex(data, 4 * static_cast<std::size_t>(words))) return g_state.failRead(request);
         text.appendChars(data, 4 * static_cast<std::size_t>(words));
     }
     g_state.clearError();
@@ -145,7 +134,8 @@ std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame, int station) {
     return echoes(g_state.reply, station) ? 1 : 0;
 }
 
-std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, int count) {
+std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, int count,
+                        int /*writeMode*/) {
     g_state.clearExchange();
     const Device *device = deviceFor(tag.device);
     const int mode = flagWriteMode(tag.flags);
@@ -180,8 +170,7 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
         return 0;
     const std::size_t digits = 4 * static_cast<std::size_t>(wordCount);
     if (strnlen(hexText, digits) != digits) return 0;
-    for (std::size_t i = 0; i < digits; ++i)
-        if (hexValue(hexText[i]) < 0) return 0;
+    if (!allHex(hexText, digits)) return 0;
     FrameBuilder frame = startFrame(tag.station, "WW", *device, tag.address);
     frame.putHex(static_cast<std::uint32_t>(wordCount), 2);
     for (std::size_t i = 0; i < digits; ++i)
@@ -191,33 +180,4 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
 
 } // namespace
 
-extern "C" {
-
-std::int32_t Initial_Setting(std::int32_t /*baudRate*/, std::int32_t receiveTime, const char * /*select*/) {
-    g_replyTimeout = static_cast<std::int32_t>(static_cast<std::uint16_t>(receiveTime)) * 10000;
-    return 1;
-}
-
-const char *OnReaddata(DriverPort *port, const ReadRequest *request, const char * /*settings*/) {
-    return guardEntry<const char *>(
-        nullptr, [&]() -> const char * { return request ? readDevices(port, *request) : nullptr; });
-}
-
-std::int32_t OnWritedata(DriverPort *port, const WriteRequest *request, std::int32_t value,
-                         std::uint16_t count, std::uint8_t /*writeMode*/, const char * /*settings*/) {
-    return guardEntry<std::int32_t>(
-        0, [&]() -> std::int32_t { return request ? writeValue(port, request->tag, value, count) : 0; });
-}
-
-std::int32_t cOnWritedata(DriverPort *port, const WriteRequest *request, const char *hexText,
-                          std::uint16_t wordCount, const char * /*settings*/) {
-    return guardEntry<std::int32_t>(0, [&]() -> std::int32_t {
-        return request ? writeBlock(port, request->tag, hexText, wordCount) : 0;
-    });
-}
-
-const char *Communication_String() {
-    return g_state.error;
-}
-
-} // extern "C"
+#include "drivers/common/driverentries.h"

@@ -61,9 +61,7 @@ constexpr Device kDevices[] = {
 };
 
 const Device *deviceFor(const char (&name)[4]) {
-    for (const Device &device : kDevices)
-        if (deviceIs(name, device.name)) return &device;
-    return nullptr;
+    return findNamed(kDevices, name);
 }
 
 bool isSpecialRelayDevice(const Device &device) {
@@ -159,24 +157,19 @@ bool sendExchange(DriverPort *port, std::uint8_t selector, const char *frame, st
     return exchangeHead(port, selector) && sendFrame(port, frame, length);
 }
 
-const char *refuseRead(const ReadRequest &request) {
-    g_state.clearResult();
-    g_state.setCommError(request.connection, request.station);
-    return g_state.result;
-}
-
 const char *readDevices(DriverPort *port, const ReadRequest &request, const char *settings) {
     g_state.clearExchange();
     const Model model = modelFor(settings);
     // Without a known CPU model there is no memory map: nothing is asked, nothing is told.
     if (model.map == Map::None) return g_state.result;
     const Device *device = deviceFor(request.device);
-    if (!device || (request.kind != 1 && request.kind != 2) || request.count < 1) return refuseRead(request);
+    if (!device || (request.kind != 1 && request.kind != 2) || request.count < 1)
+        return g_state.failRead(request);
     const std::int64_t n = request.address;
     const std::int64_t points = request.count;
     // The run of device addresses the answer covers, checked before any address is computed.
     const std::int64_t span = device->bit ? (n % 16) + 16 * points : points;
-    if (!inRange(*device, model.map, n - (device->bit ? n % 16 : 0), span)) return refuseRead(request);
+    if (!inRange(*device, model.map, n - (device->bit ? n % 16 : 0), span)) return g_state.failRead(request);
 
     const std::int64_t address = readAddress(*device, model.map, n);
     std::int64_t byteCount;
@@ -184,11 +177,11 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
         byteCount = request.kind == 1 || device->bit ? 4 * points : 2 * points;
     else
         byteCount = 2 * points - (request.kind == 1 && address == 0x91980 ? 1 : 0);
-    if (byteCount < 1 || byteCount + 5 > kReplySize || byteCount > 0xFF) return refuseRead(request);
+    if (byteCount < 1 || byteCount + 5 > kReplySize || byteCount > 0xFF) return g_state.failRead(request);
 
     Frame frame(kCmdRead);
     frame.address(address).byte(static_cast<unsigned>(byteCount));
-    if (!frame.finish()) return refuseRead(request);
+    if (!frame.finish()) return g_state.failRead(request);
     if (!sendExchange(port, model.selector, g_state.frame, frame.size())) {
         // The port is gone: the station's error must still say so.
         g_state.setCommError(request.connection, request.station);
@@ -198,10 +191,11 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
     // The head (length, 0x00, 0xFF, command) comes first so that a refusal fails at once.
     const auto *reply = reinterpret_cast<const std::uint8_t *>(g_state.reply);
     std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, 4);
-    if (got != 4 || reply[1] != 0x00 || reply[2] != 0xFF || reply[3] != kCmdRead) return refuseRead(request);
+    if (got != 4 || reply[1] != 0x00 || reply[2] != 0xFF || reply[3] != kCmdRead)
+        return g_state.failRead(request);
     const std::size_t want = static_cast<std::size_t>(byteCount) + 5;
     got += receive(port, g_state.reply + 4, sizeof g_state.reply - 4, want - 4);
-    if (got != want) return refuseRead(request);
+    if (got != want) return g_state.failRead(request);
 
     ResultWriter text(g_state.result, sizeof g_state.result);
     const std::uint8_t *data = reply + 4;
@@ -218,7 +212,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
             low = at < byteCount ? data[at] : 0;
             high = at + 1 < byteCount ? data[at + 1] : 0;
         }
-        if (!text.appendWord(high << 8 | low)) return refuseRead(request);
+        if (!text.appendWord(high << 8 | low)) return g_state.failRead(request);
     }
     g_state.clearError();
     return g_state.result;
@@ -293,21 +287,6 @@ std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t val
     return runWrite(port, model, frame);
 }
 
-// The hex text's words, each to be sent low byte first; false when it is short or not hex.
-bool parseWords(const char *hexText, int wordCount, std::uint8_t *bytes) {
-    if (!hexText || wordCount < 1) return false;
-    const std::size_t digits = 4 * static_cast<std::size_t>(wordCount);
-    if (strnlen(hexText, digits) != digits) return false;
-    for (int w = 0; w < wordCount; ++w) {
-        int v[4];
-        for (int k = 0; k < 4; ++k)
-            if ((v[k] = hexValue(hexText[4 * w + k])) < 0) return false;
-        bytes[2 * w] = static_cast<std::uint8_t>(v[2] << 4 | v[3]);
-        bytes[2 * w + 1] = static_cast<std::uint8_t>(v[0] << 4 | v[1]);
-    }
-    return true;
-}
-
 std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexText, int wordCount,
                         const char *settings) {
     g_state.clearExchange();
@@ -317,7 +296,7 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
     const Device *device = deviceFor(tag.device);
     constexpr int kMostWords = 64;
     std::uint8_t bytes[2 * kMostWords];
-    if (!device || wordCount > kMostWords || !parseWords(hexText, wordCount, bytes)) return 0;
+    if (!device || wordCount > kMostWords || !parseHexWordsLowFirst(hexText, wordCount, bytes)) return 0;
     const std::int64_t n = tag.address;
     const std::int64_t first = device->bit ? n - n % 8 : n;
     const std::int64_t span = device->bit ? 16 * std::int64_t{wordCount} + (n - first) : wordCount;

@@ -136,8 +136,7 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
         return 0;
     const std::size_t digits = 4 * static_cast<std::size_t>(wordCount);
     if (strnlen(hexText, digits) != digits) return 0;
-    for (std::size_t i = 0; i < digits; ++i)
-        if (hexValue(hexText[i]) < 0) return 0;
+    if (!allHex(hexText, digits)) return 0;
 
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
     frame.put(kStx)

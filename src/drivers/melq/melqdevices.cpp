@@ -17,9 +17,7 @@ constexpr Device kDevices[] = {
 
 const Device *deviceFor(const char (&name)[4]) {
     if (drv::deviceIsEmpty(name)) return nullptr;
-    for (const Device &d : kDevices)
-        if (drv::deviceIs(name, d.name)) return &d;
-    return nullptr;
+    return drv::findNamed(kDevices, name);
 }
 
 } // namespace melq

@@ -267,8 +267,7 @@ std::int32_t Driver::writeBlock(DriverPort *port, const DeviceTag &tag, const ch
     if (requestHeader() + dataSize + 4 > kMostLogicalFrame) return 0;
     const std::size_t digits = 4 * static_cast<std::size_t>(wordCount);
     if (strnlen(hexText, digits) != digits) return 0;
-    for (std::size_t i = 0; i < digits; ++i)
-        if (hexValue(hexText[i]) < 0) return 0;
+    if (!allHex(hexText, digits)) return 0;
     const Device *device = deviceFor(tag.device);
 
     Frame f;

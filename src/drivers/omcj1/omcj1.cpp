@@ -41,20 +41,10 @@ constexpr Area kAreas[] = {
 };
 
 const Area *areaFor(const char (&name)[4]) {
-    for (const Area &area : kAreas)
-        if (deviceIs(name, area.name)) return &area;
-    return nullptr;
+    return findNamed(kAreas, name);
 }
 
 DriverState<> g_state;
-// Kept for the record; the port's own read time-out is what bounds a reply.
-std::int32_t g_replyTimeout = 0;
-
-const char *failRead(const ReadRequest &request) {
-    g_state.clearResult();
-    g_state.setCommError(request.connection, request.station);
-    return g_state.result;
-}
 
 // The area address of items items from the request's address, or -1 when they leave the
 // four-digit address space.
@@ -103,7 +93,7 @@ std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame, int unit, const ch
     return answerAccepted(got, unit, command) ? 1 : 0;
 }
 
-const char *readArea(DriverPort *port, const ReadRequest &request) {
+const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
     const Area *area = areaFor(request.device);
     const int unit = request.station;
@@ -111,10 +101,10 @@ const char *readArea(DriverPort *port, const ReadRequest &request) {
     // The flag areas hold bits: only bit reads make sense of their items.
     if (!area || unit > hl::kMostUnit || points < 1 || (area->flags && request.kind != 1) ||
         points > (area->flags ? kMostFlagWords : kMostWords))
-        return failRead(request);
+        return g_state.failRead(request);
     const std::int64_t items = area->flags ? 16 * std::int64_t{points} : points;
     const std::int64_t address = areaAddress(*area, request.address, items);
-    if (address < 0) return failRead(request);
+    if (address < 0) return g_state.failRead(request);
 
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
     beginCommand(frame, unit, "0101");
@@ -127,7 +117,7 @@ const char *readArea(DriverPort *port, const ReadRequest &request) {
         g_state.setCommError(request.connection, request.station);
         return nullptr;
     }
-    if (!answerFramed(got, want, unit, "0101")) return failRead(request);
+    if (!answerFramed(got, want, unit, "0101")) return g_state.failRead(request);
 
     const char *data = g_state.reply + kDataStart;
     if (request.kind == 1 || request.kind == 2) {
@@ -138,13 +128,14 @@ const char *readArea(DriverPort *port, const ReadRequest &request) {
                 for (int i = 0; i < 16; ++i) {
                     const char *item = data + 32 * w + 2 * i;
                     // An item is 00 or 01; anything else was garbled on the line.
-                    if (item[0] != '0' || (item[1] != '0' && item[1] != '1')) return failRead(request);
+                    if (item[0] != '0' || (item[1] != '0' && item[1] != '1'))
+                        return g_state.failRead(request);
                     word |= static_cast<unsigned>(item[1] - '0') << i;
                 }
                 text.appendWord(word);
             }
         } else {
-            if (!xa::allHex(data, dataLength)) return failRead(request);
+            if (!allHex(data, dataLength)) return g_state.failRead(request);
             text.appendChars(data, dataLength);
         }
     }
@@ -169,7 +160,8 @@ std::int32_t forceFlag(DriverPort *port, const Area &area, std::int64_t address,
     return forced && answerAccepted(got, unit, "2302") ? 1 : 0;
 }
 
-std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value) {
+std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, int /*count*/,
+                        int /*writeMode*/) {
     g_state.clearExchange();
     const Area *area = areaFor(tag.device);
     const int unit = tag.station;
@@ -201,7 +193,7 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
     const int unit = tag.station;
     const std::size_t length = 4 * static_cast<std::size_t>(wordCount);
     if (!area || area->flags || unit > hl::kMostUnit || wordCount < 1 || !hexText ||
-        strnlen(hexText, length) < length || !xa::allHex(hexText, length))
+        strnlen(hexText, length) < length || !allHex(hexText, length))
         return 0;
     const std::int64_t address = areaAddress(*area, tag.address, wordCount);
     if (address < 0) return 0;
@@ -215,33 +207,4 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
 
 } // namespace
 
-extern "C" {
-
-std::int32_t Initial_Setting(std::int32_t /*baudRate*/, std::int32_t receiveTime, const char * /*select*/) {
-    g_replyTimeout = static_cast<std::int32_t>(static_cast<std::uint16_t>(receiveTime)) * 10000;
-    return 1;
-}
-
-const char *OnReaddata(DriverPort *port, const ReadRequest *request, const char * /*settings*/) {
-    return guardEntry<const char *>(
-        nullptr, [&]() -> const char * { return request ? readArea(port, *request) : nullptr; });
-}
-
-std::int32_t OnWritedata(DriverPort *port, const WriteRequest *request, std::int32_t value,
-                         std::uint16_t /*count*/, std::uint8_t /*writeMode*/, const char * /*settings*/) {
-    return guardEntry<std::int32_t>(
-        0, [&]() -> std::int32_t { return request ? writeValue(port, request->tag, value) : 0; });
-}
-
-std::int32_t cOnWritedata(DriverPort *port, const WriteRequest *request, const char *hexText,
-                          std::uint16_t wordCount, const char * /*settings*/) {
-    return guardEntry<std::int32_t>(0, [&]() -> std::int32_t {
-        return request ? writeBlock(port, request->tag, hexText, wordCount) : 0;
-    });
-}
-
-const char *Communication_String() {
-    return g_state.error;
-}
-
-} // extern "C"
+#include "drivers/common/driverentries.h"

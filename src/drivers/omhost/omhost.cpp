@@ -39,20 +39,10 @@ constexpr Area kAreas[] = {
 };
 
 const Area *areaFor(const char (&name)[4]) {
-    for (const Area &area : kAreas)
-        if (deviceIs(name, area.name)) return &area;
-    return nullptr;
+    return findNamed(kAreas, name);
 }
 
 DriverState<> g_state;
-// Kept for the record; the port's own read time-out is what bounds a reply.
-std::int32_t g_replyTimeout = 0;
-
-const char *failRead(const ReadRequest &request) {
-    g_state.clearResult();
-    g_state.setCommError(request.connection, request.station);
-    return g_state.result;
-}
 
 // An answer that is a whole frame from the unit, echoes the header and carries end code 00.
 bool answerPasses(std::size_t got, std::size_t want, int unit, const char *header) {
@@ -70,7 +60,7 @@ bool exchange(DriverPort *port, FrameBuilder &frame, std::size_t want, std::size
     return true;
 }
 
-const char *readWords(DriverPort *port, const ReadRequest &request) {
+const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
     const Area *area = areaFor(request.device);
     const int unit = request.station;
@@ -79,11 +69,11 @@ const char *readWords(DriverPort *port, const ReadRequest &request) {
     const bool flagRead = area && area->flags && request.kind == 1;
     if (!area || unit > hl::kMostUnit || points < 1 || (area->flags && request.kind != 1) ||
         points > (flagRead ? kMostFlagWords : kMostWords))
-        return failRead(request);
+        return g_state.failRead(request);
     const std::int64_t words = flagRead ? 16 * std::int64_t{points} : points;
     if (!xa::fitsDecimal(request.address, kAddressDigits) ||
         !xa::fitsDecimal(std::int64_t{request.address} + words - 1, kAddressDigits))
-        return failRead(request);
+        return g_state.failRead(request);
 
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
     hl::begin(frame, unit);
@@ -98,7 +88,7 @@ const char *readWords(DriverPort *port, const ReadRequest &request) {
         g_state.setCommError(request.connection, request.station);
         return nullptr;
     }
-    if (!answerPasses(got, want, unit, area->read)) return failRead(request);
+    if (!answerPasses(got, want, unit, area->read)) return g_state.failRead(request);
 
     const char *data = g_state.reply + 7;
     if (request.kind == 1 || request.kind == 2) {
@@ -109,13 +99,13 @@ const char *readWords(DriverPort *port, const ReadRequest &request) {
                 for (int i = 0; i < 16; ++i) {
                     const char flag = data[16 * w + i];
                     // A flag is 0 or 1; anything else was garbled on the line.
-                    if (flag != '0' && flag != '1') return failRead(request);
+                    if (flag != '0' && flag != '1') return g_state.failRead(request);
                     word |= static_cast<unsigned>(flag - '0') << i;
                 }
                 text.appendWord(word);
             }
         } else {
-            if (!xa::allHex(data, dataLength)) return failRead(request);
+            if (!allHex(data, dataLength)) return g_state.failRead(request);
             text.appendChars(data, dataLength);
         }
     }
@@ -146,7 +136,8 @@ std::int32_t sendWordWrite(DriverPort *port, FrameBuilder &frame, int unit, cons
     return answerPasses(got, kShortAnswer, unit, header) ? 1 : 0;
 }
 
-std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value) {
+std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, int /*count*/,
+                        int /*writeMode*/) {
     g_state.clearExchange();
     const Area *area = areaFor(tag.device);
     const int unit = tag.station;
@@ -193,7 +184,7 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
     if (!area || !area->write || unit > hl::kMostUnit || wordCount < 1 || wordCount > kMostWords ||
         !xa::fitsDecimal(tag.address, kAddressDigits) ||
         !xa::fitsDecimal(std::int64_t{tag.address} + wordCount - 1, kAddressDigits) || !hexText ||
-        strnlen(hexText, length) < length || !xa::allHex(hexText, length))
+        strnlen(hexText, length) < length || !allHex(hexText, length))
         return 0;
     if (!prepareWrite(port, unit)) return 0;
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
@@ -207,33 +198,4 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
 
 } // namespace
 
-extern "C" {
-
-std::int32_t Initial_Setting(std::int32_t /*baudRate*/, std::int32_t receiveTime, const char * /*select*/) {
-    g_replyTimeout = static_cast<std::int32_t>(static_cast<std::uint16_t>(receiveTime)) * 10000;
-    return 1;
-}
-
-const char *OnReaddata(DriverPort *port, const ReadRequest *request, const char * /*settings*/) {
-    return guardEntry<const char *>(
-        nullptr, [&]() -> const char * { return request ? readWords(port, *request) : nullptr; });
-}
-
-std::int32_t OnWritedata(DriverPort *port, const WriteRequest *request, std::int32_t value,
-                         std::uint16_t /*count*/, std::uint8_t /*writeMode*/, const char * /*settings*/) {
-    return guardEntry<std::int32_t>(
-        0, [&]() -> std::int32_t { return request ? writeValue(port, request->tag, value) : 0; });
-}
-
-std::int32_t cOnWritedata(DriverPort *port, const WriteRequest *request, const char *hexText,
-                          std::uint16_t wordCount, const char * /*settings*/) {
-    return guardEntry<std::int32_t>(0, [&]() -> std::int32_t {
-        return request ? writeBlock(port, request->tag, hexText, wordCount) : 0;
-    });
-}
-
-const char *Communication_String() {
-    return g_state.error;
-}
-
-} // extern "C"
+#include "drivers/common/driverentries.h"

@@ -38,20 +38,10 @@ constexpr Device kDevices[] = {
 };
 
 const Device *deviceFor(const char (&name)[4]) {
-    for (const Device &device : kDevices)
-        if (deviceIs(name, device.name)) return &device;
-    return nullptr;
+    return findNamed(kDevices, name);
 }
 
 DriverState<> g_state;
-// Kept for the record; the port's own read time-out is what bounds a reply.
-std::int32_t g_replyTimeout = 0;
-
-const char *failRead(const ReadRequest &request) {
-    g_state.clearResult();
-    g_state.setCommError(request.connection, request.station);
-    return g_state.result;
-}
 
 // The two station characters: upper-case hex, station 0 as EE.
 void stationText(int station, char (&text)[2]) {
@@ -129,19 +119,19 @@ std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame, int station, const
     return answerPasses(got, kShortAnswer, station, command) ? 1 : 0;
 }
 
-const char *readWords(DriverPort *port, const ReadRequest &request) {
+const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
     const Device *device = deviceFor(request.device);
     const int points = request.count;
     if (!device || points < 1 || points > kMostWords || request.kind < 1 || request.kind > 3 ||
         request.address < 0)
-        return failRead(request);
+        return g_state.failRead(request);
     const std::int64_t first = device->operand == Operand::Flags ? std::int64_t{request.address} / 16
                                                                  : std::int64_t{request.address};
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
     beginFrame(frame, request.station);
     frame.put(device->read);
-    if (!putRange(frame, *device, first, points)) return failRead(request);
+    if (!putRange(frame, *device, first, points)) return g_state.failRead(request);
     const std::size_t want = 4 * static_cast<std::size_t>(points) + kShortAnswer;
     std::size_t got = 0;
     if (!exchange(port, frame, want, got)) {
@@ -149,10 +139,10 @@ const char *readWords(DriverPort *port, const ReadRequest &request) {
         g_state.setCommError(request.connection, request.station);
         return nullptr;
     }
-    if (!answerPasses(got, want, request.station, device->read)) return failRead(request);
+    if (!answerPasses(got, want, request.station, device->read)) return g_state.failRead(request);
     const char *data = g_state.reply + 6;
     if (request.kind < 3) {
-        if (!xa::allHex(data, 4 * static_cast<std::size_t>(points))) return failRead(request);
+        if (!allHex(data, 4 * static_cast<std::size_t>(points))) return g_state.failRead(request);
         // Each word comes low byte first; the reply text wants it high byte first.
         ResultWriter text(g_state.result, sizeof g_state.result);
         for (int w = 0; w < points; ++w) {
@@ -203,7 +193,7 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
     const Device *device = deviceFor(tag.device);
     const std::size_t length = 4 * static_cast<std::size_t>(wordCount);
     if (!device || !device->write || tag.address < 0 || flagWriteMode(tag.flags) == 0 || wordCount < 1 ||
-        !hexText || strnlen(hexText, length) < length || !xa::allHex(hexText, length))
+        !hexText || strnlen(hexText, length) < length || !allHex(hexText, length))
         return 0;
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
     beginFrame(frame, tag.station);
@@ -218,34 +208,4 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
 
 } // namespace
 
-extern "C" {
-
-std::int32_t Initial_Setting(std::int32_t /*baudRate*/, std::int32_t receiveTime, const char * /*select*/) {
-    g_replyTimeout = static_cast<std::int32_t>(static_cast<std::uint16_t>(receiveTime)) * 10000;
-    return 1;
-}
-
-const char *OnReaddata(DriverPort *port, const ReadRequest *request, const char * /*settings*/) {
-    return guardEntry<const char *>(
-        nullptr, [&]() -> const char * { return request ? readWords(port, *request) : nullptr; });
-}
-
-std::int32_t OnWritedata(DriverPort *port, const WriteRequest *request, std::int32_t value,
-                         std::uint16_t count, std::uint8_t writeMode, const char * /*settings*/) {
-    return guardEntry<std::int32_t>(0, [&]() -> std::int32_t {
-        return request ? writeValue(port, request->tag, value, count, writeMode) : 0;
-    });
-}
-
-std::int32_t cOnWritedata(DriverPort *port, const WriteRequest *request, const char *hexText,
-                          std::uint16_t wordCount, const char * /*settings*/) {
-    return guardEntry<std::int32_t>(0, [&]() -> std::int32_t {
-        return request ? writeBlock(port, request->tag, hexText, wordCount) : 0;
-    });
-}
-
-const char *Communication_String() {
-    return g_state.error;
-}
-
-} // extern "C"
+#include "drivers/common/driverentries.h"

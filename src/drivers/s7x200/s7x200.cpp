@@ -54,9 +54,7 @@ constexpr Device kDevices[] = {
 };
 
 const Device *deviceFor(const char (&name)[4]) {
-    for (const Device &device : kDevices)
-        if (deviceIs(name, device.name)) return &device;
-    return nullptr;
+    return findNamed(kDevices, name);
 }
 
 bool numbered(const Device &device) {
@@ -165,12 +163,6 @@ bool itemFor(const Device &device, std::int64_t address, int elements, s7::Item 
     return true;
 }
 
-const char *refuseRead(const ReadRequest &request) {
-    g_state.clearResult();
-    g_state.setCommError(request.connection, request.station);
-    return g_state.result;
-}
-
 unsigned wordAt(const std::uint8_t *a, std::size_t at) {
     return static_cast<unsigned>(a[at]) << 8 | a[at + 1];
 }
@@ -180,27 +172,27 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     const Device *device = deviceFor(request.device);
     const int points = request.count;
     if (!device || request.kind < 1 || request.kind > 3 || points < 1 || points > kMostReadWords)
-        return refuseRead(request);
+        return g_state.failRead(request);
     const std::size_t want =
         kAnswerOverhead + answerBytesPerPoint(device->kind) * static_cast<std::size_t>(points);
     s7::Item item;
     if (want > kReplySize ||
         !itemFor(*device, request.address, points * elementsPerPoint(device->kind), item))
-        return refuseRead(request);
+        return g_state.failRead(request);
 
     s7::Job job;
     job.function = s7::kFunctionRead;
     job.item = item;
-    if (!buildFrame(job)) return refuseRead(request);
+    if (!buildFrame(job)) return g_state.failRead(request);
     const Link link = sendAndFetch(port);
     if (link == Link::PortFailed) {
         g_state.setCommError(request.connection, request.station);
         return nullptr;
     }
-    if (link != Link::Ok) return refuseRead(request);
+    if (link != Link::Ok) return g_state.failRead(request);
     const std::uint8_t *a = g_state.reply;
     const std::size_t got = readBytes(port, g_state.reply, sizeof g_state.reply, want);
-    if (got != want || !answerIsWhole(a, got)) return refuseRead(request);
+    if (got != want || !answerIsWhole(a, got)) return g_state.failRead(request);
 
     ResultWriter text(g_state.result, sizeof g_state.result);
     for (int i = 0; i < points; ++i) {
@@ -229,7 +221,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
             break;
         }
         }
-        if (!text.appendWord(word)) return refuseRead(request);
+        if (!text.appendWord(word)) return g_state.failRead(request);
     }
     g_state.clearError();
     return g_state.result;
@@ -237,7 +229,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
 
 // Data part of a whole-value or block write: a header with the bit length, then each word in
 // the element layout of its device.
-std::size_t putWordData(const Device &device, const unsigned *words, int count, std::uint8_t *out) {
+std::size_t putWordData(const Device &device, const std::uint16_t *words, int count, std::uint8_t *out) {
     unsigned bitsPerWord = 16;
     if (device.kind == Kind::TimerValue) bitsPerWord = 40;
     if (device.kind == Kind::CounterValue) bitsPerWord = 24;
@@ -302,7 +294,8 @@ std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t val
     const int words = modeArgument == 2 && flagWidth(tag.flags) != 2 ? 2 * count : count;
     if (words < 1 || words > 2) return 0;
     const auto raw = static_cast<std::uint32_t>(value);
-    const unsigned halves[2] = {raw & 0xFFFFu, raw >> 16};
+    const std::uint16_t halves[2] = {static_cast<std::uint16_t>(raw & 0xFFFFu),
+                                     static_cast<std::uint16_t>(raw >> 16)};
     s7::Item item;
     if (!itemFor(*device, tag.address, words, item)) return 0;
     std::uint8_t data[16];
@@ -316,18 +309,8 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
     if (!device || device->kind == Kind::TimerStatus || device->kind == Kind::CounterStatus ||
         flagWriteMode(tag.flags) == 0 || !hexText || wordCount < 1 || wordCount > kMostWriteWords)
         return 0;
-    const std::size_t digits = 4 * static_cast<std::size_t>(wordCount);
-    if (strnlen(hexText, digits) != digits) return 0;
-    unsigned words[kMostWriteWords];
-    for (int w = 0; w < wordCount; ++w) {
-        unsigned word = 0;
-        for (int k = 0; k < 4; ++k) {
-            const int digit = hexValue(hexText[4 * w + k]);
-            if (digit < 0) return 0;
-            word = word << 4 | static_cast<unsigned>(digit);
-        }
-        words[w] = word;
-    }
+    std::uint16_t words[kMostWriteWords];
+    if (!parseHexWords(hexText, wordCount, words)) return 0;
     s7::Item item;
     if (!itemFor(*device, tag.address, wordCount, item)) return 0;
     std::uint8_t data[4 + 5 * kMostWriteWords];
@@ -337,4 +320,4 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
 
 } // namespace
 
-#include "drivers/common/s7entries.h"
+#include "drivers/common/driverentries.h"

@@ -45,9 +45,7 @@ constexpr Device kDevices[] = {
 };
 
 const Device *deviceFor(const char (&name)[4]) {
-    for (const Device &device : kDevices)
-        if (deviceIs(name, device.name)) return &device;
-    return nullptr;
+    return findNamed(kDevices, name);
 }
 
 // The connect telegrams, block checks included, sent as they stand.
@@ -314,12 +312,6 @@ bool itemFor(const Device &device, std::int64_t address, int words, s7::Item &it
     return true;
 }
 
-const char *refuseRead(const ReadRequest &request) {
-    g_state.clearResult();
-    g_state.setCommError(request.connection, request.station);
-    return g_state.result;
-}
-
 const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearResult();
     const Device *device = deviceFor(request.device);
@@ -327,7 +319,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     s7::Item item;
     if (!device || request.kind < 1 || request.kind > 3 || points < 1 || points > kMostReadWords ||
         !itemFor(*device, request.address, points, item))
-        return refuseRead(request);
+        return g_state.failRead(request);
 
     if (!g_state.connected) {
         const Link link = connect(port);
@@ -335,14 +327,14 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
             g_state.setCommError(request.connection, request.station);
             return nullptr;
         }
-        if (link != Link::Ok) return refuseRead(request);
+        if (link != Link::Ok) return g_state.failRead(request);
     }
 
     s7::Job job;
     job.function = s7::kFunctionRead;
     job.reference = 0x3301;
     job.item = item;
-    if (!buildTelegram(job)) return refuseRead(request);
+    if (!buildTelegram(job)) return g_state.failRead(request);
     const std::size_t dataBytes = 2 * static_cast<std::size_t>(points);
     const Link link = exchange(port, [&] { return responseHolds(dataBytes); });
     if (link == Link::PortFailed) {
@@ -352,7 +344,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     }
     if (link != Link::Ok) {
         g_state.connected = false;
-        return refuseRead(request);
+        return g_state.failRead(request);
     }
 
     ResultWriter text(g_state.result, sizeof g_state.result);
@@ -367,14 +359,14 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
             word = static_cast<unsigned>(b0) << 8 | b1;
         else
             word = timerValue(b0, b1);
-        if (!text.appendWord(word)) return refuseRead(request);
+        if (!text.appendWord(word)) return g_state.failRead(request);
     }
     g_state.clearError();
     return g_state.result;
 }
 
 // Data part of a whole-value or block write: a header with the length, then two bytes a word.
-std::size_t putWordData(const Device &device, const unsigned *words, int count, std::uint8_t *out) {
+std::size_t putWordData(const Device &device, const std::uint16_t *words, int count, std::uint8_t *out) {
     std::size_t size = 0;
     if (device.kind == Kind::TimerCounter) {
         const unsigned bytes = 2u * static_cast<unsigned>(count);
@@ -434,7 +426,8 @@ std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t val
     const int words = modeArgument == 2 && flagWidth(tag.flags) != 2 ? 2 : count;
     if (words < 1 || words > 2) return 0;
     const auto raw = static_cast<std::uint32_t>(value);
-    const unsigned halves[2] = {raw & 0xFFFFu, raw >> 16};
+    const std::uint16_t halves[2] = {static_cast<std::uint16_t>(raw & 0xFFFFu),
+                                     static_cast<std::uint16_t>(raw >> 16)};
     s7::Item item;
     if (!itemFor(*device, tag.address, words, item)) return 0;
     std::uint8_t data[16];
@@ -447,18 +440,8 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
     const Device *device = deviceFor(tag.device);
     if (!device || flagWriteMode(tag.flags) == 0 || !hexText || wordCount < 1 || wordCount > kMostWriteWords)
         return 0;
-    const std::size_t digits = 4 * static_cast<std::size_t>(wordCount);
-    if (strnlen(hexText, digits) != digits) return 0;
-    unsigned words[kMostWriteWords];
-    for (int w = 0; w < wordCount; ++w) {
-        unsigned word = 0;
-        for (int k = 0; k < 4; ++k) {
-            const int digit = hexValue(hexText[4 * w + k]);
-            if (digit < 0) return 0;
-            word = word << 4 | static_cast<unsigned>(digit);
-        }
-        words[w] = word;
-    }
+    std::uint16_t words[kMostWriteWords];
+    if (!parseHexWords(hexText, wordCount, words)) return 0;
     s7::Item item;
     if (!itemFor(*device, tag.address, wordCount, item)) return 0;
     std::uint8_t data[4 + 2 * kMostWriteWords];
@@ -468,4 +451,4 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
 
 } // namespace
 
-#include "drivers/common/s7entries.h"
+#include "drivers/common/driverentries.h"

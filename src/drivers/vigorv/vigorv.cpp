@@ -44,9 +44,7 @@ constexpr Device kDevices[] = {
 };
 
 const Device *deviceFor(const char (&name)[4]) {
-    for (const Device &device : kDevices)
-        if (deviceIs(name, device.name)) return &device;
-    return nullptr;
+    return findNamed(kDevices, name);
 }
 
 // Whether every address of [a, a + span) is in the device's map; M and D have nothing
@@ -79,8 +77,6 @@ std::int64_t bitAddress(const Device &device, std::int64_t a) {
 }
 
 DriverState<> g_state;
-// Kept for the record; the port's own read time-out is what bounds a reply.
-std::int32_t g_replyTimeout = 0;
 
 FrameBuilder startFrame(int station, const char *command) {
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
@@ -91,12 +87,6 @@ FrameBuilder startFrame(int station, const char *command) {
 void finish(FrameBuilder &frame) {
     frame.put(kEtx);
     frame.putHex(byteSum(frame.data() + 1, frame.data() + frame.size()), 2);
-}
-
-const char *refuseRead(const ReadRequest &request) {
-    g_state.clearResult();
-    g_state.setCommError(request.connection, request.station);
-    return g_state.result;
 }
 
 // The answer echoes station and command after the ACK.
@@ -110,25 +100,25 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
     const Device *device = deviceFor(request.device);
     const std::int64_t points = request.count;
-    if (!device || points < 1 || (request.kind != 1 && request.kind != 2)) return refuseRead(request);
+    if (!device || points < 1 || (request.kind != 1 && request.kind != 2)) return g_state.failRead(request);
     const std::int64_t byteCount = device->half && request.kind == 1 ? points + (points & 1) : 2 * points;
     const std::int64_t words = device->half ? (points + 1) / 2 : points;
     // The answer carries the bytes asked for: a count that does not give whole reply words
     // would be cut off mid-answer.
-    if (byteCount != 2 * words || words > kMostReadWords) return refuseRead(request);
+    if (byteCount != 2 * words || words > kMostReadWords) return g_state.failRead(request);
     std::int64_t span;
     if (device->shift == 3)
         span = 8 * byteCount + request.address % 8;
     else
         span = device->shift == -1 ? words : (words + 1) / 2;
     if (!inRange(*device, request.address - (device->shift == 3 ? request.address % 8 : 0), span))
-        return refuseRead(request);
+        return g_state.failRead(request);
 
     FrameBuilder frame = startFrame(request.station, "51");
     frame.putHex(static_cast<std::uint32_t>(byteAddress(*device, request.address)), 4)
         .putHex(static_cast<std::uint32_t>(byteCount), 2);
     finish(frame);
-    if (!frame.ok()) return refuseRead(request);
+    if (!frame.ok()) return g_state.failRead(request);
     if (!sendFrame(port, frame.data(), frame.size())) {
         // The port is gone: the station's error must still say so.
         g_state.setCommError(request.connection, request.station);
@@ -138,16 +128,16 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     // A NAK fails the read at once instead of at the time-out.
     const std::size_t want = 4 * static_cast<std::size_t>(words) + 10;
     std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, 1);
-    if (got != 1 || g_state.reply[0] != kAck) return refuseRead(request);
+    if (got != 1 || g_state.reply[0] != kAck) return g_state.failRead(request);
     got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, want - 1);
     if (got != want || g_state.reply[got - 3] != kEtx || !echoes(g_state.reply, request.station, "51"))
-        return refuseRead(request);
+        return g_state.failRead(request);
 
     ResultWriter text(g_state.result, sizeof g_state.result);
     for (std::int64_t w = 0; w < words; ++w) {
         const char *d = g_state.reply + 7 + 4 * w;
         for (int k = 0; k < 4; ++k)
-            if (hexValue(d[k]) < 0) return refuseRead(request);
+            if (hexValue(d[k]) < 0) return g_state.failRead(request);
         // Each word comes low byte first.
         const char word[4] = {d[2], d[3], d[0], d[1]};
         text.appendChars(word, 4);
@@ -218,13 +208,7 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
     const std::size_t digits = 4 * static_cast<std::size_t>(wordCount);
     if (strnlen(hexText, digits) != digits) return 0;
     std::uint8_t bytes[2 * kMostBlockWords];
-    for (int w = 0; w < wordCount; ++w) {
-        int v[4];
-        for (int k = 0; k < 4; ++k)
-            if ((v[k] = hexValue(hexText[4 * w + k])) < 0) return 0;
-        bytes[2 * w] = static_cast<std::uint8_t>(v[2] << 4 | v[3]);
-        bytes[2 * w + 1] = static_cast<std::uint8_t>(v[0] << 4 | v[1]);
-    }
+    if (!parseHexWordsLowFirst(hexText, wordCount, bytes)) return 0;
     const int mode = flagWriteMode(tag.flags);
     return writeBytes(port, tag, *device, writeByteCount(*device, wordCount, mode, flagWidth(tag.flags) == 3),
                       bytes, 2 * wordCount);
@@ -232,34 +216,4 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
 
 } // namespace
 
-extern "C" {
-
-std::int32_t Initial_Setting(std::int32_t /*baudRate*/, std::int32_t receiveTime, const char * /*select*/) {
-    g_replyTimeout = static_cast<std::int32_t>(static_cast<std::uint16_t>(receiveTime)) * 10000;
-    return 1;
-}
-
-const char *OnReaddata(DriverPort *port, const ReadRequest *request, const char * /*settings*/) {
-    return guardEntry<const char *>(
-        nullptr, [&]() -> const char * { return request ? readDevices(port, *request) : nullptr; });
-}
-
-std::int32_t OnWritedata(DriverPort *port, const WriteRequest *request, std::int32_t value,
-                         std::uint16_t count, std::uint8_t writeMode, const char * /*settings*/) {
-    return guardEntry<std::int32_t>(0, [&]() -> std::int32_t {
-        return request ? writeValue(port, request->tag, value, count, writeMode) : 0;
-    });
-}
-
-std::int32_t cOnWritedata(DriverPort *port, const WriteRequest *request, const char *hexText,
-                          std::uint16_t wordCount, const char * /*settings*/) {
-    return guardEntry<std::int32_t>(0, [&]() -> std::int32_t {
-        return request ? writeBlock(port, request->tag, hexText, wordCount) : 0;
-    });
-}
-
-const char *Communication_String() {
-    return g_state.error;
-}
-
-} // extern "C"
+#include "drivers/common/driverentries.h"
