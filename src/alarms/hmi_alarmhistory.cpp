@@ -8,6 +8,7 @@
 #include "core/securitystore.h"
 #include "core/stationscreen.h"
 #include "core/valuehelpers.h"
+#include "logging/utf16field.h"
 #include "parts/operating/presscontext.h"
 #include "platform/beep.h"
 #include "screen/hmi_messagebox.h"
@@ -50,17 +51,6 @@ Qt::PenStyle penStyle(uint8_t style) {
     default:
         return Qt::SolidLine;
     }
-}
-
-QString fromUtf16(const uint16_t *units, int count) {
-    QString text;
-    for (int i = 0; i < count; ++i) {
-        uint16_t u;
-        std::memcpy(&u, units + i, sizeof u);
-        if (u == 0) break;
-        text.append(QChar(u));
-    }
-    return text;
 }
 
 uint32_t entryColour(const CommentEntry &entry) {
@@ -125,7 +115,7 @@ int HMI_AlarmHistory::frameOffset() const {
 }
 
 QString HMI_AlarmHistory::utf16Text(int offset, int units) const {
-    return fromUtf16(reinterpret_cast<const uint16_t *>(m_record.bytes.data() + offset), units);
+    return utf16Field(reinterpret_cast<const uint16_t *>(m_record.bytes.data() + offset), units);
 }
 
 int32_t HMI_AlarmHistory::readTag(int offset) const {
@@ -175,7 +165,7 @@ void HMI_AlarmHistory::setColumns() {
             QPalette p = label->palette();
             if (row == 0) {
                 label->setGeometry(x, offset ? offset - 1 : 0, width, m_rowHeight);
-                label->setText(fromUtf16(m_columns[k].title, 128));
+                label->setText(utf16Field(m_columns[k].title, 128));
                 p.setColor(QPalette::WindowText, withAlpha(m_headerColour));
             } else {
                 label->setGeometry(x, m_rowHeight * row + offset, width, m_rowHeight);
@@ -195,7 +185,7 @@ void HMI_AlarmHistory::setColumns() {
 
 QString HMI_AlarmHistory::formatTime(int column, int64_t seconds) const {
     const AlarmHistoryColumnBlock &block = m_columns[column];
-    if (block.displayMode() == 3) return fromUtf16(block.fixedText, 128);
+    if (block.displayMode() == 3) return utf16Field(block.fixedText, 128);
     const QString format =
         QString::fromLatin1(block.format, int(qstrnlen(block.format, sizeof block.format)));
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime).toString(format);

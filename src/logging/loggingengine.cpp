@@ -7,6 +7,7 @@
 #include "core/sramfile.h"
 #include "core/valuehelpers.h"
 #include "logging/loggingdatalistbuilder.h"
+#include "logging/utf16field.h"
 #include "screen/loggingservices.h"
 #include "screen/partfactory.h"
 
@@ -46,17 +47,6 @@ constexpr int kChannelSize = int(sizeof(LoggingChannelRecord));
 constexpr int kHeaderSize = int(sizeof(LoggingBlockHeader));
 // Every step of the export periods counts this many ticks.
 constexpr uint32_t kExportPeriodTicks = 300;
-
-QString utf16Field(const uint16_t *units, int count) {
-    QString text;
-    for (int i = 0; i < count; ++i) {
-        uint16_t u;
-        std::memcpy(&u, units + i, sizeof u);
-        if (u == 0) break;
-        text.append(QChar(u));
-    }
-    return text;
-}
 
 bool bitOn(const DeviceTag &source) {
     DeviceTag tag = source;

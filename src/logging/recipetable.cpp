@@ -7,6 +7,7 @@
 #include "core/valuehelpers.h"
 #include "logging/recipecsv.h"
 #include "logging/recipevalues.h"
+#include "logging/utf16field.h"
 #include "screen/screenloader.h"
 
 #include <QDir>
@@ -21,17 +22,6 @@ constexpr qsizetype kControlSize = qsizetype(sizeof(RecipeControlBlock));
 constexpr qsizetype kFirstRecord = 5;
 // A handshake transfer waits this long after the command was accepted and echoed.
 constexpr qint64 kHandshakeDelayMs = 1000;
-
-QString utf16Text(const uint16_t *units, int count) {
-    QString text;
-    for (int i = 0; i < count; ++i) {
-        uint16_t u;
-        std::memcpy(&u, units + i, sizeof u);
-        if (u == 0) break;
-        text.append(QChar(u));
-    }
-    return text;
-}
 
 // Bytes from the file from at, zero-filled where the file ends early.
 void take(const QByteArray &data, qsizetype at, void *out, qsizetype size) {
@@ -85,8 +75,8 @@ QString RecipeTable::storageFolder(const RecipeRecord &record) {
 }
 
 QString RecipeTable::csvPath(const RecipeRecord &record) {
-    const QString folder = utf16Text(record.folderName, 32);
-    const QString file = utf16Text(record.fileName, 32);
+    const QString folder = utf16Field(record.folderName, 32);
+    const QString file = utf16Field(record.fileName, 32);
     if (!recipecsv::safeComponent(folder, true) ||
         !recipecsv::safeComponent(file + QLatin1String(".CSV"), false))
         return {};
