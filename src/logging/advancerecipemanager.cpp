@@ -294,13 +294,8 @@ void AdvanceRecipeManager::serveControl() {
 
 void AdvanceRecipeManager::serveSimpleControl() {
     plcAccess.readDevice(m_control.command);
-    if (m_busy) {
-        plcAccess.readDevice(m_control.command);
-        if (m_control.command.value == 0) m_busy = false;
-        return;
-    }
-    const int32_t command = m_control.command.value;
-    if (command != 1 && command != 2) return;
+    const int32_t command = recipevalues::startedCommand(m_control.command, m_busy);
+    if (command == 0) return;
     plcAccess.readDevice(m_control.groupNumber);
     const int32_t q = m_control.groupNumber.value;
     if (!groupValid(q)) return;
@@ -335,13 +330,8 @@ void AdvanceRecipeManager::serveHandshakeControl() {
         m_pendingWrite = m_pendingRead = false;
         return;
     }
-    if (m_busy) {
-        plcAccess.readDevice(m_control.command);
-        if (m_control.command.value == 0) m_busy = false;
-        return;
-    }
-    const int32_t command = m_control.command.value;
-    if (command != 1 && command != 2) return;
+    const int32_t command = recipevalues::startedCommand(m_control.command, m_busy);
+    if (command == 0) return;
     plcAccess.readDevice(m_control.groupNumber);
     plcAccess.readDevice(m_control.recipeNumber);
     const int32_t q = m_control.groupNumber.value;

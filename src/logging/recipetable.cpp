@@ -248,13 +248,8 @@ void RecipeTable::serveControl() {
 
 void RecipeTable::serveSimpleControl() {
     plcAccess.readDevice(m_control.command);
-    if (m_busy) {
-        plcAccess.readDevice(m_control.command);
-        if (m_control.command.value == 0) m_busy = false;
-        return;
-    }
-    const int32_t command = m_control.command.value;
-    if (command != 1 && command != 2) return;
+    const int32_t command = recipevalues::startedCommand(m_control.command, m_busy);
+    if (command == 0) return;
     plcAccess.readDevice(m_control.recipeNumber);
     const int32_t r = m_control.recipeNumber.value;
     if (!recipeNumberValid(r)) return;
@@ -279,13 +274,8 @@ void RecipeTable::serveHandshakeControl() {
         m_pendingWrite = m_pendingRead = false;
         return;
     }
-    if (m_busy) {
-        plcAccess.readDevice(m_control.command);
-        if (m_control.command.value == 0) m_busy = false;
-        return;
-    }
-    const int32_t command = m_control.command.value;
-    if (command != 1 && command != 2) return;
+    const int32_t command = recipevalues::startedCommand(m_control.command, m_busy);
+    if (command == 0) return;
     plcAccess.readDevice(m_control.recipeNumber);
     const int32_t r = m_control.recipeNumber.value;
     if (!recipeNumberValid(r)) return;
