@@ -1,5 +1,6 @@
 #include "alarms/hmi_advancealarmpopup.h"
 
+#include "alarms/alarmlook.h"
 #include "core/clock.h"
 #include "core/commentstore.h"
 #include "core/coretables.h"
@@ -68,10 +69,6 @@ uint16_t groupCommentGroup(const AdvanceAlarmGroupRecord &group, int message) {
                 reinterpret_cast<const uint8_t *>(&group) + offsetof(AdvanceAlarmGroupRecord, commentGroups),
                 sizeof groups);
     return groups[message & 3];
-}
-
-QColor rgba(uint32_t v) {
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int((v >> 24) & 0xFF));
 }
 
 bool widePanel() {
@@ -165,7 +162,7 @@ QColor HMI_AdvanceAlarmPopup::penFor(uint16_t g, const AdvanceAlarmRecord &recor
                        at<uint8_t>(kTextColour + 3));
     auto table = [&](uint16_t index) {
         // Indexes past the 256 entries use the fixed colour.
-        return index < 256 ? rgba(at<uint32_t>(kColourTable + 4 * index)) : fixed;
+        return index < 256 ? alarmlook::rgba(at<uint32_t>(kColourTable + 4 * index)) : fixed;
     };
     switch ((m_option >> 12) & 0xF) {
     case 1:
@@ -178,7 +175,7 @@ QColor HMI_AdvanceAlarmPopup::penFor(uint16_t g, const AdvanceAlarmRecord &recor
         if (!entry) return fixed;
         uint32_t colour;
         std::memcpy(&colour, entry->data() + 2, sizeof colour);
-        QColor c = rgba(colour);
+        QColor c = alarmlook::rgba(colour);
         c.setAlpha(255);
         return c;
     }

@@ -1,5 +1,6 @@
 #include "alarms/hmi_advancealarmtable.h"
 
+#include "alarms/alarmlook.h"
 #include "alarms/floatlabel.h"
 #include "core/clock.h"
 #include "core/commentstore.h"
@@ -87,21 +88,6 @@ enum ColumnType {
     AlarmGroupCol
 };
 
-Qt::PenStyle penStyle(uint8_t style) {
-    switch (style) {
-    case 1:
-        return Qt::DashLine;
-    case 2:
-        return Qt::DotLine;
-    case 3:
-        return Qt::DashDotLine;
-    case 4:
-        return Qt::DashDotDotLine;
-    default:
-        return Qt::SolidLine;
-    }
-}
-
 uint16_t u16(const uint8_t *p) {
     uint16_t v;
     std::memcpy(&v, p, sizeof v);
@@ -148,10 +134,6 @@ uint16_t commentGroupOf(const AdvanceAlarmGroupRecord &group, int message) {
     return groups[message & 3];
 }
 
-QColor rgba(uint32_t v) {
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int((v >> 24) & 0xFF));
-}
-
 } // namespace
 
 HMI_AdvanceAlarmTable::HMI_AdvanceAlarmTable(QWidget *parent, const uint8_t *record) : QLabel(parent) {
@@ -162,8 +144,8 @@ HMI_AdvanceAlarmTable::HMI_AdvanceAlarmTable(QWidget *parent, const uint8_t *rec
     setLineWidth(1);
     setAutoFillBackground(false);
     m_frameWidth = at<uint8_t>(kFrameWidth);
-    m_frameStyle = penStyle(at<uint8_t>(kFrameStyle));
-    m_separatorStyle = penStyle(at<uint8_t>(kSeparatorStyle));
+    m_frameStyle = alarmlook::penStyle(at<uint8_t>(kFrameStyle));
+    m_separatorStyle = alarmlook::penStyle(at<uint8_t>(kSeparatorStyle));
 }
 
 HMI_AdvanceAlarmTable::~HMI_AdvanceAlarmTable() = default;
@@ -190,7 +172,7 @@ QColor HMI_AdvanceAlarmTable::colourAt(int offset, bool opaque) const {
 QColor HMI_AdvanceAlarmTable::tableColour(uint32_t index) const {
     // Entries past the table would read the devices that follow it.
     if (index >= kColourTableEntries) return colourAt(kCellColour);
-    return rgba(at<uint32_t>(kColourTable + 4 * int(index)));
+    return alarmlook::rgba(at<uint32_t>(kColourTable + 4 * int(index)));
 }
 
 QColor HMI_AdvanceAlarmTable::rowColour(const AdvanceAlarmRecord &r) const {

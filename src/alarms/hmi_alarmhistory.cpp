@@ -1,6 +1,7 @@
 #include "alarms/hmi_alarmhistory.h"
 
 #include "alarms/alarmhistorymanager.h"
+#include "alarms/alarmlook.h"
 #include "core/clock.h"
 #include "core/commentstore.h"
 #include "core/params.h"
@@ -38,21 +39,6 @@ QString todayText() {
     return clk::now().date().toString(QStringLiteral("yyyyMMdd"));
 }
 
-Qt::PenStyle penStyle(uint8_t style) {
-    switch (style) {
-    case 1:
-        return Qt::DashLine;
-    case 2:
-        return Qt::DotLine;
-    case 3:
-        return Qt::DashDotLine;
-    case 4:
-        return Qt::DashDotDotLine;
-    default:
-        return Qt::SolidLine;
-    }
-}
-
 uint32_t entryColour(const CommentEntry &entry) {
     uint32_t colour;
     std::memcpy(&colour, entry.data() + 2, sizeof colour);
@@ -75,7 +61,7 @@ HMI_AlarmHistory::HMI_AlarmHistory(QWidget *parent, const AlarmHistoryGroupRecor
     setAutoFillBackground(false);
     m_securityLevel = record.at<uint8_t>(67);
     m_group = record.groupNumber();
-    m_frameStyle = penStyle(record.at<uint8_t>(65));
+    m_frameStyle = alarmlook::penStyle(record.at<uint8_t>(65));
     m_frameWidth = record.at<uint8_t>(66);
     m_frameColour = record.at<uint32_t>(61);
     m_headerColour = record.at<uint32_t>(57);

@@ -1,5 +1,6 @@
 #include "alarms/hmi_alarmlist.h"
 
+#include "alarms/alarmlook.h"
 #include "core/clock.h"
 #include "core/commentstore.h"
 #include "core/params.h"
@@ -27,22 +28,6 @@ constexpr const char *kFontFamily = "AR HeiU20 Medium";
 constexpr int kBeepHz = 4000;
 constexpr int kBeepMs = 150;
 
-Qt::PenStyle penStyle(uint8_t style) {
-    switch (style) {
-    case 1:
-        return Qt::DashLine;
-    case 2:
-        return Qt::DotLine;
-    case 3:
-        return Qt::DashDotLine;
-    case 4:
-        return Qt::DashDotDotLine;
-    default:
-        // Codes above 4 draw solid.
-        return Qt::SolidLine;
-    }
-}
-
 uint32_t entryColour(const CommentEntry *entry) {
     uint32_t colour = 0;
     if (entry) std::memcpy(&colour, entry->data() + 2, sizeof colour);
@@ -63,7 +48,7 @@ HMI_AlarmList::HMI_AlarmList(QWidget *parent, const uint8_t *payload) : QLabel(p
     QPalette p = palette();
     p.setColor(QPalette::WindowText, Qt::transparent);
     setPalette(p);
-    m_frameStyle = penStyle(at<uint8_t>(64));
+    m_frameStyle = alarmlook::penStyle(at<uint8_t>(64));
     std::memcpy(&m_condition, m_record.data() + 68, sizeof m_condition);
     if (singleLine()) {
         m_single = new QLabel(this);
@@ -572,8 +557,7 @@ void HMI_AlarmList::paintEvent(QPaintEvent *e) {
         painter.drawPixmap(rect().adjusted(inset, inset, -inset, -inset), m_picture);
     if (frameShown()) {
         const uint32_t c = at<uint32_t>(60);
-        painter.setPen(QPen(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF), int(c >> 24)),
-                            2 * at<uint8_t>(65), m_frameStyle));
+        painter.setPen(QPen(alarmlook::rgba(c), 2 * at<uint8_t>(65), m_frameStyle));
         painter.drawRect(rect());
     }
     m_changed = false;
