@@ -56,21 +56,6 @@ constexpr uint32_t kListMode = 1u << 3;
 constexpr uint32_t kToggleWindow = 1u << 20;
 constexpr uint32_t kFillBackground = 1u << 21;
 
-uint16_t messageNumber(const AdvanceAlarmItem &item, int message) {
-    uint16_t numbers[4];
-    std::memcpy(numbers, reinterpret_cast<const uint8_t *>(&item) + offsetof(AdvanceAlarmItem, messages),
-                sizeof numbers);
-    return numbers[message & 3];
-}
-
-uint16_t groupCommentGroup(const AdvanceAlarmGroupRecord &group, int message) {
-    uint16_t groups[4];
-    std::memcpy(groups,
-                reinterpret_cast<const uint8_t *>(&group) + offsetof(AdvanceAlarmGroupRecord, commentGroups),
-                sizeof groups);
-    return groups[message & 3];
-}
-
 bool widePanel() {
     return screenWidth == 800;
 }
@@ -130,7 +115,7 @@ uint16_t HMI_AdvanceAlarmPopup::commentGroup(uint16_t g, int message) const {
     const AdvanceAlarmGroupRecord *group = advanceAlarmManager.groupRecord(g);
     if (!group) return 0;
     const int32_t offset = m_messageOffsets[std::size_t(message % 3)];
-    return uint16_t(groupCommentGroup(*group, message) + (offset != 0 ? (offset & 0xFF) : 0));
+    return uint16_t(group->commentGroup(message) + (offset != 0 ? (offset & 0xFF) : 0));
 }
 
 QString HMI_AdvanceAlarmPopup::buildText(uint16_t g, const AdvanceAlarmRecord &record,
@@ -141,7 +126,7 @@ QString HMI_AdvanceAlarmPopup::buildText(uint16_t g, const AdvanceAlarmRecord &r
     for (int k = 0; k < fields; ++k) {
         if (((m_textTypes >> (12 * k)) & 0x3) == 1) {
             text +=
-                commentStore.text(parentName, commentGroup(g, m_displayed), messageNumber(item, m_displayed));
+                commentStore.text(parentName, commentGroup(g, m_displayed), item.messageNumber(m_displayed));
         } else {
             QString format = kThirdFieldFormat;
             if (k < 2) {
@@ -171,7 +156,7 @@ QColor HMI_AdvanceAlarmPopup::penFor(uint16_t g, const AdvanceAlarmRecord &recor
         return table(record.alarmGroup);
     case 3: {
         const CommentEntry *entry =
-            commentStore.groupEntryAt(commentGroup(g, m_displayed), messageNumber(item, m_displayed));
+            commentStore.groupEntryAt(commentGroup(g, m_displayed), item.messageNumber(m_displayed));
         if (!entry) return fixed;
         uint32_t colour;
         std::memcpy(&colour, entry->data() + 2, sizeof colour);
@@ -405,12 +390,12 @@ void HMI_AdvanceAlarmPopup::itemTouchAction() {
     if (!m_hasShown) return;
     if (systemValues.touchSound) platform::beep(kBeepHz, kBeepMs);
     const uint8_t action = (m_shownItem.flags >> 4) & 0xF;
-    const uint16_t number = messageNumber(m_shownItem, 3);
+    const uint16_t number = m_shownItem.messageNumber(3);
     if (action == 1) {
         HMI_MessageBox *box = globalMessageBox.data();
         const AdvanceAlarmGroupRecord *group = advanceAlarmManager.groupRecord(m_shownGroup);
         if (number == 0 || !box || !group) return;
-        const uint16_t detailGroup = groupCommentGroup(*group, 3);
+        const uint16_t detailGroup = group->commentGroup(3);
         box->setTextById(number, detailGroup, true);
         box->setTitle(QStringLiteral("%1-%2").arg(detailGroup).arg(number));
         box->show();
@@ -431,7 +416,7 @@ void HMI_AdvanceAlarmPopup::writeBlock() {
     advancealarmblock::Fields fields;
     fields.values[1] = uint32_t(m_shownGroup + 1);
     fields.values[2] = commentGroup(m_shownGroup, m_displayed);
-    fields.values[3] = messageNumber(m_shownItem, m_displayed);
+    fields.values[3] = m_shownItem.messageNumber(m_displayed);
     fields.values[4] = 1;
     advancealarmblock::fillRecordFields(fields, m_shownRecord);
     // The list gives no single alarm's counters: their words stay as they are.

@@ -9,6 +9,7 @@
 #include "core/securitystore.h"
 #include "core/stationscreen.h"
 #include "core/valuehelpers.h"
+#include "logging/utf16field.h"
 #include "parts/operating/presscontext.h"
 #include "platform/beep.h"
 #include "screen/hmi_messagebox.h"
@@ -95,13 +96,7 @@ uint16_t u16(const uint8_t *p) {
 }
 
 QString columnTitle(const HMI_AdvanceAlarmTable::Column &c) {
-    QString text;
-    for (int i = 0; i < 16; ++i) {
-        const uint16_t unit = u16(c.data() + 2 + 2 * i);
-        if (unit == 0) break;
-        text.append(QChar(unit));
-    }
-    return text;
+    return utf16Field(reinterpret_cast<const uint16_t *>(c.data() + 2), 16);
 }
 
 QString columnFormat(const HMI_AdvanceAlarmTable::Column &c) {
@@ -119,21 +114,6 @@ QString clockText(int64_t seconds) {
 }
 
 // The message number of an item for the displayed message (Detail is 3).
-uint16_t messageNumber(const AdvanceAlarmItem &item, int message) {
-    uint16_t numbers[4];
-    std::memcpy(numbers, reinterpret_cast<const uint8_t *>(&item) + offsetof(AdvanceAlarmItem, messages),
-                sizeof numbers);
-    return numbers[message & 3];
-}
-
-uint16_t commentGroupOf(const AdvanceAlarmGroupRecord &group, int message) {
-    uint16_t groups[4];
-    std::memcpy(groups,
-                reinterpret_cast<const uint8_t *>(&group) + offsetof(AdvanceAlarmGroupRecord, commentGroups),
-                sizeof groups);
-    return groups[message & 3];
-}
-
 } // namespace
 
 HMI_AdvanceAlarmTable::HMI_AdvanceAlarmTable(QWidget *parent, const uint8_t *record) : QLabel(parent) {
@@ -360,7 +340,7 @@ bool HMI_AdvanceAlarmTable::lessThan(const AdvanceAlarmRecord &a, const AdvanceA
         case 1: {
             AdvanceAlarmItem item{};
             if (!advanceAlarmManager.item(item, group, r.item)) return 0;
-            return messageNumber(item, displayedMessage);
+            return item.messageNumber(displayedMessage);
         }
         case 2:
             return r.active;
@@ -454,8 +434,8 @@ QString HMI_AdvanceAlarmTable::cellTextFor(int column, const AdvanceAlarmRecord 
         const int message = displayedMessage;
         const int offset = m_messageOffsets[std::size_t(message)] & 0xFF;
         const QString parentName = parentWidget() ? parentWidget()->objectName() : QString();
-        return commentStore.text(parentName, commentGroupOf(*group, message) + offset,
-                                 messageNumber(item, message), size);
+        return commentStore.text(parentName, group->commentGroup(message) + offset,
+                                 item.messageNumber(message), size);
     }
     case StateCol:
         if (r.checkTime != 0) return QStringLiteral("CHECK");
@@ -615,11 +595,11 @@ bool HMI_AdvanceAlarmTable::command(int type) {
         const AdvanceAlarmRecord *r = selected();
         AdvanceAlarmItem item{};
         if (!r || !advanceAlarmManager.item(item, uint16_t(m_groupNumber - 1), r->item)) return false;
-        const uint16_t number = messageNumber(item, 3);
+        const uint16_t number = item.messageNumber(3);
         HMI_MessageBox *box = globalMessageBox.data();
         if (number == 0 || !box) return false;
         const AdvanceAlarmGroupRecord *group = advanceAlarmManager.groupRecord(uint16_t(m_groupNumber - 1));
-        box->setTextById(number, commentGroupOf(*group, 3), true);
+        box->setTextById(number, group->commentGroup(3), true);
         box->setTitle(QStringLiteral("%1").arg(number));
         box->show();
         return true;
@@ -667,9 +647,9 @@ void HMI_AdvanceAlarmTable::writeSelection(const AdvanceAlarmRecord *record) {
     fields.values[1] = m_groupDevice != 0 ? uint32_t(at<uint16_t>(kGroupId) + m_groupDevice) : m_groupId;
     const int message = displayedMessage;
     fields.values[2] =
-        group ? uint32_t(commentGroupOf(*group, message) + (m_messageOffsets[std::size_t(message)] & 0xFF))
+        group ? uint32_t(group->commentGroup(message) + (m_messageOffsets[std::size_t(message)] & 0xFF))
               : 0;
-    fields.values[3] = messageNumber(item, message);
+    fields.values[3] = item.messageNumber(message);
     fields.values[4] = record->active;
     advancealarmblock::fillRecordFields(fields, *record);
     advancealarmblock::write(tagAt(kWriteFirst), m_writeFlags, fields, kWriter);
@@ -680,13 +660,13 @@ void HMI_AdvanceAlarmTable::itemTouchAction(const AdvanceAlarmRecord &record) {
     AdvanceAlarmItem item{};
     if (!advanceAlarmManager.item(item, g, record.item)) return;
     const uint8_t action = (item.flags >> 4) & 0xF;
-    const uint16_t number = messageNumber(item, 3);
+    const uint16_t number = item.messageNumber(3);
     if (number == 0 || action < 1 || action > 3) return;
     if (action == 1) {
         HMI_MessageBox *box = globalMessageBox.data();
         const AdvanceAlarmGroupRecord *group = advanceAlarmManager.groupRecord(g);
         if (!box || !group) return;
-        const uint16_t commentGroup = commentGroupOf(*group, 3);
+        const uint16_t commentGroup = group->commentGroup(3);
         box->setTextById(number, commentGroup, true);
         box->setTitle(QStringLiteral("%1-%2").arg(commentGroup).arg(number));
         const double scaleX = currentPage ? currentPage->width() / 320.0 : 1.0;
