@@ -1,7 +1,5 @@
 #pragma once
-// The drawing codes the alarm displays share: the line style code of frames and separators and
-// the colour word of the records (red in the low byte, then green, blue and alpha).
-#include <QColor>
+// The line style code the alarm displays draw their frames and separators with.
 #include <Qt>
 #include <cstdint>
 
@@ -22,10 +20,6 @@ inline Qt::PenStyle penStyle(uint8_t style) {
     default:
         return Qt::SolidLine;
     }
-}
-
-inline QColor rgba(uint32_t v) {
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int((v >> 24) & 0xFF));
 }
 
 } // namespace alarmlook

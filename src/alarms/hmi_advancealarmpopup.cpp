@@ -1,6 +1,5 @@
 #include "alarms/hmi_advancealarmpopup.h"
 
-#include "alarms/alarmlook.h"
 #include "core/clock.h"
 #include "core/commentstore.h"
 #include "core/coretables.h"
@@ -9,6 +8,7 @@
 #include "core/screengeometry.h"
 #include "core/securitystore.h"
 #include "core/stationscreen.h"
+#include "parts/display/partframe.h"
 #include "platform/beep.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_messagebox.h"
@@ -147,7 +147,7 @@ QColor HMI_AdvanceAlarmPopup::penFor(uint16_t g, const AdvanceAlarmRecord &recor
                        at<uint8_t>(kTextColour + 3));
     auto table = [&](uint16_t index) {
         // Indexes past the 256 entries use the fixed colour.
-        return index < 256 ? alarmlook::rgba(at<uint32_t>(kColourTable + 4 * index)) : fixed;
+        return index < 256 ? partframe::colorWord(at<uint32_t>(kColourTable + 4 * index)) : fixed;
     };
     switch ((m_option >> 12) & 0xF) {
     case 1:
@@ -160,7 +160,7 @@ QColor HMI_AdvanceAlarmPopup::penFor(uint16_t g, const AdvanceAlarmRecord &recor
         if (!entry) return fixed;
         uint32_t colour;
         std::memcpy(&colour, entry->data() + 2, sizeof colour);
-        QColor c = alarmlook::rgba(colour);
+        QColor c = partframe::colorWord(colour);
         c.setAlpha(255);
         return c;
     }

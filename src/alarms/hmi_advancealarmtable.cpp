@@ -10,6 +10,7 @@
 #include "core/stationscreen.h"
 #include "core/valuehelpers.h"
 #include "logging/utf16field.h"
+#include "parts/display/partframe.h"
 #include "parts/operating/presscontext.h"
 #include "platform/beep.h"
 #include "screen/hmi_messagebox.h"
@@ -152,7 +153,7 @@ QColor HMI_AdvanceAlarmTable::colourAt(int offset, bool opaque) const {
 QColor HMI_AdvanceAlarmTable::tableColour(uint32_t index) const {
     // Entries past the table would read the devices that follow it.
     if (index >= kColourTableEntries) return colourAt(kCellColour);
-    return alarmlook::rgba(at<uint32_t>(kColourTable + 4 * int(index)));
+    return partframe::colorWord(at<uint32_t>(kColourTable + 4 * int(index)));
 }
 
 QColor HMI_AdvanceAlarmTable::rowColour(const AdvanceAlarmRecord &r) const {
@@ -647,8 +648,7 @@ void HMI_AdvanceAlarmTable::writeSelection(const AdvanceAlarmRecord *record) {
     fields.values[1] = m_groupDevice != 0 ? uint32_t(at<uint16_t>(kGroupId) + m_groupDevice) : m_groupId;
     const int message = displayedMessage;
     fields.values[2] =
-        group ? uint32_t(group->commentGroup(message) + (m_messageOffsets[std::size_t(message)] & 0xFF))
-              : 0;
+        group ? uint32_t(group->commentGroup(message) + (m_messageOffsets[std::size_t(message)] & 0xFF)) : 0;
     fields.values[3] = item.messageNumber(message);
     fields.values[4] = record->active;
     advancealarmblock::fillRecordFields(fields, *record);

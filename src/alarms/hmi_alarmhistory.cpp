@@ -10,6 +10,7 @@
 #include "core/stationscreen.h"
 #include "core/valuehelpers.h"
 #include "logging/utf16field.h"
+#include "parts/display/partframe.h"
 #include "parts/operating/presscontext.h"
 #include "platform/beep.h"
 #include "screen/hmi_messagebox.h"
@@ -93,7 +94,7 @@ void HMI_AlarmHistory::setBackground(const QByteArray &picture) {
 }
 
 QColor HMI_AlarmHistory::withAlpha(uint32_t rgb) const {
-    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF), int(m_frameColour >> 24));
+    return partframe::colorWithAlpha(rgb, int(m_frameColour >> 24));
 }
 
 int HMI_AlarmHistory::frameOffset() const {

@@ -8,6 +8,7 @@
 #include "core/securitystore.h"
 #include "core/stationscreen.h"
 #include "core/valuehelpers.h"
+#include "parts/display/partframe.h"
 #include "parts/operating/presscontext.h"
 #include "platform/beep.h"
 #include "screen/hmi_messagebox.h"
@@ -200,8 +201,7 @@ void HMI_AlarmList::fillLabel(QLabel *label, const Entry &e, int width) {
     }
     const uint32_t colour = entryColour(entry);
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF),
-                                            int((colour >> 16) & 0xFF), int(at<uint32_t>(60) >> 24)));
+    p.setColor(QPalette::WindowText, partframe::colorWithAlpha(colour, int(at<uint32_t>(60) >> 24)));
     p.setColor(QPalette::Window, Qt::white);
     label->setPalette(p);
     label->setObjectName(QString::number(blinkCode(entry)));
@@ -557,7 +557,7 @@ void HMI_AlarmList::paintEvent(QPaintEvent *e) {
         painter.drawPixmap(rect().adjusted(inset, inset, -inset, -inset), m_picture);
     if (frameShown()) {
         const uint32_t c = at<uint32_t>(60);
-        painter.setPen(QPen(alarmlook::rgba(c), 2 * at<uint8_t>(65), m_frameStyle));
+        painter.setPen(QPen(partframe::colorWord(c), 2 * at<uint8_t>(65), m_frameStyle));
         painter.drawRect(rect());
     }
     m_changed = false;
