@@ -463,19 +463,7 @@ QString HMI_AdvanceAlarmTable::cellTextFor(int column, const AdvanceAlarmRecord 
 // ---- events and commands ----
 
 bool HMI_AdvanceAlarmTable::securityShrunk() {
-    if (at<uint8_t>(kShowLevel) > securityStore.currentLevel()) {
-        if (width() != 0 || height() != 0) {
-            m_savedWidth = width();
-            m_savedHeight = height();
-            resize(0, 0);
-        }
-        return true;
-    }
-    if (m_savedWidth != 0 || m_savedHeight != 0) {
-        resize(m_savedWidth, m_savedHeight);
-        m_savedWidth = m_savedHeight = 0;
-    }
-    return false;
+    return m_shrink.apply(*this, at<uint8_t>(kShowLevel) > securityStore.currentLevel());
 }
 
 bool HMI_AdvanceAlarmTable::event(QEvent *e) {

@@ -182,17 +182,7 @@ QString HMI_AlarmHistory::formatTime(int column, int64_t seconds) const {
 
 bool HMI_AlarmHistory::event(QEvent *e) {
     if (e->type() == QEvent::DeferredDelete) return QLabel::event(e);
-    m_shrunk = m_securityLevel > securityStore.currentLevel();
-    if (m_shrunk) {
-        if (width() != 0 || height() != 0) {
-            m_savedWidth = width();
-            m_savedHeight = height();
-            resize(0, 0);
-        }
-    } else if (m_savedWidth != 0 || m_savedHeight != 0) {
-        resize(m_savedWidth, m_savedHeight);
-        m_savedWidth = m_savedHeight = 0;
-    }
+    m_shrunk = m_shrink.apply(*this, m_securityLevel > securityStore.currentLevel());
     const int type = int(e->type());
     if (e->type() == partevents::PartRefreshEvent) {
         const QTime t = clk::now().time();

@@ -71,7 +71,7 @@ QRect HMI_AlarmList::rowRect(int row) const {
 void HMI_AlarmList::allocateAlarms(uint16_t count) {
     m_entries.assign(count, Entry{});
     const int h = at<uint16_t>(57);
-    const int height = (m_savedHeight != 0 ? m_savedHeight : this->height()) - 2 * frameInset();
+    const int height = (m_shrink.savedHeight != 0 ? m_shrink.savedHeight : this->height()) - 2 * frameInset();
     // A row height of 0 or a height that holds no row leaves the part without rows.
     m_visible = h > 0 && height > 0 ? std::min<int>(height / h, count) : 0;
     qDeleteAll(m_rows);
@@ -344,19 +344,7 @@ void HMI_AlarmList::blink() {
 // ---- events and commands ----
 
 bool HMI_AlarmList::securityShrunk() {
-    if (at<uint8_t>(66) > securityStore.currentLevel()) {
-        if (width() != 0 || height() != 0) {
-            m_savedWidth = width();
-            m_savedHeight = height();
-            resize(0, 0);
-        }
-        return true;
-    }
-    if (m_savedWidth != 0 || m_savedHeight != 0) {
-        resize(m_savedWidth, m_savedHeight);
-        m_savedWidth = m_savedHeight = 0;
-    }
-    return false;
+    return m_shrink.apply(*this, at<uint8_t>(66) > securityStore.currentLevel());
 }
 
 bool HMI_AlarmList::event(QEvent *e) {
