@@ -100,7 +100,6 @@ void writeBlocks(const DeviceTag &base, uint8_t tagWidth, Steps steps, const std
 
 int32_t startedCommand(DeviceTag &command, bool &busy) {
     if (busy) {
-        plcAccess.readDevice(command);
         if (command.value == 0) busy = false;
         return 0;
     }

@@ -38,9 +38,9 @@ QByteArray deviceLabel(const DeviceTag &tag);
 void writeBlocks(const DeviceTag &base, uint8_t tagWidth, Steps steps, const std::vector<int32_t> &values,
                  uint8_t format);
 
-// One look at a control's command word, read just before: while a transfer is busy, reads the
-// word again and ends the busy state once the PLC has put it back to 0, and gives 0; otherwise
-// gives the command the word starts (1 write to the PLC, 2 read from it), or 0 for none.
+// One look at a control's command word, read just before: while a transfer is busy, ends the
+// busy state once the PLC has put the word back to 0, and gives 0; otherwise gives the command
+// the word starts (1 write to the PLC, 2 read from it), or 0 for none.
 int32_t startedCommand(DeviceTag &command, bool &busy);
 
 } // namespace recipevalues
