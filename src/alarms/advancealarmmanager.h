@@ -6,7 +6,9 @@
 #include "core/devicetypes.h"
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -53,6 +55,15 @@ struct AdvanceAlarmGroupRecord {
     uint8_t storage() const { return (saveOptions >> 4) & 0x3; }
     uint8_t secondStorage() const { return (saveOptions >> 10) & 0x3; }
     uint8_t csvTrigger() const { return (saveOptions >> 12) & 0xF; }
+    // The comment group of message 0-2 or of the detail (3). Copied out: the record is packed.
+    uint16_t commentGroup(int message) const {
+        uint16_t groups[4];
+        std::memcpy(groups,
+                    reinterpret_cast<const uint8_t *>(this) +
+                        offsetof(AdvanceAlarmGroupRecord, commentGroups),
+                    sizeof groups);
+        return groups[message & 3];
+    }
 };
 
 struct AdvanceAlarmItem {
@@ -71,6 +82,13 @@ struct AdvanceAlarmItem {
     double resetValue;
 
     uint8_t alarmState() const { return (flags >> 9) & 1; }
+    // The comment number of message 0-2 or of the detail (3). Copied out: the record is packed.
+    uint16_t messageNumber(int message) const {
+        uint16_t numbers[4];
+        std::memcpy(numbers, reinterpret_cast<const uint8_t *>(this) + offsetof(AdvanceAlarmItem, messages),
+                    sizeof numbers);
+        return numbers[message & 3];
+    }
 };
 
 struct AdvanceAlarmRecord {

@@ -8,6 +8,7 @@
 #include "core/plcaccess.h"
 #include "core/sramfile.h"
 #include "core/valuehelpers.h"
+#include "logging/utf16field.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -35,17 +36,6 @@ bool readBit(const DeviceTag &tag) {
 
 void write(const DeviceTag &tag, int32_t value) {
     plcAccess.writeDevice(tag, value, {}, kWriter);
-}
-
-QString utf16Name(const uint16_t *units) {
-    QString text;
-    for (int i = 0; i < 32; ++i) {
-        uint16_t u;
-        std::memcpy(&u, units + i, sizeof u);
-        if (u == 0) break;
-        text.append(QChar(u));
-    }
-    return text;
 }
 
 // A folder or file name from the project must stay one path component inside its folder.
@@ -118,10 +108,10 @@ void AdvanceAlarmManager::prepareStorage() {
         const AdvanceAlarmGroupRecord &gr = m_groups[g];
         if (!gr.savingOn()) continue;
         const QString base = basePath(gr.storage());
-        const QString folder = utf16Name(gr.folderName);
+        const QString folder = utf16Field(gr.folderName, 32);
         if (!base.isEmpty() && safeName(folder)) QDir().mkpath(base + folder);
         const QString secondBase = basePath(gr.secondStorage());
-        const QString second = utf16Name(gr.secondFolderName);
+        const QString second = utf16Field(gr.secondFolderName, 32);
         if (!secondBase.isEmpty() && safeName(second)) QDir().mkpath(secondBase + second);
     }
 }
@@ -292,8 +282,8 @@ bool AdvanceAlarmManager::writeFile(uint16_t g, const QString &path,
 bool AdvanceAlarmManager::writeDumpFile(uint16_t g, const QString &base) {
     if (g >= m_groupCount) return false;
     const AdvanceAlarmGroupRecord &gr = m_groups[g];
-    const QString folder = utf16Name(gr.folderName);
-    const QString name = utf16Name(gr.fileName);
+    const QString folder = utf16Field(gr.folderName, 32);
+    const QString name = utf16Field(gr.fileName, 32);
     QString path;
     if (!base.isEmpty() && safeName(folder) && safeName(name))
         path = base + folder + QLatin1Char('/') + name + QLatin1String(".ZVA");
@@ -343,9 +333,9 @@ bool AdvanceAlarmManager::writeCsvFile(uint16_t g, const QString &base) {
     if (g >= m_groupCount) return false;
     const AdvanceAlarmGroupRecord &gr = m_groups[g];
     if (!gr.savingOn()) return false;
-    const QString folder = utf16Name(gr.folderName);
-    const QString name = utf16Name(gr.fileName);
-    const QString prefix = utf16Name(gr.csvPrefix);
+    const QString folder = utf16Field(gr.folderName, 32);
+    const QString name = utf16Field(gr.fileName, 32);
+    const QString prefix = utf16Field(gr.csvPrefix, 32);
     QString path;
     if (!base.isEmpty() && safeName(folder)) {
         QDir().mkpath(base + folder);

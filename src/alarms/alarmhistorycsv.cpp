@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <filesystem>
 
 namespace {
 
@@ -41,14 +40,6 @@ QByteArray utf16le(const QString &text) {
         bytes.append(char(u >> 8));
     }
     return bytes;
-}
-
-bool copyOver(const QString &source, const QString &target) {
-    std::error_code ec;
-    return std::filesystem::copy_file(QFile::encodeName(source).toStdString(),
-                                      QFile::encodeName(target).toStdString(),
-                                      std::filesystem::copy_options::overwrite_existing, ec) &&
-           !ec;
 }
 
 } // namespace
@@ -101,7 +92,7 @@ void HMI_AlarmHistory::exportDatedCsv() {
     const QString history = AlarmHistoryManager::historyFilePath(m_group);
     const QString archive = history + QLatin1Char('_') + date;
     QFile::remove(archive);
-    if (QFileInfo::exists(history)) copyOver(history, archive);
+    if (QFileInfo::exists(history)) AlarmHistoryManager::copyOver(history, archive);
 }
 
 // True when both the export file and the history file could be opened.

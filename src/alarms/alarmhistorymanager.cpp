@@ -53,14 +53,6 @@ bool replaceFile(const QString &source, const QString &target) {
     return !ec;
 }
 
-bool copyOver(const QString &source, const QString &target) {
-    std::error_code ec;
-    return std::filesystem::copy_file(QFile::encodeName(source).toStdString(),
-                                      QFile::encodeName(target).toStdString(),
-                                      std::filesystem::copy_options::overwrite_existing, ec) &&
-           !ec;
-}
-
 } // namespace
 
 // ---- records ----
@@ -117,6 +109,14 @@ QString AlarmHistoryManager::historyFileName(uint16_t group) {
 
 QString AlarmHistoryManager::historyFilePath(uint16_t group) {
     return ScreenLoader::projectFilePath(QStringLiteral("/AlarmHistory/") + historyFileName(group));
+}
+
+bool AlarmHistoryManager::copyOver(const QString &source, const QString &target) {
+    std::error_code ec;
+    return std::filesystem::copy_file(QFile::encodeName(source).toStdString(),
+                                      QFile::encodeName(target).toStdString(),
+                                      std::filesystem::copy_options::overwrite_existing, ec) &&
+           !ec;
 }
 
 QString AlarmHistoryManager::savedCurrentPath(uint16_t group) {

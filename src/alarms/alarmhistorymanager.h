@@ -58,6 +58,8 @@ public:
     static QString historyFilePath(uint16_t group);
     // The current history set aside while an archived day is shown.
     static QString savedCurrentPath(uint16_t group);
+    // Copies source over target, replacing a target that is there; false when the copy failed.
+    static bool copyOver(const QString &source, const QString &target);
 
 private:
     struct Group {

@@ -8,6 +8,7 @@
 #include "core/screengeometry.h"
 #include "core/securitystore.h"
 #include "core/stationscreen.h"
+#include "parts/display/partframe.h"
 #include "platform/beep.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_messagebox.h"
@@ -54,25 +55,6 @@ constexpr uint32_t kSingleMode = 1u << 2;
 constexpr uint32_t kListMode = 1u << 3;
 constexpr uint32_t kToggleWindow = 1u << 20;
 constexpr uint32_t kFillBackground = 1u << 21;
-
-uint16_t messageNumber(const AdvanceAlarmItem &item, int message) {
-    uint16_t numbers[4];
-    std::memcpy(numbers, reinterpret_cast<const uint8_t *>(&item) + offsetof(AdvanceAlarmItem, messages),
-                sizeof numbers);
-    return numbers[message & 3];
-}
-
-uint16_t groupCommentGroup(const AdvanceAlarmGroupRecord &group, int message) {
-    uint16_t groups[4];
-    std::memcpy(groups,
-                reinterpret_cast<const uint8_t *>(&group) + offsetof(AdvanceAlarmGroupRecord, commentGroups),
-                sizeof groups);
-    return groups[message & 3];
-}
-
-QColor rgba(uint32_t v) {
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int((v >> 24) & 0xFF));
-}
 
 bool widePanel() {
     return screenWidth == 800;
@@ -133,7 +115,7 @@ uint16_t HMI_AdvanceAlarmPopup::commentGroup(uint16_t g, int message) const {
     const AdvanceAlarmGroupRecord *group = advanceAlarmManager.groupRecord(g);
     if (!group) return 0;
     const int32_t offset = m_messageOffsets[std::size_t(message % 3)];
-    return uint16_t(groupCommentGroup(*group, message) + (offset != 0 ? (offset & 0xFF) : 0));
+    return uint16_t(group->commentGroup(message) + (offset != 0 ? (offset & 0xFF) : 0));
 }
 
 QString HMI_AdvanceAlarmPopup::buildText(uint16_t g, const AdvanceAlarmRecord &record,
@@ -144,7 +126,7 @@ QString HMI_AdvanceAlarmPopup::buildText(uint16_t g, const AdvanceAlarmRecord &r
     for (int k = 0; k < fields; ++k) {
         if (((m_textTypes >> (12 * k)) & 0x3) == 1) {
             text +=
-                commentStore.text(parentName, commentGroup(g, m_displayed), messageNumber(item, m_displayed));
+                commentStore.text(parentName, commentGroup(g, m_displayed), item.messageNumber(m_displayed));
         } else {
             QString format = kThirdFieldFormat;
             if (k < 2) {
@@ -165,7 +147,7 @@ QColor HMI_AdvanceAlarmPopup::penFor(uint16_t g, const AdvanceAlarmRecord &recor
                        at<uint8_t>(kTextColour + 3));
     auto table = [&](uint16_t index) {
         // Indexes past the 256 entries use the fixed colour.
-        return index < 256 ? rgba(at<uint32_t>(kColourTable + 4 * index)) : fixed;
+        return index < 256 ? partframe::colorWord(at<uint32_t>(kColourTable + 4 * index)) : fixed;
     };
     switch ((m_option >> 12) & 0xF) {
     case 1:
@@ -174,11 +156,11 @@ QColor HMI_AdvanceAlarmPopup::penFor(uint16_t g, const AdvanceAlarmRecord &recor
         return table(record.alarmGroup);
     case 3: {
         const CommentEntry *entry =
-            commentStore.groupEntryAt(commentGroup(g, m_displayed), messageNumber(item, m_displayed));
+            commentStore.groupEntryAt(commentGroup(g, m_displayed), item.messageNumber(m_displayed));
         if (!entry) return fixed;
         uint32_t colour;
         std::memcpy(&colour, entry->data() + 2, sizeof colour);
-        QColor c = rgba(colour);
+        QColor c = partframe::colorWord(colour);
         c.setAlpha(255);
         return c;
     }
@@ -408,12 +390,12 @@ void HMI_AdvanceAlarmPopup::itemTouchAction() {
     if (!m_hasShown) return;
     if (systemValues.touchSound) platform::beep(kBeepHz, kBeepMs);
     const uint8_t action = (m_shownItem.flags >> 4) & 0xF;
-    const uint16_t number = messageNumber(m_shownItem, 3);
+    const uint16_t number = m_shownItem.messageNumber(3);
     if (action == 1) {
         HMI_MessageBox *box = globalMessageBox.data();
         const AdvanceAlarmGroupRecord *group = advanceAlarmManager.groupRecord(m_shownGroup);
         if (number == 0 || !box || !group) return;
-        const uint16_t detailGroup = groupCommentGroup(*group, 3);
+        const uint16_t detailGroup = group->commentGroup(3);
         box->setTextById(number, detailGroup, true);
         box->setTitle(QStringLiteral("%1-%2").arg(detailGroup).arg(number));
         box->show();
@@ -434,7 +416,7 @@ void HMI_AdvanceAlarmPopup::writeBlock() {
     advancealarmblock::Fields fields;
     fields.values[1] = uint32_t(m_shownGroup + 1);
     fields.values[2] = commentGroup(m_shownGroup, m_displayed);
-    fields.values[3] = messageNumber(m_shownItem, m_displayed);
+    fields.values[3] = m_shownItem.messageNumber(m_displayed);
     fields.values[4] = 1;
     advancealarmblock::fillRecordFields(fields, m_shownRecord);
     // The list gives no single alarm's counters: their words stay as they are.

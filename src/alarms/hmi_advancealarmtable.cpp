@@ -1,5 +1,6 @@
 #include "alarms/hmi_advancealarmtable.h"
 
+#include "alarms/alarmlook.h"
 #include "alarms/floatlabel.h"
 #include "core/clock.h"
 #include "core/commentstore.h"
@@ -8,6 +9,8 @@
 #include "core/securitystore.h"
 #include "core/stationscreen.h"
 #include "core/valuehelpers.h"
+#include "logging/utf16field.h"
+#include "parts/display/partframe.h"
 #include "parts/operating/presscontext.h"
 #include "platform/beep.h"
 #include "screen/hmi_messagebox.h"
@@ -87,21 +90,6 @@ enum ColumnType {
     AlarmGroupCol
 };
 
-Qt::PenStyle penStyle(uint8_t style) {
-    switch (style) {
-    case 1:
-        return Qt::DashLine;
-    case 2:
-        return Qt::DotLine;
-    case 3:
-        return Qt::DashDotLine;
-    case 4:
-        return Qt::DashDotDotLine;
-    default:
-        return Qt::SolidLine;
-    }
-}
-
 uint16_t u16(const uint8_t *p) {
     uint16_t v;
     std::memcpy(&v, p, sizeof v);
@@ -109,13 +97,7 @@ uint16_t u16(const uint8_t *p) {
 }
 
 QString columnTitle(const HMI_AdvanceAlarmTable::Column &c) {
-    QString text;
-    for (int i = 0; i < 16; ++i) {
-        const uint16_t unit = u16(c.data() + 2 + 2 * i);
-        if (unit == 0) break;
-        text.append(QChar(unit));
-    }
-    return text;
+    return utf16Field(reinterpret_cast<const uint16_t *>(c.data() + 2), 16);
 }
 
 QString columnFormat(const HMI_AdvanceAlarmTable::Column &c) {
@@ -133,25 +115,6 @@ QString clockText(int64_t seconds) {
 }
 
 // The message number of an item for the displayed message (Detail is 3).
-uint16_t messageNumber(const AdvanceAlarmItem &item, int message) {
-    uint16_t numbers[4];
-    std::memcpy(numbers, reinterpret_cast<const uint8_t *>(&item) + offsetof(AdvanceAlarmItem, messages),
-                sizeof numbers);
-    return numbers[message & 3];
-}
-
-uint16_t commentGroupOf(const AdvanceAlarmGroupRecord &group, int message) {
-    uint16_t groups[4];
-    std::memcpy(groups,
-                reinterpret_cast<const uint8_t *>(&group) + offsetof(AdvanceAlarmGroupRecord, commentGroups),
-                sizeof groups);
-    return groups[message & 3];
-}
-
-QColor rgba(uint32_t v) {
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int((v >> 24) & 0xFF));
-}
-
 } // namespace
 
 HMI_AdvanceAlarmTable::HMI_AdvanceAlarmTable(QWidget *parent, const uint8_t *record) : QLabel(parent) {
@@ -162,8 +125,8 @@ HMI_AdvanceAlarmTable::HMI_AdvanceAlarmTable(QWidget *parent, const uint8_t *rec
     setLineWidth(1);
     setAutoFillBackground(false);
     m_frameWidth = at<uint8_t>(kFrameWidth);
-    m_frameStyle = penStyle(at<uint8_t>(kFrameStyle));
-    m_separatorStyle = penStyle(at<uint8_t>(kSeparatorStyle));
+    m_frameStyle = alarmlook::penStyle(at<uint8_t>(kFrameStyle));
+    m_separatorStyle = alarmlook::penStyle(at<uint8_t>(kSeparatorStyle));
 }
 
 HMI_AdvanceAlarmTable::~HMI_AdvanceAlarmTable() = default;
@@ -190,7 +153,7 @@ QColor HMI_AdvanceAlarmTable::colourAt(int offset, bool opaque) const {
 QColor HMI_AdvanceAlarmTable::tableColour(uint32_t index) const {
     // Entries past the table would read the devices that follow it.
     if (index >= kColourTableEntries) return colourAt(kCellColour);
-    return rgba(at<uint32_t>(kColourTable + 4 * int(index)));
+    return partframe::colorWord(at<uint32_t>(kColourTable + 4 * int(index)));
 }
 
 QColor HMI_AdvanceAlarmTable::rowColour(const AdvanceAlarmRecord &r) const {
@@ -378,7 +341,7 @@ bool HMI_AdvanceAlarmTable::lessThan(const AdvanceAlarmRecord &a, const AdvanceA
         case 1: {
             AdvanceAlarmItem item{};
             if (!advanceAlarmManager.item(item, group, r.item)) return 0;
-            return messageNumber(item, displayedMessage);
+            return item.messageNumber(displayedMessage);
         }
         case 2:
             return r.active;
@@ -472,8 +435,8 @@ QString HMI_AdvanceAlarmTable::cellTextFor(int column, const AdvanceAlarmRecord 
         const int message = displayedMessage;
         const int offset = m_messageOffsets[std::size_t(message)] & 0xFF;
         const QString parentName = parentWidget() ? parentWidget()->objectName() : QString();
-        return commentStore.text(parentName, commentGroupOf(*group, message) + offset,
-                                 messageNumber(item, message), size);
+        return commentStore.text(parentName, group->commentGroup(message) + offset,
+                                 item.messageNumber(message), size);
     }
     case StateCol:
         if (r.checkTime != 0) return QStringLiteral("CHECK");
@@ -500,19 +463,7 @@ QString HMI_AdvanceAlarmTable::cellTextFor(int column, const AdvanceAlarmRecord 
 // ---- events and commands ----
 
 bool HMI_AdvanceAlarmTable::securityShrunk() {
-    if (at<uint8_t>(kShowLevel) > securityStore.currentLevel()) {
-        if (width() != 0 || height() != 0) {
-            m_savedWidth = width();
-            m_savedHeight = height();
-            resize(0, 0);
-        }
-        return true;
-    }
-    if (m_savedWidth != 0 || m_savedHeight != 0) {
-        resize(m_savedWidth, m_savedHeight);
-        m_savedWidth = m_savedHeight = 0;
-    }
-    return false;
+    return m_shrink.apply(*this, at<uint8_t>(kShowLevel) > securityStore.currentLevel());
 }
 
 bool HMI_AdvanceAlarmTable::event(QEvent *e) {
@@ -633,11 +584,11 @@ bool HMI_AdvanceAlarmTable::command(int type) {
         const AdvanceAlarmRecord *r = selected();
         AdvanceAlarmItem item{};
         if (!r || !advanceAlarmManager.item(item, uint16_t(m_groupNumber - 1), r->item)) return false;
-        const uint16_t number = messageNumber(item, 3);
+        const uint16_t number = item.messageNumber(3);
         HMI_MessageBox *box = globalMessageBox.data();
         if (number == 0 || !box) return false;
         const AdvanceAlarmGroupRecord *group = advanceAlarmManager.groupRecord(uint16_t(m_groupNumber - 1));
-        box->setTextById(number, commentGroupOf(*group, 3), true);
+        box->setTextById(number, group->commentGroup(3), true);
         box->setTitle(QStringLiteral("%1").arg(number));
         box->show();
         return true;
@@ -685,9 +636,8 @@ void HMI_AdvanceAlarmTable::writeSelection(const AdvanceAlarmRecord *record) {
     fields.values[1] = m_groupDevice != 0 ? uint32_t(at<uint16_t>(kGroupId) + m_groupDevice) : m_groupId;
     const int message = displayedMessage;
     fields.values[2] =
-        group ? uint32_t(commentGroupOf(*group, message) + (m_messageOffsets[std::size_t(message)] & 0xFF))
-              : 0;
-    fields.values[3] = messageNumber(item, message);
+        group ? uint32_t(group->commentGroup(message) + (m_messageOffsets[std::size_t(message)] & 0xFF)) : 0;
+    fields.values[3] = item.messageNumber(message);
     fields.values[4] = record->active;
     advancealarmblock::fillRecordFields(fields, *record);
     advancealarmblock::write(tagAt(kWriteFirst), m_writeFlags, fields, kWriter);
@@ -698,13 +648,13 @@ void HMI_AdvanceAlarmTable::itemTouchAction(const AdvanceAlarmRecord &record) {
     AdvanceAlarmItem item{};
     if (!advanceAlarmManager.item(item, g, record.item)) return;
     const uint8_t action = (item.flags >> 4) & 0xF;
-    const uint16_t number = messageNumber(item, 3);
+    const uint16_t number = item.messageNumber(3);
     if (number == 0 || action < 1 || action > 3) return;
     if (action == 1) {
         HMI_MessageBox *box = globalMessageBox.data();
         const AdvanceAlarmGroupRecord *group = advanceAlarmManager.groupRecord(g);
         if (!box || !group) return;
-        const uint16_t commentGroup = commentGroupOf(*group, 3);
+        const uint16_t commentGroup = group->commentGroup(3);
         box->setTextById(number, commentGroup, true);
         box->setTitle(QStringLiteral("%1-%2").arg(commentGroup).arg(number));
         const double scaleX = currentPage ? currentPage->width() / 320.0 : 1.0;

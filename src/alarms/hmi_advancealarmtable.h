@@ -4,6 +4,7 @@
 // delete, group reset, acknowledge, Detail message, CSV export, reset at the source).
 #include "alarms/advancealarmblockwrite.h"
 #include "alarms/advancealarmmanager.h"
+#include "alarms/levelshrink.h"
 
 #include <QLabel>
 #include <QVector>
@@ -118,6 +119,5 @@ private:
     int m_top = 0;
     AdvanceAlarmRecord m_selected{};
     int64_t m_lastRebuild = 0;
-    int m_savedWidth = 0;
-    int m_savedHeight = 0;
+    LevelShrink m_shrink;
 };

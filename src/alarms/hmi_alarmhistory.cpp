@@ -1,6 +1,7 @@
 #include "alarms/hmi_alarmhistory.h"
 
 #include "alarms/alarmhistorymanager.h"
+#include "alarms/alarmlook.h"
 #include "core/clock.h"
 #include "core/commentstore.h"
 #include "core/params.h"
@@ -8,6 +9,8 @@
 #include "core/securitystore.h"
 #include "core/stationscreen.h"
 #include "core/valuehelpers.h"
+#include "logging/utf16field.h"
+#include "parts/display/partframe.h"
 #include "parts/operating/presscontext.h"
 #include "platform/beep.h"
 #include "screen/hmi_messagebox.h"
@@ -37,32 +40,6 @@ QString todayText() {
     return clk::now().date().toString(QStringLiteral("yyyyMMdd"));
 }
 
-Qt::PenStyle penStyle(uint8_t style) {
-    switch (style) {
-    case 1:
-        return Qt::DashLine;
-    case 2:
-        return Qt::DotLine;
-    case 3:
-        return Qt::DashDotLine;
-    case 4:
-        return Qt::DashDotDotLine;
-    default:
-        return Qt::SolidLine;
-    }
-}
-
-QString fromUtf16(const uint16_t *units, int count) {
-    QString text;
-    for (int i = 0; i < count; ++i) {
-        uint16_t u;
-        std::memcpy(&u, units + i, sizeof u);
-        if (u == 0) break;
-        text.append(QChar(u));
-    }
-    return text;
-}
-
 uint32_t entryColour(const CommentEntry &entry) {
     uint32_t colour;
     std::memcpy(&colour, entry.data() + 2, sizeof colour);
@@ -85,7 +62,7 @@ HMI_AlarmHistory::HMI_AlarmHistory(QWidget *parent, const AlarmHistoryGroupRecor
     setAutoFillBackground(false);
     m_securityLevel = record.at<uint8_t>(67);
     m_group = record.groupNumber();
-    m_frameStyle = penStyle(record.at<uint8_t>(65));
+    m_frameStyle = alarmlook::penStyle(record.at<uint8_t>(65));
     m_frameWidth = record.at<uint8_t>(66);
     m_frameColour = record.at<uint32_t>(61);
     m_headerColour = record.at<uint32_t>(57);
@@ -117,7 +94,7 @@ void HMI_AlarmHistory::setBackground(const QByteArray &picture) {
 }
 
 QColor HMI_AlarmHistory::withAlpha(uint32_t rgb) const {
-    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF), int(m_frameColour >> 24));
+    return partframe::colorWithAlpha(rgb, int(m_frameColour >> 24));
 }
 
 int HMI_AlarmHistory::frameOffset() const {
@@ -125,7 +102,7 @@ int HMI_AlarmHistory::frameOffset() const {
 }
 
 QString HMI_AlarmHistory::utf16Text(int offset, int units) const {
-    return fromUtf16(reinterpret_cast<const uint16_t *>(m_record.bytes.data() + offset), units);
+    return utf16Field(reinterpret_cast<const uint16_t *>(m_record.bytes.data() + offset), units);
 }
 
 int32_t HMI_AlarmHistory::readTag(int offset) const {
@@ -175,7 +152,7 @@ void HMI_AlarmHistory::setColumns() {
             QPalette p = label->palette();
             if (row == 0) {
                 label->setGeometry(x, offset ? offset - 1 : 0, width, m_rowHeight);
-                label->setText(fromUtf16(m_columns[k].title, 128));
+                label->setText(utf16Field(m_columns[k].title, 128));
                 p.setColor(QPalette::WindowText, withAlpha(m_headerColour));
             } else {
                 label->setGeometry(x, m_rowHeight * row + offset, width, m_rowHeight);
@@ -195,7 +172,7 @@ void HMI_AlarmHistory::setColumns() {
 
 QString HMI_AlarmHistory::formatTime(int column, int64_t seconds) const {
     const AlarmHistoryColumnBlock &block = m_columns[column];
-    if (block.displayMode() == 3) return fromUtf16(block.fixedText, 128);
+    if (block.displayMode() == 3) return utf16Field(block.fixedText, 128);
     const QString format =
         QString::fromLatin1(block.format, int(qstrnlen(block.format, sizeof block.format)));
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime).toString(format);
@@ -205,17 +182,7 @@ QString HMI_AlarmHistory::formatTime(int column, int64_t seconds) const {
 
 bool HMI_AlarmHistory::event(QEvent *e) {
     if (e->type() == QEvent::DeferredDelete) return QLabel::event(e);
-    m_shrunk = m_securityLevel > securityStore.currentLevel();
-    if (m_shrunk) {
-        if (width() != 0 || height() != 0) {
-            m_savedWidth = width();
-            m_savedHeight = height();
-            resize(0, 0);
-        }
-    } else if (m_savedWidth != 0 || m_savedHeight != 0) {
-        resize(m_savedWidth, m_savedHeight);
-        m_savedWidth = m_savedHeight = 0;
-    }
+    m_shrunk = m_shrink.apply(*this, m_securityLevel > securityStore.currentLevel());
     const int type = int(e->type());
     if (e->type() == partevents::PartRefreshEvent) {
         const QTime t = clk::now().time();

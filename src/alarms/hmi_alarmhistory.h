@@ -3,6 +3,7 @@
 // paged and scrolled with a cursor, with check, reset, delete, clear, CSV export and the
 // archived-day view driven by the list commands, and a touch action per row.
 #include "alarms/alarmhistoryrecords.h"
+#include "alarms/levelshrink.h"
 
 #include <QByteArray>
 #include <QLabel>
@@ -127,6 +128,6 @@ private:
     int m_blinkPeriod = 8;
     bool m_deleteLatch = false;
     bool m_exportLatch = false;
-    int m_savedWidth = 0, m_savedHeight = 0;
+    LevelShrink m_shrink;
     bool m_shrunk = false;
 };

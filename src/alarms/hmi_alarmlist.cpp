@@ -1,5 +1,6 @@
 #include "alarms/hmi_alarmlist.h"
 
+#include "alarms/alarmlook.h"
 #include "core/clock.h"
 #include "core/commentstore.h"
 #include "core/params.h"
@@ -7,6 +8,7 @@
 #include "core/securitystore.h"
 #include "core/stationscreen.h"
 #include "core/valuehelpers.h"
+#include "parts/display/partframe.h"
 #include "parts/operating/presscontext.h"
 #include "platform/beep.h"
 #include "screen/hmi_messagebox.h"
@@ -26,22 +28,6 @@ namespace {
 constexpr const char *kFontFamily = "AR HeiU20 Medium";
 constexpr int kBeepHz = 4000;
 constexpr int kBeepMs = 150;
-
-Qt::PenStyle penStyle(uint8_t style) {
-    switch (style) {
-    case 1:
-        return Qt::DashLine;
-    case 2:
-        return Qt::DotLine;
-    case 3:
-        return Qt::DashDotLine;
-    case 4:
-        return Qt::DashDotDotLine;
-    default:
-        // Codes above 4 draw solid.
-        return Qt::SolidLine;
-    }
-}
 
 uint32_t entryColour(const CommentEntry *entry) {
     uint32_t colour = 0;
@@ -63,7 +49,7 @@ HMI_AlarmList::HMI_AlarmList(QWidget *parent, const uint8_t *payload) : QLabel(p
     QPalette p = palette();
     p.setColor(QPalette::WindowText, Qt::transparent);
     setPalette(p);
-    m_frameStyle = penStyle(at<uint8_t>(64));
+    m_frameStyle = alarmlook::penStyle(at<uint8_t>(64));
     std::memcpy(&m_condition, m_record.data() + 68, sizeof m_condition);
     if (singleLine()) {
         m_single = new QLabel(this);
@@ -85,7 +71,7 @@ QRect HMI_AlarmList::rowRect(int row) const {
 void HMI_AlarmList::allocateAlarms(uint16_t count) {
     m_entries.assign(count, Entry{});
     const int h = at<uint16_t>(57);
-    const int height = (m_savedHeight != 0 ? m_savedHeight : this->height()) - 2 * frameInset();
+    const int height = (m_shrink.savedHeight != 0 ? m_shrink.savedHeight : this->height()) - 2 * frameInset();
     // A row height of 0 or a height that holds no row leaves the part without rows.
     m_visible = h > 0 && height > 0 ? std::min<int>(height / h, count) : 0;
     qDeleteAll(m_rows);
@@ -215,8 +201,7 @@ void HMI_AlarmList::fillLabel(QLabel *label, const Entry &e, int width) {
     }
     const uint32_t colour = entryColour(entry);
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF),
-                                            int((colour >> 16) & 0xFF), int(at<uint32_t>(60) >> 24)));
+    p.setColor(QPalette::WindowText, partframe::colorWithAlpha(colour, int(at<uint32_t>(60) >> 24)));
     p.setColor(QPalette::Window, Qt::white);
     label->setPalette(p);
     label->setObjectName(QString::number(blinkCode(entry)));
@@ -359,19 +344,7 @@ void HMI_AlarmList::blink() {
 // ---- events and commands ----
 
 bool HMI_AlarmList::securityShrunk() {
-    if (at<uint8_t>(66) > securityStore.currentLevel()) {
-        if (width() != 0 || height() != 0) {
-            m_savedWidth = width();
-            m_savedHeight = height();
-            resize(0, 0);
-        }
-        return true;
-    }
-    if (m_savedWidth != 0 || m_savedHeight != 0) {
-        resize(m_savedWidth, m_savedHeight);
-        m_savedWidth = m_savedHeight = 0;
-    }
-    return false;
+    return m_shrink.apply(*this, at<uint8_t>(66) > securityStore.currentLevel());
 }
 
 bool HMI_AlarmList::event(QEvent *e) {
@@ -572,8 +545,7 @@ void HMI_AlarmList::paintEvent(QPaintEvent *e) {
         painter.drawPixmap(rect().adjusted(inset, inset, -inset, -inset), m_picture);
     if (frameShown()) {
         const uint32_t c = at<uint32_t>(60);
-        painter.setPen(QPen(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF), int(c >> 24)),
-                            2 * at<uint8_t>(65), m_frameStyle));
+        painter.setPen(QPen(partframe::colorWord(c), 2 * at<uint8_t>(65), m_frameStyle));
         painter.drawRect(rect());
     }
     m_changed = false;

@@ -2,6 +2,7 @@
 // The alarm list part: a fixed list of bit or word alarm definitions carried in its own record,
 // showing the active ones a row each in one of four orders, with a cursor, paging, the alarm's
 // message, a reset by device write and a touch action per row.
+#include "alarms/levelshrink.h"
 #include "core/conditions.h"
 #include "core/devicetypes.h"
 
@@ -98,6 +99,5 @@ private:
     uint32_t m_ticks = 0;
     int m_blinkPeriod = 0;
     int64_t m_lastRefresh = 0;
-    int m_savedWidth = 0;
-    int m_savedHeight = 0;
+    LevelShrink m_shrink;
 };

@@ -4,6 +4,7 @@
 #include "core/valuehelpers.h"
 #include "logging/recipecsv.h"
 #include "logging/recipevalues.h"
+#include "logging/utf16field.h"
 #include "screen/screenloader.h"
 
 #include <QDir>
@@ -12,17 +13,6 @@
 #include <cstring>
 
 namespace {
-
-QString utf16Text(const uint16_t *units, int count) {
-    QString text;
-    for (int i = 0; i < count; ++i) {
-        uint16_t u;
-        std::memcpy(&u, units + i, sizeof u);
-        if (u == 0) break;
-        text.append(QChar(u));
-    }
-    return text;
-}
 
 // A bounded reader over the file's bytes: a field that runs past the end is refused.
 struct Reader {
@@ -49,8 +39,8 @@ QString AdvanceRecipeManager::baseFolder() {
 }
 
 QString AdvanceRecipeManager::csvPath(const AdvanceRecipeGroupRecord &record) {
-    const QString folder = utf16Text(record.folderName, 32);
-    const QString file = utf16Text(record.fileName, 32) + QLatin1String(".CSV");
+    const QString folder = utf16Field(record.folderName, 32);
+    const QString file = utf16Field(record.fileName, 32) + QLatin1String(".CSV");
     if (!recipecsv::safeComponent(folder, true) || !recipecsv::safeComponent(file, false)) return {};
     return baseFolder() + folder + QLatin1Char('/') + file;
 }
@@ -304,13 +294,8 @@ void AdvanceRecipeManager::serveControl() {
 
 void AdvanceRecipeManager::serveSimpleControl() {
     plcAccess.readDevice(m_control.command);
-    if (m_busy) {
-        plcAccess.readDevice(m_control.command);
-        if (m_control.command.value == 0) m_busy = false;
-        return;
-    }
-    const int32_t command = m_control.command.value;
-    if (command != 1 && command != 2) return;
+    const int32_t command = recipevalues::startedCommand(m_control.command, m_busy);
+    if (command == 0) return;
     plcAccess.readDevice(m_control.groupNumber);
     const int32_t q = m_control.groupNumber.value;
     if (!groupValid(q)) return;
@@ -345,13 +330,8 @@ void AdvanceRecipeManager::serveHandshakeControl() {
         m_pendingWrite = m_pendingRead = false;
         return;
     }
-    if (m_busy) {
-        plcAccess.readDevice(m_control.command);
-        if (m_control.command.value == 0) m_busy = false;
-        return;
-    }
-    const int32_t command = m_control.command.value;
-    if (command != 1 && command != 2) return;
+    const int32_t command = recipevalues::startedCommand(m_control.command, m_busy);
+    if (command == 0) return;
     plcAccess.readDevice(m_control.groupNumber);
     plcAccess.readDevice(m_control.recipeNumber);
     const int32_t q = m_control.groupNumber.value;

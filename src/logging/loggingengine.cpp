@@ -7,6 +7,7 @@
 #include "core/sramfile.h"
 #include "core/valuehelpers.h"
 #include "logging/loggingdatalistbuilder.h"
+#include "logging/utf16field.h"
 #include "screen/loggingservices.h"
 #include "screen/partfactory.h"
 
@@ -46,17 +47,6 @@ constexpr int kChannelSize = int(sizeof(LoggingChannelRecord));
 constexpr int kHeaderSize = int(sizeof(LoggingBlockHeader));
 // Every step of the export periods counts this many ticks.
 constexpr uint32_t kExportPeriodTicks = 300;
-
-QString utf16Field(const uint16_t *units, int count) {
-    QString text;
-    for (int i = 0; i < count; ++i) {
-        uint16_t u;
-        std::memcpy(&u, units + i, sizeof u);
-        if (u == 0) break;
-        text.append(QChar(u));
-    }
-    return text;
-}
 
 bool bitOn(const DeviceTag &source) {
     DeviceTag tag = source;
@@ -409,26 +399,24 @@ void LoggingEngine::readSamples(LoggingSampleTable &table, uint16_t id) const {
     if (!block || !block->laidOut || table.channels < block->channelCount()) return;
     const int slotsToRead = std::min(table.slotCount, block->capacity());
     std::vector<int32_t> values(std::size_t(block->channelCount()));
-    for (int k = 0; k < slotsToRead; ++k) {
-        const int64_t start = regionOffset(block->dataOffset) + int64_t(k) * block->slotSize();
-        for (int c = 0; c < block->channelCount(); ++c)
-            values[std::size_t(c)] = table.value(k, c);
-        readSlot(*block, start, values.data(), table.times[std::size_t(k)]);
-        for (int c = 0; c < block->channelCount(); ++c)
-            table.value(k, c) = values[std::size_t(c)];
-    }
+    for (int k = 0; k < slotsToRead; ++k)
+        readSlotInto(*block, table, k, values);
 }
 
 void LoggingEngine::readSample(LoggingSampleTable &table, uint16_t id, uint16_t n) const {
     const Block *block = blockById(id);
     if (!block || !block->laidOut || table.channels < block->channelCount()) return;
     if (n < 1 || n > block->capacity() || n > table.slotCount) return;
-    const int k = n - 1;
-    const int64_t start = regionOffset(block->dataOffset) + int64_t(k) * block->slotSize();
     std::vector<int32_t> values(std::size_t(block->channelCount()));
-    for (int c = 0; c < block->channelCount(); ++c)
+    readSlotInto(*block, table, n - 1, values);
+}
+
+void LoggingEngine::readSlotInto(const Block &block, LoggingSampleTable &table, int k,
+                                 std::vector<int32_t> &values) const {
+    const int64_t start = regionOffset(block.dataOffset) + int64_t(k) * block.slotSize();
+    for (int c = 0; c < block.channelCount(); ++c)
         values[std::size_t(c)] = table.value(k, c);
-    readSlot(*block, start, values.data(), table.times[std::size_t(k)]);
-    for (int c = 0; c < block->channelCount(); ++c)
+    readSlot(block, start, values.data(), table.times[std::size_t(k)]);
+    for (int c = 0; c < block.channelCount(); ++c)
         table.value(k, c) = values[std::size_t(c)];
 }

@@ -184,6 +184,10 @@ private:
     bool readChecked(int64_t slotStart, int channel, uint8_t kind, int32_t &value) const;
     bool readTime(int64_t slotStart, int channels, int64_t &time) const;
     bool readSlot(const Block &block, int64_t slotStart, int32_t *values, int64_t &time) const;
+    // Slot k of the block into row k of the table; a value the file does not hold keeps the
+    // table's. values is scratch room of one value per channel.
+    void readSlotInto(const Block &block, LoggingSampleTable &table, int k,
+                      std::vector<int32_t> &values) const;
 
     QString fileName(const Block &block, bool append) const;
     bool writeSamples(class QFile &file, const Block &block, int32_t dataOffset, int from, int to) const;

@@ -7,6 +7,7 @@
 #include "core/valuehelpers.h"
 #include "logging/recipecsv.h"
 #include "logging/recipevalues.h"
+#include "logging/utf16field.h"
 #include "screen/screenloader.h"
 
 #include <QDir>
@@ -21,17 +22,6 @@ constexpr qsizetype kControlSize = qsizetype(sizeof(RecipeControlBlock));
 constexpr qsizetype kFirstRecord = 5;
 // A handshake transfer waits this long after the command was accepted and echoed.
 constexpr qint64 kHandshakeDelayMs = 1000;
-
-QString utf16Text(const uint16_t *units, int count) {
-    QString text;
-    for (int i = 0; i < count; ++i) {
-        uint16_t u;
-        std::memcpy(&u, units + i, sizeof u);
-        if (u == 0) break;
-        text.append(QChar(u));
-    }
-    return text;
-}
 
 // Bytes from the file from at, zero-filled where the file ends early.
 void take(const QByteArray &data, qsizetype at, void *out, qsizetype size) {
@@ -85,8 +75,8 @@ QString RecipeTable::storageFolder(const RecipeRecord &record) {
 }
 
 QString RecipeTable::csvPath(const RecipeRecord &record) {
-    const QString folder = utf16Text(record.folderName, 32);
-    const QString file = utf16Text(record.fileName, 32);
+    const QString folder = utf16Field(record.folderName, 32);
+    const QString file = utf16Field(record.fileName, 32);
     if (!recipecsv::safeComponent(folder, true) ||
         !recipecsv::safeComponent(file + QLatin1String(".CSV"), false))
         return {};
@@ -258,13 +248,8 @@ void RecipeTable::serveControl() {
 
 void RecipeTable::serveSimpleControl() {
     plcAccess.readDevice(m_control.command);
-    if (m_busy) {
-        plcAccess.readDevice(m_control.command);
-        if (m_control.command.value == 0) m_busy = false;
-        return;
-    }
-    const int32_t command = m_control.command.value;
-    if (command != 1 && command != 2) return;
+    const int32_t command = recipevalues::startedCommand(m_control.command, m_busy);
+    if (command == 0) return;
     plcAccess.readDevice(m_control.recipeNumber);
     const int32_t r = m_control.recipeNumber.value;
     if (!recipeNumberValid(r)) return;
@@ -289,13 +274,8 @@ void RecipeTable::serveHandshakeControl() {
         m_pendingWrite = m_pendingRead = false;
         return;
     }
-    if (m_busy) {
-        plcAccess.readDevice(m_control.command);
-        if (m_control.command.value == 0) m_busy = false;
-        return;
-    }
-    const int32_t command = m_control.command.value;
-    if (command != 1 && command != 2) return;
+    const int32_t command = recipevalues::startedCommand(m_control.command, m_busy);
+    if (command == 0) return;
     plcAccess.readDevice(m_control.recipeNumber);
     const int32_t r = m_control.recipeNumber.value;
     if (!recipeNumberValid(r)) return;

@@ -98,4 +98,13 @@ void writeBlocks(const DeviceTag &base, uint8_t tagWidth, Steps steps, const std
     }
 }
 
+int32_t startedCommand(DeviceTag &command, bool &busy) {
+    if (busy) {
+        if (command.value == 0) busy = false;
+        return 0;
+    }
+    const int32_t value = command.value;
+    return value == 1 || value == 2 ? value : 0;
+}
+
 } // namespace recipevalues

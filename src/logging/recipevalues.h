@@ -1,7 +1,7 @@
 #pragma once
 // Item addressing and value conversion shared by the recipe table and the advance recipes:
 // the item steps, the tag of one item, a read by width and format, the integer a value is
-// written as, and the block writes of 8 words or 4 double words.
+// written as, the block writes of 8 words or 4 double words, and the control's command word.
 #include "core/devicetypes.h"
 
 #include <QByteArray>
@@ -37,5 +37,10 @@ QByteArray deviceLabel(const DeviceTag &tag);
 // words low word first (tag width 3). Signed and unsigned words beyond 16 bits saturate.
 void writeBlocks(const DeviceTag &base, uint8_t tagWidth, Steps steps, const std::vector<int32_t> &values,
                  uint8_t format);
+
+// One look at a control's command word, read just before: while a transfer is busy, ends the
+// busy state once the PLC has put the word back to 0, and gives 0; otherwise gives the command
+// the word starts (1 write to the PLC, 2 read from it), or 0 for none.
+int32_t startedCommand(DeviceTag &command, bool &busy);
 
 } // namespace recipevalues
