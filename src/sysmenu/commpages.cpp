@@ -60,24 +60,13 @@ void setLeadingDigit(ParameterSlot &slot, int value) {
     slot.set(text);
 }
 
-QLabel *pageLabel(QWidget *parent, const QRect &rect, const QColor &colour) {
-    auto *label = new QLabel(parent);
-    label->setGeometry(rect);
-    label->setFrameShape(QFrame::NoFrame);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+// The communication pages' captions also paint their button role: black behind a cyan title.
+QLabel *commLabel(QWidget *parent, const QRect &rect, const QColor &colour) {
+    QLabel *label = pageLabel(parent, rect, colour);
     QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
     pal.setColor(QPalette::Button, colour == Qt::cyan ? QColor(Qt::black) : colour);
     label->setPalette(pal);
     return label;
-}
-
-SwitchButton *pictureButton(QWidget *parent, const QRect &rect, const char *released, const char *pressed) {
-    auto *button = new SwitchButton(parent);
-    button->setGeometry(rect);
-    button->setPixmaps(QString::fromLatin1(pressed), QString::fromLatin1(released), uint16_t(rect.width()),
-                       uint16_t(rect.height()));
-    return button;
 }
 
 QPushButton *iconButton(QWidget *parent, const QRect &rect, const char *icon, int iconSize) {
@@ -118,9 +107,6 @@ InformationPage *informationPage() {
     return qobject_cast<InformationPage *>(systemStackPage(kInformationPageIndex));
 }
 
-void showStackIndex(int index) {
-    if (QStackedWidget *stack = menuSystemStack()) stack->setCurrentIndex(index);
-}
 } // namespace
 
 QWidget *systemStackPage(int index) {
@@ -152,10 +138,10 @@ CommPage::CommPage(QWidget *parent) : SetupPage(parent), m_compact(compactPanelM
 
 void CommPage::buildMain() {
     addPicture(QStringLiteral("communication.png"), QRect(40, 280, 145, 147));
-    m_title = pageLabel(this, QRect(30, 0, 260, 60), Qt::cyan);
-    m_ethernetCaption = pageLabel(this, QRect(380, 50, 200, 60), Qt::white);
-    m_serialCaption = pageLabel(this, QRect(380, 170, 200, 60), Qt::white);
-    m_stationCaption = pageLabel(this, QRect(380, 290, 200, 60), Qt::white);
+    m_title = commLabel(this, QRect(30, 0, 260, 60), Qt::cyan);
+    m_ethernetCaption = commLabel(this, QRect(380, 50, 200, 60), Qt::white);
+    m_serialCaption = commLabel(this, QRect(380, 170, 200, 60), Qt::white);
+    m_stationCaption = commLabel(this, QRect(380, 290, 200, 60), Qt::white);
     m_group->addButton(pictureButton(this, {650, 0, 60, 60}, "./icon/save_off.png", "./icon/save_on.png"),
                        Save);
     SwitchButton *back = pictureButton(this, {740, 0, 60, 60}, "./icon/back_off.png", "./icon/back_on.png");
@@ -190,8 +176,8 @@ void CommPage::buildMain() {
 void CommPage::buildCompact() {
     const bool portrait = verticalModel != 0;
     auto at = [portrait](QRect landscape, QRect upright) { return portrait ? upright : landscape; };
-    m_title = pageLabel(this, QRect(1, 1, 200, 24), Qt::cyan);
-    m_serialCaption = pageLabel(this, at({150, 121, 200, 44}, {60, 200, 200, 44}), Qt::white);
+    m_title = commLabel(this, QRect(1, 1, 200, 24), Qt::cyan);
+    m_serialCaption = commLabel(this, at({150, 121, 200, 44}, {60, 200, 200, 44}), Qt::white);
     m_group->addButton(pictureButton(this, at({370, 1, 38, 38}, {170, 1, 38, 38}), "./icon/save_off_205.png",
                                      "./icon/save_on_205.png"),
                        Save);
@@ -368,19 +354,19 @@ void ComSetPage::readSlots() {
 }
 
 void ComSetPage::buildLayout() {
-    m_title = pageLabel(this, Rects{{30, 0, 260, 60}, {1, 1, 200, 24}, {1, 1, 200, 24}}.pick(), Qt::cyan);
+    m_title = commLabel(this, Rects{{30, 0, 260, 60}, {1, 1, 200, 24}, {1, 1, 200, 24}}.pick(), Qt::cyan);
     const Rects captions[] = {{{50, 100, 200, 60}, {60, 50, 150, 30}, {1, 100, 130, 30}},
                               {{50, 170, 200, 60}, {60, 94, 150, 30}, {1, 160, 130, 30}},
                               {{50, 240, 200, 60}, {60, 140, 150, 30}, {1, 220, 130, 30}},
                               {{50, 310, 200, 60}, {60, 186, 150, 30}, {1, 280, 130, 30}},
                               {{50, 380, 200, 60}, {60, 232, 150, 30}, {1, 340, 130, 30}}};
     for (std::size_t i = 0; i < m_captions.size(); ++i)
-        m_captions[i] = pageLabel(this, captions[i].pick(), Qt::white);
+        m_captions[i] = commLabel(this, captions[i].pick(), Qt::white);
     const Rects units[] = {{{600, 100, 100, 60}, {335, 50, 80, 30}, {226, 100, 40, 30}},
                            {{600, 240, 100, 60}, {335, 140, 80, 30}, {226, 220, 40, 30}},
                            {{600, 310, 100, 60}, {335, 186, 80, 30}, {226, 280, 40, 30}}};
     for (std::size_t i = 0; i < m_units.size(); ++i)
-        m_units[i] = pageLabel(this, units[i].pick(), Qt::white);
+        m_units[i] = commLabel(this, units[i].pick(), Qt::white);
     const Rects values[] = {{{300, 100, 240, 60}, {229, 50, 90, 30}, {140, 100, 80, 30}},
                             {{300, 170, 240, 60}, {229, 94, 90, 30}, {140, 160, 80, 30}},
                             {{300, 240, 240, 60}, {229, 140, 90, 30}, {140, 220, 80, 30}},
@@ -550,16 +536,16 @@ void ComSetPage2::readSlots() {
 }
 
 void ComSetPage2::buildLayout() {
-    m_title = pageLabel(this, Rects{{30, 0, 260, 60}, {1, 1, 200, 24}, {1, 1, 200, 24}}.pick(), Qt::cyan);
+    m_title = commLabel(this, Rects{{30, 0, 260, 60}, {1, 1, 200, 24}, {1, 1, 200, 24}}.pick(), Qt::cyan);
     const Rects captions[] = {{{50, 170, 200, 60}, {60, 50, 150, 30}, {1, 100, 130, 30}},
                               {{50, 240, 200, 60}, {60, 94, 150, 30}, {1, 160, 130, 30}},
                               {{50, 310, 200, 60}, {60, 140, 150, 30}, {1, 220, 130, 30}}};
     for (std::size_t i = 0; i < m_captions.size(); ++i)
-        m_captions[i] = pageLabel(this, captions[i].pick(), Qt::white);
+        m_captions[i] = commLabel(this, captions[i].pick(), Qt::white);
     const Rects units[] = {{{600, 240, 200, 60}, {335, 94, 80, 30}, {226, 160, 40, 30}},
                            {{600, 310, 200, 60}, {335, 140, 80, 30}, {226, 220, 40, 30}}};
     for (std::size_t i = 0; i < m_units.size(); ++i)
-        m_units[i] = pageLabel(this, units[i].pick(), Qt::white);
+        m_units[i] = commLabel(this, units[i].pick(), Qt::white);
     const Rects values[] = {{{300, 170, 240, 60}, {229, 50, 90, 30}, {140, 100, 80, 30}},
                             {{300, 240, 240, 60}, {229, 94, 90, 30}, {140, 160, 80, 30}},
                             {{300, 310, 240, 60}, {229, 140, 90, 30}, {140, 220, 80, 30}}};

@@ -16,20 +16,6 @@ namespace {
 constexpr int kCommPageIndex = 3;
 constexpr int kOctetX[] = {275, 385, 495, 605};
 
-QLabel *pageLabel(QWidget *parent, const QRect &rect, const QColor &colour) {
-    auto *label = new QLabel(parent);
-    label->setGeometry(rect);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
-}
-
-void showStackIndex(int index) {
-    if (QStackedWidget *stack = menuSystemStack()) stack->setCurrentIndex(index);
-}
-
 // The four octets of a stored text; empty parts are skipped, missing ones stay empty.
 QStringList octets(const QString &text) {
     QStringList parts = text.split(QLatin1Char('.'), Qt::SkipEmptyParts);

@@ -23,29 +23,6 @@ constexpr int kPatternIndex = 20;
 constexpr int kGesturePresses = 5;
 constexpr int kGestureSeconds = 5;
 
-void showStackIndex(int index) {
-    if (QStackedWidget *stack = menuSystemStack()) stack->setCurrentIndex(index);
-}
-
-QLabel *pageLabel(QWidget *parent, const QRect &rect, const QColor &colour, Qt::Alignment align) {
-    auto *label = new QLabel(parent);
-    label->setGeometry(rect);
-    label->setFrameShape(QFrame::NoFrame);
-    label->setAlignment(align);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
-}
-
-SwitchButton *pictureButton(QWidget *parent, const QRect &rect, const QString &released,
-                            const QString &pressed) {
-    auto *button = new SwitchButton(parent);
-    button->setGeometry(rect);
-    button->setPixmaps(pressed, released, uint16_t(rect.width()), uint16_t(rect.height()));
-    return button;
-}
-
 QFrame *boxFrame(QWidget *parent, const QRect &rect) {
     auto *frame = new QFrame(parent);
     frame->setGeometry(rect);

@@ -23,16 +23,6 @@ const char *const kRowPictures[4] = {"PW_level", "PW_old", "PW_new", "PW_check"}
 const QString kNotNeeded = QStringLiteral("--------");
 const QString kMasked = QStringLiteral("********");
 
-QLabel *pageLabel(QWidget *parent, const QRect &rect, const QColor &colour) {
-    auto *label = new QLabel(parent);
-    label->setGeometry(rect);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
-}
-
 QString rowPicture(int row, bool on) {
     return QStringLiteral("./icon/%1_%2.png")
         .arg(QLatin1String(kRowPictures[row]), on ? QLatin1String("on") : QLatin1String("off"));

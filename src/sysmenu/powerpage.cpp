@@ -25,14 +25,8 @@ constexpr uint8_t kStandByChanged = 1;
 constexpr uint8_t kPasswordEntered = 2;
 constexpr uint8_t kLoginMessageSeconds = 1;
 
-QLabel *pageLabel(QWidget *parent, const QRect &rect, const QColor &colour, bool shown) {
-    auto *label = new QLabel(parent);
-    label->setGeometry(rect);
-    label->setFrameShape(QFrame::NoFrame);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
+QLabel *shownLabel(QWidget *parent, const QRect &rect, const QColor &colour, bool shown) {
+    QLabel *label = pageLabel(parent, rect, colour);
     label->setVisible(shown);
     return label;
 }
@@ -55,11 +49,11 @@ void setIcon(QPushButton *button, const char *picture, int size) {
 
 PowerPage::PowerPage(QWidget *parent) : SetupPage(parent) {
     addPicture(QStringLiteral("power.png"), QRect(40, 280, 133, 136));
-    m_title = pageLabel(this, QRect(30, 0, 260, 60), Qt::cyan, true);
-    m_standByLabel = pageLabel(this, QRect(360, 70, 280, 60), Qt::white, false);
-    m_passwordLabel = pageLabel(this, QRect(360, 190, 280, 60), Qt::white, true);
-    m_minutesLabel = pageLabel(this, QRect(640, 70, 100, 60), Qt::white, false);
-    m_wakeUpLabel = pageLabel(this, QRect(360, 310, 440, 60), Qt::white, false);
+    m_title = shownLabel(this, QRect(30, 0, 260, 60), Qt::cyan, true);
+    m_standByLabel = shownLabel(this, QRect(360, 70, 280, 60), Qt::white, false);
+    m_passwordLabel = shownLabel(this, QRect(360, 190, 280, 60), Qt::white, true);
+    m_minutesLabel = shownLabel(this, QRect(640, 70, 100, 60), Qt::white, false);
+    m_wakeUpLabel = shownLabel(this, QRect(360, 310, 440, 60), Qt::white, false);
 
     m_group = new QButtonGroup(this);
     m_standByText = SystemParameters[STANDBY_TIME].value();

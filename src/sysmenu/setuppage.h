@@ -2,9 +2,13 @@
 // The frame every setup page of the system menu stands in: a frameless black page whose free
 // areas wake a dark panel, which re-reads its captions on a language change, and whose button
 // handlers begin with the same touch steps.
+#include <QColor>
+#include <QRect>
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
+class SwitchButton;
 
 class SetupPage : public QWidget {
     Q_OBJECT
@@ -36,3 +40,15 @@ void showNotOpenedNotice(const char *context);
 void showNotOpenedWarnningNotice(const char *context);
 // The touch sound of an accepted touch, when the touch sound is on.
 void touchBeep();
+
+// The building blocks the setup pages lay themselves out with.
+// A caption in `colour` at a fixed place.
+QLabel *pageLabel(QWidget *parent, const QRect &rect, const QColor &colour,
+                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+// A flat value field: black text on white.
+QPushButton *fieldButton(QWidget *parent, const QRect &rect);
+// A button drawn by its released and pressed pictures, sized to the button.
+SwitchButton *pictureButton(QWidget *parent, const QRect &rect, const QString &released,
+                            const QString &pressed);
+// Brings the system stack's page `index` to the front.
+void showStackIndex(int index);

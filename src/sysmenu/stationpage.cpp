@@ -25,24 +25,6 @@ uint8_t *stationEntry(int port, unsigned station) {
     if (!table || port < 0 || port >= kPorts || station >= kStations) return nullptr;
     return table + 1 + std::size_t(port) * kStations + station;
 }
-
-QLabel *pageLabel(QWidget *parent, const QRect &rect, const QColor &colour) {
-    auto *label = new QLabel(parent);
-    label->setGeometry(rect);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
-}
-
-SwitchButton *pictureButton(QWidget *parent, const QRect &rect, const char *released, const char *pressed) {
-    auto *button = new SwitchButton(parent);
-    button->setGeometry(rect);
-    button->setPixmaps(QString::fromLatin1(pressed), QString::fromLatin1(released), uint16_t(rect.width()),
-                       uint16_t(rect.height()));
-    return button;
-}
 } // namespace
 
 DevStationSetPage::DevStationSetPage(QWidget *parent) : SetupPage(parent) {

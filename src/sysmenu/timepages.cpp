@@ -30,38 +30,6 @@ constexpr uint16_t kBlockFlags = 0x5C20;
 constexpr uint16_t kWordFlags = 0x5820;
 const char kWriter[] = "Menu-SynTime";
 
-QLabel *pageLabel(QWidget *parent, const QRect &rect, const QColor &colour) {
-    auto *label = new QLabel(parent);
-    label->setGeometry(rect);
-    label->setFrameShape(QFrame::NoFrame);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
-}
-
-QPushButton *fieldButton(QWidget *parent, const QRect &rect) {
-    auto *button = new QPushButton(parent);
-    button->setGeometry(rect);
-    button->setFlat(true);
-    button->setAutoFillBackground(true);
-    button->setStyleSheet(QStringLiteral("color: black;background-color: white;"));
-    return button;
-}
-
-SwitchButton *pictureButton(QWidget *parent, const QRect &rect, const char *released, const char *pressed) {
-    auto *button = new SwitchButton(parent);
-    button->setGeometry(rect);
-    button->setPixmaps(QString::fromLatin1(pressed), QString::fromLatin1(released), uint16_t(rect.width()),
-                       uint16_t(rect.height()));
-    return button;
-}
-
-void showStackIndex(int index) {
-    if (QStackedWidget *stack = menuSystemStack()) stack->setCurrentIndex(index);
-}
-
 QString twoDigits(const QString &text) {
     return text.size() == 1 ? QStringLiteral("0") + text : text;
 }

@@ -22,43 +22,12 @@ constexpr int kSlots = 8;
 const char kSwitchOn[] = "./icon/wakeup_switch_on.png";
 const char kSwitchOff[] = "./icon/wakeup_switch_off.png";
 
-void showStackIndex(int index) {
-    if (QStackedWidget *stack = menuSystemStack()) stack->setCurrentIndex(index);
-}
-
 // The parameter slots of slot n (1..8).
 ParamKey onKey(int slot) {
     return ParamKey(STANDBY_WAKEUP_TIME_A_ON + 2 * (slot - 1));
 }
 ParamKey offKey(int slot) {
     return ParamKey(STANDBY_WAKEUP_TIME_A_ON + 2 * (slot - 1) + 1);
-}
-
-QLabel *pageLabel(QWidget *parent, const QRect &rect, const QColor &colour) {
-    auto *label = new QLabel(parent);
-    label->setGeometry(rect);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
-}
-
-QPushButton *timeButton(QWidget *parent, const QRect &rect) {
-    auto *button = new QPushButton(parent);
-    button->setGeometry(rect);
-    button->setFlat(true);
-    button->setAutoFillBackground(true);
-    button->setStyleSheet(QStringLiteral("color: black;background-color: white;"));
-    return button;
-}
-
-SwitchButton *pictureButton(QWidget *parent, const QRect &rect, const char *released, const char *pressed) {
-    auto *button = new SwitchButton(parent);
-    button->setGeometry(rect);
-    button->setPixmaps(QString::fromLatin1(pressed), QString::fromLatin1(released), uint16_t(rect.width()),
-                       uint16_t(rect.height()));
-    return button;
 }
 
 QString twoDigits(const QString &text) {
@@ -83,8 +52,8 @@ AutoWakeTimeShow::AutoWakeTimeShow(QWidget *parent) : SetupPage(parent) {
         m_letters[std::size_t(row)]->setText(QString(QChar('A' + row)));
         pageLabel(this, QRect(225, y, 60, 60), Qt::white)->setText(QStringLiteral("ON:"));
         pageLabel(this, QRect(460, y, 60, 60), Qt::white)->setText(QStringLiteral("OFF:"));
-        m_buttons[std::size_t(onId(row))] = timeButton(this, QRect(280, y + 10, 150, 40));
-        m_buttons[std::size_t(offId(row))] = timeButton(this, QRect(530, y + 10, 150, 40));
+        m_buttons[std::size_t(onId(row))] = fieldButton(this, QRect(280, y + 10, 150, 40));
+        m_buttons[std::size_t(offId(row))] = fieldButton(this, QRect(530, y + 10, 150, 40));
         m_buttons[std::size_t(onId(row))]->setText(m_on[std::size_t(row)]);
         m_buttons[std::size_t(offId(row))]->setText(m_off[std::size_t(row)]);
         auto *toggle = new SwitchButton(this);
