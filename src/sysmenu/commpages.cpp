@@ -382,9 +382,7 @@ void ComSetPage::buildLayout() {
         pictureButton(this, Rects{{650, 0, 60, 60}, {310, 10, 38, 25}, {170, 12, 38, 25}}.pick(),
                       compact ? "./icon/next_off_205.png" : "./icon/down_off.png",
                       compact ? "./icon/next_on_205.png" : "./icon/down_on.png");
-    m_group = new QButtonGroup(this);
-    for (int id = 0; id < int(m_buttons.size()); ++id)
-        m_group->addButton(m_buttons[std::size_t(id)], id);
+    m_group = groupButtons(this, m_buttons);
     connect(m_group, &QButtonGroup::idClicked, this, &ComSetPage::CommSetOption);
 }
 
@@ -395,7 +393,7 @@ void ComSetPage::showValues() {
 }
 
 QPushButton *ComSetPage::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 QString ComSetPage::titleText() const {
@@ -559,9 +557,7 @@ void ComSetPage2::buildLayout() {
         pictureButton(this, Rects{{650, 0, 60, 60}, {310, 10, 38, 25}, {170, 12, 38, 25}}.pick(),
                       compact ? "./icon/prev_off_205.png" : "./icon/up_off.png",
                       compact ? "./icon/prev_on_205.png" : "./icon/up_on.png");
-    m_group = new QButtonGroup(this);
-    for (int id = 0; id < int(m_buttons.size()); ++id)
-        m_group->addButton(m_buttons[std::size_t(id)], id);
+    m_group = groupButtons(this, m_buttons);
     connectGroup();
 }
 
@@ -571,7 +567,7 @@ void ComSetPage2::connectGroup() {
 }
 
 QPushButton *ComSetPage2::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 void ComSetPage2::setParameter() {

@@ -51,9 +51,7 @@ EthernetPage::EthernetPage(QWidget *parent) : SetupPage(parent) {
         octet->setStyleSheet(QStringLiteral("color: black;background-color: white;"));
         m_buttons[std::size_t(FirstAddress + i)] = octet;
     }
-    m_group = new QButtonGroup(this);
-    for (int id = 0; id < int(m_buttons.size()); ++id)
-        m_group->addButton(m_buttons[std::size_t(id)], id);
+    m_group = groupButtons(this, m_buttons);
     connectGroup();
     switchTextShow();
     fill();
@@ -61,7 +59,7 @@ EthernetPage::EthernetPage(QWidget *parent) : SetupPage(parent) {
 }
 
 QPushButton *EthernetPage::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 void EthernetPage::connectGroup() {

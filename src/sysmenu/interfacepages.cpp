@@ -78,16 +78,14 @@ InterfacePage::InterfacePage(QWidget *parent) : SetupPage(parent) {
                                                             QStringLiteral("./icon/%1_off.png").arg(name),
                                                             QStringLiteral("./icon/%1_on.png").arg(name));
     }
-    auto *group = new QButtonGroup(this);
-    for (int id = 0; id < int(m_buttons.size()); ++id)
-        group->addButton(m_buttons[std::size_t(id)], id);
+    auto *group = groupButtons(this, m_buttons);
     connect(group, &QButtonGroup::idClicked, this, &InterfacePage::buttonOption);
     switchTextShow();
     setFixedSize(menuScreenSize());
 }
 
 SwitchButton *InterfacePage::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 void InterfacePage::switchTextShow() {
@@ -219,16 +217,14 @@ ComPortTestPage::ComPortTestPage(QWidget *parent) : SetupPage(parent) {
                         130, 56);
     m_buttons[Confirm] = confirm;
     m_frame->hide();
-    auto *group = new QButtonGroup(this);
-    for (int id = 0; id < int(m_buttons.size()); ++id)
-        group->addButton(m_buttons[std::size_t(id)], id);
+    auto *group = groupButtons(this, m_buttons);
     connect(group, &QButtonGroup::idClicked, this, &ComPortTestPage::buttonOption);
     switchTextShow();
     setFixedSize(menuScreenSize());
 }
 
 SwitchButton *ComPortTestPage::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 QString ComPortTestPage::resultText() const {

@@ -82,7 +82,7 @@ PasswordPage::PasswordPage(QWidget *parent) : SetupPage(parent) {
 }
 
 QPushButton *PasswordPage::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 void PasswordPage::switchTextShow() {

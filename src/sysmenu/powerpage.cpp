@@ -91,7 +91,7 @@ PowerPage::PowerPage(QWidget *parent) : SetupPage(parent) {
 }
 
 QPushButton *PowerPage::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 void PowerPage::connectGroup() {

@@ -2,9 +2,13 @@
 // The frame every setup page of the system menu stands in: a frameless black page whose free
 // areas wake a dark panel, which re-reads its captions on a language change, and whose button
 // handlers begin with the same touch steps.
+#include <QButtonGroup>
 #include <QColor>
 #include <QRect>
 #include <QWidget>
+
+#include <array>
+#include <cstddef>
 
 class QLabel;
 class QPushButton;
@@ -52,3 +56,17 @@ SwitchButton *pictureButton(QWidget *parent, const QRect &rect, const QString &r
                             const QString &pressed);
 // Brings the system stack's page `index` to the front.
 void showStackIndex(int index);
+
+// A group of the page's buttons, each under its index as id.
+template <class Button, std::size_t N>
+QButtonGroup *groupButtons(QWidget *page, const std::array<Button *, N> &buttons) {
+    auto *group = new QButtonGroup(page);
+    for (int id = 0; id < int(N); ++id)
+        group->addButton(buttons[std::size_t(id)], id);
+    return group;
+}
+
+// The button under `id`; null outside the page's buttons.
+template <class Button, std::size_t N> Button *buttonAt(const std::array<Button *, N> &buttons, int id) {
+    return id >= 0 && id < int(N) ? buttons[std::size_t(id)] : nullptr;
+}

@@ -46,16 +46,14 @@ DevStationSetPage::DevStationSetPage(QWidget *parent) : SetupPage(parent) {
     m_buttons[Set] = set;
     m_buttons[Save] = pictureButton(this, QRect(650, 0, 60, 60), "./icon/save_off.png", "./icon/save_on.png");
     m_buttons[Back] = pictureButton(this, QRect(740, 0, 60, 60), "./icon/back_off.png", "./icon/back_on.png");
-    m_group = new QButtonGroup(this);
-    for (int id = 0; id < int(m_buttons.size()); ++id)
-        m_group->addButton(m_buttons[std::size_t(id)], id);
+    m_group = groupButtons(this, m_buttons);
     connect(m_group, &QButtonGroup::idClicked, this, &DevStationSetPage::ButtonOption);
     switchTextShow();
     setFixedSize(menuScreenSize());
 }
 
 QPushButton *DevStationSetPage::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 void DevStationSetPage::readState() {

@@ -265,16 +265,14 @@ SystemTimeSetup::SystemTimeSetup(QWidget *parent) : SetupPage(parent) {
     m_buttons[Com3] = pictureButton(this, {540, 380, 120, 60}, "./icon/com3_off.png", "./icon/com3_on.png");
     m_buttons[Save] = pictureButton(this, {650, 0, 60, 60}, "./icon/save_off.png", "./icon/save_on.png");
     m_buttons[Back] = pictureButton(this, {740, 0, 60, 60}, "./icon/back_off.png", "./icon/back_on.png");
-    m_group = new QButtonGroup(this);
-    for (int id = 0; id < int(m_buttons.size()); ++id)
-        m_group->addButton(m_buttons[std::size_t(id)], id);
+    m_group = groupButtons(this, m_buttons);
     connectGroup();
     switchTextShow();
     setFixedSize(menuScreenSize());
 }
 
 QPushButton *SystemTimeSetup::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 QString SystemTimeSetup::fieldText(int field) const {
@@ -409,16 +407,14 @@ SynTimeSetup::SynTimeSetup(QWidget *parent) : SetupPage(parent) {
     m_buttons[PlcToHmi] =
         pictureButton(this, {540, 340, 180, 80}, "./icon/plc_hmi_off.png", "./icon/plc_hmi_on.png");
     m_buttons[Back] = pictureButton(this, {740, 0, 60, 60}, "./icon/back_off.png", "./icon/back_on.png");
-    m_group = new QButtonGroup(this);
-    for (int id = 0; id < int(m_buttons.size()); ++id)
-        m_group->addButton(m_buttons[std::size_t(id)], id);
+    m_group = groupButtons(this, m_buttons);
     connectGroup();
     switchTextShow();
     setFixedSize(menuScreenSize());
 }
 
 QPushButton *SynTimeSetup::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 QString SynTimeSetup::stationText(int port) const {

@@ -64,9 +64,7 @@ AutoWakeTimeShow::AutoWakeTimeShow(QWidget *parent) : SetupPage(parent) {
         pictureButton(this, QRect(320, 405, 160, 55), "./icon/next_off.png", "./icon/next_on.png");
     m_buttons[Back] = pictureButton(this, QRect(740, 0, 60, 60), "./icon/back_off.png", "./icon/back_on.png");
     m_buttons[Save] = pictureButton(this, QRect(650, 0, 60, 60), "./icon/save_off.png", "./icon/save_on.png");
-    m_group = new QButtonGroup(this);
-    for (int id = 0; id < int(m_buttons.size()); ++id)
-        m_group->addButton(m_buttons[std::size_t(id)], id);
+    m_group = groupButtons(this, m_buttons);
     connect(m_group, &QButtonGroup::idClicked, this, &AutoWakeTimeShow::buttonOption);
     showSwitches();
     switchTextShow();
@@ -74,7 +72,7 @@ AutoWakeTimeShow::AutoWakeTimeShow(QWidget *parent) : SetupPage(parent) {
 }
 
 QPushButton *AutoWakeTimeShow::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 QString AutoWakeTimeShow::title() const {
@@ -251,16 +249,14 @@ AutoWakeTimeSetup::AutoWakeTimeSetup(QWidget *parent) : SetupPage(parent) {
     }
     m_buttons[Back] = pictureButton(this, QRect(740, 0, 60, 60), "./icon/back_off.png", "./icon/back_on.png");
     m_buttons[Save] = pictureButton(this, QRect(650, 0, 60, 60), "./icon/save_off.png", "./icon/save_on.png");
-    m_group = new QButtonGroup(this);
-    for (int id = 0; id < int(m_buttons.size()); ++id)
-        m_group->addButton(m_buttons[std::size_t(id)], id);
+    m_group = groupButtons(this, m_buttons);
     connectGroup();
     switchTextShow();
     setFixedSize(menuScreenSize());
 }
 
 QPushButton *AutoWakeTimeSetup::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 QString AutoWakeTimeSetup::fieldText(int id) const {
