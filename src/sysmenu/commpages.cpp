@@ -97,6 +97,35 @@ struct Rects {
     }
 };
 
+// The pieces both serial pages of a port share, in the panel's layout.
+QLabel *serialTitle(QWidget *page) {
+    return commLabel(page, Rects{{30, 0, 260, 60}, {1, 1, 200, 24}, {1, 1, 200, 24}}.pick(), Qt::cyan);
+}
+
+template <std::size_t N>
+void serialCaptions(QWidget *page, std::array<QLabel *, N> &labels, const Rects (&rects)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        labels[i] = commLabel(page, rects[i].pick(), Qt::white);
+}
+
+SwitchButton *serialBack(QWidget *page) {
+    const bool compact = compactPanelModel();
+    return pictureButton(page, Rects{{740, 0, 60, 60}, {430, 1, 38, 38}, {230, 1, 38, 38}}.pick(),
+                         compact ? "./icon/back_off_205.png" : "./icon/back_off.png",
+                         compact ? "./icon/back_on_205.png" : "./icon/back_on.png");
+}
+
+// The button that turns to the port's other serial page: onward from the first, back from the second.
+SwitchButton *serialTurn(QWidget *page, bool onward) {
+    const bool compact = compactPanelModel();
+    const char *released = onward ? (compact ? "./icon/next_off_205.png" : "./icon/down_off.png")
+                                  : (compact ? "./icon/prev_off_205.png" : "./icon/up_off.png");
+    const char *pressed = onward ? (compact ? "./icon/next_on_205.png" : "./icon/down_on.png")
+                                 : (compact ? "./icon/prev_on_205.png" : "./icon/up_on.png");
+    return pictureButton(page, Rects{{650, 0, 60, 60}, {310, 10, 38, 25}, {170, 12, 38, 25}}.pick(), released,
+                         pressed);
+}
+
 QFont serialPageFont() {
     QFont font = QApplication::font();
     font.setPixelSize(serialPageFontPixels());
@@ -354,19 +383,17 @@ void ComSetPage::readSlots() {
 }
 
 void ComSetPage::buildLayout() {
-    m_title = commLabel(this, Rects{{30, 0, 260, 60}, {1, 1, 200, 24}, {1, 1, 200, 24}}.pick(), Qt::cyan);
+    m_title = serialTitle(this);
     const Rects captions[] = {{{50, 100, 200, 60}, {60, 50, 150, 30}, {1, 100, 130, 30}},
                               {{50, 170, 200, 60}, {60, 94, 150, 30}, {1, 160, 130, 30}},
                               {{50, 240, 200, 60}, {60, 140, 150, 30}, {1, 220, 130, 30}},
                               {{50, 310, 200, 60}, {60, 186, 150, 30}, {1, 280, 130, 30}},
                               {{50, 380, 200, 60}, {60, 232, 150, 30}, {1, 340, 130, 30}}};
-    for (std::size_t i = 0; i < m_captions.size(); ++i)
-        m_captions[i] = commLabel(this, captions[i].pick(), Qt::white);
+    serialCaptions(this, m_captions, captions);
     const Rects units[] = {{{600, 100, 100, 60}, {335, 50, 80, 30}, {226, 100, 40, 30}},
                            {{600, 240, 100, 60}, {335, 140, 80, 30}, {226, 220, 40, 30}},
                            {{600, 310, 100, 60}, {335, 186, 80, 30}, {226, 280, 40, 30}}};
-    for (std::size_t i = 0; i < m_units.size(); ++i)
-        m_units[i] = commLabel(this, units[i].pick(), Qt::white);
+    serialCaptions(this, m_units, units);
     const Rects values[] = {{{300, 100, 240, 60}, {229, 50, 90, 30}, {140, 100, 80, 30}},
                             {{300, 170, 240, 60}, {229, 94, 90, 30}, {140, 160, 80, 30}},
                             {{300, 240, 240, 60}, {229, 140, 90, 30}, {140, 220, 80, 30}},
@@ -374,14 +401,8 @@ void ComSetPage::buildLayout() {
                             {{300, 380, 240, 60}, {229, 232, 90, 30}, {140, 340, 80, 30}}};
     for (int id = BaudRate; id <= Select; ++id)
         m_buttons[std::size_t(id)] = valueButton(this, values[id - BaudRate].pick());
-    const bool compact = compactPanelModel();
-    m_buttons[Back] = pictureButton(this, Rects{{740, 0, 60, 60}, {430, 1, 38, 38}, {230, 1, 38, 38}}.pick(),
-                                    compact ? "./icon/back_off_205.png" : "./icon/back_off.png",
-                                    compact ? "./icon/back_on_205.png" : "./icon/back_on.png");
-    m_buttons[NextPage] =
-        pictureButton(this, Rects{{650, 0, 60, 60}, {310, 10, 38, 25}, {170, 12, 38, 25}}.pick(),
-                      compact ? "./icon/next_off_205.png" : "./icon/down_off.png",
-                      compact ? "./icon/next_on_205.png" : "./icon/down_on.png");
+    m_buttons[Back] = serialBack(this);
+    m_buttons[NextPage] = serialTurn(this, true);
     m_group = groupButtons(this, m_buttons);
     connect(m_group, &QButtonGroup::idClicked, this, &ComSetPage::CommSetOption);
 }
@@ -534,29 +555,21 @@ void ComSetPage2::readSlots() {
 }
 
 void ComSetPage2::buildLayout() {
-    m_title = commLabel(this, Rects{{30, 0, 260, 60}, {1, 1, 200, 24}, {1, 1, 200, 24}}.pick(), Qt::cyan);
+    m_title = serialTitle(this);
     const Rects captions[] = {{{50, 170, 200, 60}, {60, 50, 150, 30}, {1, 100, 130, 30}},
                               {{50, 240, 200, 60}, {60, 94, 150, 30}, {1, 160, 130, 30}},
                               {{50, 310, 200, 60}, {60, 140, 150, 30}, {1, 220, 130, 30}}};
-    for (std::size_t i = 0; i < m_captions.size(); ++i)
-        m_captions[i] = commLabel(this, captions[i].pick(), Qt::white);
+    serialCaptions(this, m_captions, captions);
     const Rects units[] = {{{600, 240, 200, 60}, {335, 94, 80, 30}, {226, 160, 40, 30}},
                            {{600, 310, 200, 60}, {335, 140, 80, 30}, {226, 220, 40, 30}}};
-    for (std::size_t i = 0; i < m_units.size(); ++i)
-        m_units[i] = commLabel(this, units[i].pick(), Qt::white);
+    serialCaptions(this, m_units, units);
     const Rects values[] = {{{300, 170, 240, 60}, {229, 50, 90, 30}, {140, 100, 80, 30}},
                             {{300, 240, 240, 60}, {229, 94, 90, 30}, {140, 160, 80, 30}},
                             {{300, 310, 240, 60}, {229, 140, 90, 30}, {140, 220, 80, 30}}};
     for (int id = Interface; id <= RetryCount; ++id)
         m_buttons[std::size_t(id)] = valueButton(this, values[id - Interface].pick());
-    const bool compact = compactPanelModel();
-    m_buttons[Back] = pictureButton(this, Rects{{740, 0, 60, 60}, {430, 1, 38, 38}, {230, 1, 38, 38}}.pick(),
-                                    compact ? "./icon/back_off_205.png" : "./icon/back_off.png",
-                                    compact ? "./icon/back_on_205.png" : "./icon/back_on.png");
-    m_buttons[PrevPage] =
-        pictureButton(this, Rects{{650, 0, 60, 60}, {310, 10, 38, 25}, {170, 12, 38, 25}}.pick(),
-                      compact ? "./icon/prev_off_205.png" : "./icon/up_off.png",
-                      compact ? "./icon/prev_on_205.png" : "./icon/up_on.png");
+    m_buttons[Back] = serialBack(this);
+    m_buttons[PrevPage] = serialTurn(this, false);
     m_group = groupButtons(this, m_buttons);
     connectGroup();
 }
