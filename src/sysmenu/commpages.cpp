@@ -611,15 +611,9 @@ void ComSetPage2::askKeyboard(int id) {
     NumKeyBoard *keyboard = numKeyBoardWindow();
     if (!keyboard) return;
     m_target = id;
-    keyboard->show();
-    keyboard->raise();
-    const auto limits =
-        connect(this, &ComSetPage2::keyBoard_InputInf, keyboard, &NumKeyBoard::keyBoardInputInf);
     m_mask |= id == Timeout ? TimeoutBit : RetryBit;
     // The link keeps both values in one byte: a larger number cannot be typed.
-    emit keyBoard_InputInf(0, 255, 0, 1);
-    disconnect(limits);
-    connect(keyboard, &NumKeyBoard::enterPress, this, &ComSetPage2::setTextStr, Qt::UniqueConnection);
+    openKeypad(keyboard, this, &ComSetPage2::setTextStr, 255);
     disconnect(m_groupLink);
     m_groupLink = {};
 }

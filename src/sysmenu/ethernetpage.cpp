@@ -112,13 +112,7 @@ void EthernetPage::EthernetSetOption(int id) {
         NumKeyBoard *keyboard = numKeyBoardWindow();
         if (!keyboard) return;
         m_entry = id;
-        keyboard->show();
-        keyboard->raise();
-        const auto limits =
-            connect(this, &EthernetPage::keyBoard_InputInf, keyboard, &NumKeyBoard::keyBoardInputInf);
-        emit keyBoard_InputInf(0, 255, 0, 1);
-        disconnect(limits);
-        connect(keyboard, &NumKeyBoard::enterPress, this, &EthernetPage::setTextStr, Qt::UniqueConnection);
+        openKeypad(keyboard, this, &EthernetPage::setTextStr, 255);
         disconnect(m_groupLink);
         m_groupLink = {};
         return;

@@ -124,18 +124,9 @@ void PasswordPage::askKeyboard(int id) {
     NumKeyBoard *keyboard = numKeyBoardWindow();
     if (!keyboard) return;
     m_entryField = id;
-    keyboard->show();
-    keyboard->raise();
-    const auto limits =
-        connect(this, &PasswordPage::keyBoard_InputInf, keyboard, &NumKeyBoard::keyBoardInputInf);
-    if (id == LevelValue) {
-        emit keyBoard_InputInf(0, 15, 0, 1);
-    } else {
-        keyboard->setPasswordEcho(true);
-        emit keyBoard_InputInf(0, 15, 1, 1);
-    }
-    disconnect(limits);
-    connect(keyboard, &NumKeyBoard::enterPress, this, &PasswordPage::setTextStr, Qt::UniqueConnection);
+    const bool password = id != LevelValue;
+    if (password) keyboard->setPasswordEcho(true);
+    openKeypad(keyboard, this, &PasswordPage::setTextStr, 15, password ? 1 : 0);
     disconnect(m_groupLink);
     m_groupLink = {};
 }

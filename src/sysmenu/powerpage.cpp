@@ -120,20 +120,11 @@ void PowerPage::askKeyboard(int id) {
     NumKeyBoard *keyboard = numKeyBoardWindow();
     if (!keyboard) return;
     m_askedEntry = id;
-    keyboard->show();
-    keyboard->raise();
-    // A login verdict still on show stays above the keypad.
-    if (globalMessageBox && globalMessageBox->isVisible()) globalMessageBox->raise();
     const bool password = id != StandByMinutes;
     if (password) keyboard->setPasswordEcho(true);
-    const auto limits =
-        connect(this, &PowerPage::keyBoard_InputInf, keyboard, &NumKeyBoard::keyBoardInputInf);
-    if (password)
-        emit keyBoard_InputInf(0, 15, 1, 1);
-    else
-        emit keyBoard_InputInf(0, 999, 0, 1);
-    disconnect(limits);
-    connect(keyboard, &NumKeyBoard::enterPress, this, &PowerPage::setTextStr, Qt::UniqueConnection);
+    openKeypad(keyboard, this, &PowerPage::setTextStr, password ? 15 : 999, password ? 1 : 0);
+    // A login verdict still on show stays above the keypad.
+    if (globalMessageBox && globalMessageBox->isVisible()) globalMessageBox->raise();
     disconnectGroup();
 }
 

@@ -2,6 +2,8 @@
 // The frame every setup page of the system menu stands in: a frameless black page whose free
 // areas wake a dark panel, which re-reads its captions on a language change, and whose button
 // handlers begin with the same touch steps.
+#include "sysmenu/numkeyboard.h"
+
 #include <QButtonGroup>
 #include <QColor>
 #include <QRect>
@@ -69,4 +71,17 @@ QButtonGroup *groupButtons(QWidget *page, const std::array<Button *, N> &buttons
 // The button under `id`; null outside the page's buttons.
 template <class Button, std::size_t N> Button *buttonAt(const std::array<Button *, N> &buttons, int id) {
     return id >= 0 && id < int(N) ? buttons[std::size_t(id)] : nullptr;
+}
+
+// Brings the keypad up for an entry of `page`: the entry's limits reach it once through the
+// page's keyBoard_InputInf, and its Enter reaches `take` (one link however often it is asked).
+template <class Page>
+void openKeypad(NumKeyBoard *keyboard, Page *page, void (Page::*take)(QString), int numMax, int byteNum = 0) {
+    keyboard->show();
+    keyboard->raise();
+    const auto limits =
+        QObject::connect(page, &Page::keyBoard_InputInf, keyboard, &NumKeyBoard::keyBoardInputInf);
+    emit page->keyBoard_InputInf(0, numMax, byteNum, 1);
+    QObject::disconnect(limits);
+    QObject::connect(keyboard, &NumKeyBoard::enterPress, page, take, Qt::UniqueConnection);
 }

@@ -105,14 +105,7 @@ void DevStationSetPage::ButtonOption(int id) {
     case Station: {
         NumKeyBoard *keyboard = numKeyBoardWindow();
         if (!keyboard) return;
-        keyboard->show();
-        keyboard->raise();
-        const auto limits =
-            connect(this, &DevStationSetPage::keyBoard_InputInf, keyboard, &NumKeyBoard::keyBoardInputInf);
-        emit keyBoard_InputInf(0, int(kStations - 1), 0, 1);
-        disconnect(limits);
-        connect(keyboard, &NumKeyBoard::enterPress, this, &DevStationSetPage::setTextStr,
-                Qt::UniqueConnection);
+        openKeypad(keyboard, this, &DevStationSetPage::setTextStr, int(kStations - 1));
         return;
     }
     case State:

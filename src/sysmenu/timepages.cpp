@@ -352,13 +352,7 @@ void SystemTimeSetup::systemSetupShow(int id) {
         if (!keyboard) return;
         static constexpr int kMaximum[] = {2037, 12, 31, 23, 59, 59};
         m_selected = id;
-        keyboard->show();
-        keyboard->raise();
-        const auto limits =
-            connect(this, &SystemTimeSetup::keyBoard_InputInf, keyboard, &NumKeyBoard::keyBoardInputInf);
-        emit keyBoard_InputInf(0, kMaximum[id], 0, 1);
-        disconnect(limits);
-        connect(keyboard, &NumKeyBoard::enterPress, this, &SystemTimeSetup::setTextStr, Qt::UniqueConnection);
+        openKeypad(keyboard, this, &SystemTimeSetup::setTextStr, kMaximum[id]);
         disconnect(m_groupLink);
         m_groupLink = {};
         return;
@@ -488,13 +482,7 @@ void SynTimeSetup::buttonOption(int id) {
     case Station: {
         NumKeyBoard *keyboard = numKeyBoardWindow();
         if (!keyboard) return;
-        keyboard->show();
-        keyboard->raise();
-        const auto limits =
-            connect(this, &SynTimeSetup::keyBoard_InputInf, keyboard, &NumKeyBoard::keyBoardInputInf);
-        emit keyBoard_InputInf(0, 128, 0, 1);
-        disconnect(limits);
-        connect(keyboard, &NumKeyBoard::enterPress, this, &SynTimeSetup::setTextStr, Qt::UniqueConnection);
+        openKeypad(keyboard, this, &SynTimeSetup::setTextStr, 128);
         disconnect(m_groupLink);
         m_groupLink = {};
         return;

@@ -299,15 +299,8 @@ void AutoWakeTimeSetup::autoWakeTimeSetOption(int id) {
         NumKeyBoard *keyboard = numKeyBoardWindow();
         if (!keyboard) return;
         m_field = id;
-        keyboard->show();
-        keyboard->raise();
         const bool hour = id == OnHour || id == OffHour;
-        const auto limits =
-            connect(this, &AutoWakeTimeSetup::keyBoard_InputInf, keyboard, &NumKeyBoard::keyBoardInputInf);
-        emit keyBoard_InputInf(0, hour ? 23 : 59, 0, 1);
-        disconnect(limits);
-        connect(keyboard, &NumKeyBoard::enterPress, this, &AutoWakeTimeSetup::setTimeString,
-                Qt::UniqueConnection);
+        openKeypad(keyboard, this, &AutoWakeTimeSetup::setTimeString, hour ? 23 : 59);
         disconnect(m_groupLink);
         m_groupLink = {};
         return;
