@@ -124,11 +124,7 @@ void CommAdvPage::usb_upload() {
 void CommAdvPage::setPWStr(QString Str) {
     m_password = Str;
     m_passwordEntered = 1;
-    if (NumKeyBoard *keyboard = numKeyBoardWindow()) {
-        disconnect(keyboard, &NumKeyBoard::enterPress, this, &CommAdvPage::setPWStr);
-        keyboard->hide();
-        keyboard->setPasswordEcho(false);
-    }
+    if (NumKeyBoard *keyboard = closeKeypad(this, &CommAdvPage::setPWStr)) keyboard->setPasswordEcho(false);
     connectGroup();
     if (m_pending == 1)
         buttonOption(FirstSd + 2);

@@ -626,10 +626,7 @@ void ComSetPage2::setTextStr(QString Str) {
             m_retryText = Str;
         m_buttons[std::size_t(m_target == Timeout ? Timeout : RetryCount)]->setText(Str);
     }
-    if (NumKeyBoard *keyboard = numKeyBoardWindow()) {
-        disconnect(keyboard, &NumKeyBoard::enterPress, this, &ComSetPage2::setTextStr);
-        keyboard->hide();
-    }
+    closeKeypad(this, &ComSetPage2::setTextStr);
     connectGroup();
 }
 

@@ -99,10 +99,7 @@ void EthernetPage::setTextStr(QString Str) {
         m_buttons[std::size_t(m_entry)]->setText(Str);
         m_changed |= m_entry < FirstGateway ? AddressChanged : GatewayChanged;
     }
-    if (NumKeyBoard *keyboard = numKeyBoardWindow()) {
-        disconnect(keyboard, &NumKeyBoard::enterPress, this, &EthernetPage::setTextStr);
-        keyboard->hide();
-    }
+    closeKeypad(this, &EthernetPage::setTextStr);
     connectGroup();
 }
 

@@ -253,11 +253,8 @@ void PasswordPage::setTextStr(QString Str) {
         }
         forget(Str);
     }
-    if (NumKeyBoard *keyboard = numKeyBoardWindow()) {
-        disconnect(keyboard, &NumKeyBoard::enterPress, this, &PasswordPage::setTextStr);
-        keyboard->hide();
+    if (NumKeyBoard *keyboard = closeKeypad(this, &PasswordPage::setTextStr))
         keyboard->setPasswordEcho(false);
-    }
     if (!m_groupLink)
         m_groupLink = connect(m_group, &QButtonGroup::idClicked, this, &PasswordPage::buttonOption);
 }

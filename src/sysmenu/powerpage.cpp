@@ -222,10 +222,6 @@ void PowerPage::setTextStr(QString Str) {
             showLoginResult(level);
         }
     }
-    if (NumKeyBoard *keyboard = numKeyBoardWindow()) {
-        disconnect(keyboard, &NumKeyBoard::enterPress, this, &PowerPage::setTextStr);
-        keyboard->hide();
-        keyboard->setPasswordEcho(false);
-    }
+    if (NumKeyBoard *keyboard = closeKeypad(this, &PowerPage::setTextStr)) keyboard->setPasswordEcho(false);
     connectGroup();
 }

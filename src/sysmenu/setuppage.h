@@ -85,3 +85,14 @@ void openKeypad(NumKeyBoard *keyboard, Page *page, void (Page::*take)(QString), 
     QObject::disconnect(limits);
     QObject::connect(keyboard, &NumKeyBoard::enterPress, page, take, Qt::UniqueConnection);
 }
+
+// Puts the keypad away after an entry of `page`: its Enter no longer reaches `take`. Returns the
+// keypad, null without one.
+template <class Page> NumKeyBoard *closeKeypad(Page *page, void (Page::*take)(QString)) {
+    NumKeyBoard *keyboard = numKeyBoardWindow();
+    if (keyboard) {
+        QObject::disconnect(keyboard, &NumKeyBoard::enterPress, page, take);
+        keyboard->hide();
+    }
+    return keyboard;
+}

@@ -88,10 +88,7 @@ void DevStationSetPage::setTextStr(QString Str) {
             readState();
         }
     }
-    if (NumKeyBoard *keyboard = numKeyBoardWindow()) {
-        disconnect(keyboard, &NumKeyBoard::enterPress, this, &DevStationSetPage::setTextStr);
-        keyboard->hide();
-    }
+    closeKeypad(this, &DevStationSetPage::setTextStr);
 }
 
 void DevStationSetPage::ButtonOption(int id) {

@@ -338,10 +338,7 @@ void SystemTimeSetup::setTextStr(QString Str) {
         }
         if (!accepted.isEmpty()) m_buttons[std::size_t(m_selected)]->setText(accepted);
     }
-    if (NumKeyBoard *keyboard = numKeyBoardWindow()) {
-        disconnect(keyboard, &NumKeyBoard::enterPress, this, &SystemTimeSetup::setTextStr);
-        keyboard->hide();
-    }
+    closeKeypad(this, &SystemTimeSetup::setTextStr);
     connectGroup();
 }
 
@@ -452,10 +449,7 @@ void SynTimeSetup::setTextStr(QString Str) {
         m_stations[std::size_t(m_port - 1)] = Str;
         m_lastEdited = uint8_t(m_port);
     }
-    if (NumKeyBoard *keyboard = numKeyBoardWindow()) {
-        disconnect(keyboard, &NumKeyBoard::enterPress, this, &SynTimeSetup::setTextStr);
-        keyboard->hide();
-    }
+    closeKeypad(this, &SynTimeSetup::setTextStr);
     connectGroup();
 }
 

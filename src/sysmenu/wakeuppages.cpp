@@ -286,10 +286,7 @@ void AutoWakeTimeSetup::setTextStr(QString Str) {
 void AutoWakeTimeSetup::setTimeString(QString Str) {
     if (!Str.isEmpty() && m_field >= OnHour && m_field <= OffSecond)
         m_buttons[std::size_t(m_field)]->setText(twoDigits(Str).right(2));
-    if (NumKeyBoard *keyboard = numKeyBoardWindow()) {
-        disconnect(keyboard, &NumKeyBoard::enterPress, this, &AutoWakeTimeSetup::setTimeString);
-        keyboard->hide();
-    }
+    closeKeypad(this, &AutoWakeTimeSetup::setTimeString);
     connectGroup();
 }
 
