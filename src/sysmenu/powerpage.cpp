@@ -25,12 +25,6 @@ constexpr uint8_t kStandByChanged = 1;
 constexpr uint8_t kPasswordEntered = 2;
 constexpr uint8_t kLoginMessageSeconds = 1;
 
-QLabel *shownLabel(QWidget *parent, const QRect &rect, const QColor &colour, bool shown) {
-    QLabel *label = pageLabel(parent, rect, colour);
-    label->setVisible(shown);
-    return label;
-}
-
 QPushButton *flatButton(QWidget *parent, const QRect &rect, bool white) {
     auto *button = new QPushButton(parent);
     button->setGeometry(rect);

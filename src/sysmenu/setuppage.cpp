@@ -84,6 +84,12 @@ QLabel *pageLabel(QWidget *parent, const QRect &rect, const QColor &colour, Qt::
     return label;
 }
 
+QLabel *shownLabel(QWidget *parent, const QRect &rect, const QColor &colour, bool shown) {
+    QLabel *label = pageLabel(parent, rect, colour);
+    label->setVisible(shown);
+    return label;
+}
+
 QPushButton *fieldButton(QWidget *parent, const QRect &rect) {
     auto *button = new QPushButton(parent);
     button->setGeometry(rect);

@@ -51,6 +51,8 @@ void touchBeep();
 // A caption in `colour` at a fixed place.
 QLabel *pageLabel(QWidget *parent, const QRect &rect, const QColor &colour,
                   Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+// A caption that starts shown or hidden.
+QLabel *shownLabel(QWidget *parent, const QRect &rect, const QColor &colour, bool shown);
 // A flat value field: black text on white.
 QPushButton *fieldButton(QWidget *parent, const QRect &rect);
 // A button drawn by its released and pressed pictures, sized to the button.

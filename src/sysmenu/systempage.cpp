@@ -21,12 +21,6 @@ constexpr int kClockMs = 1000;
 constexpr int kDateTimePageIndex = 11;
 constexpr int kSystemPageIndex = 1;
 
-QLabel *shownLabel(QWidget *parent, const QRect &rect, const QColor &colour, bool shown) {
-    QLabel *label = pageLabel(parent, rect, colour);
-    label->setVisible(shown);
-    return label;
-}
-
 QPushButton *flatButton(QWidget *parent, const QRect &rect, const char *icon) {
     auto *button = new QPushButton(parent);
     button->setGeometry(rect);
