@@ -52,16 +52,14 @@ CommAdvPage::CommAdvPage(QWidget *parent) : SetupPage(parent) {
                                                             "./icon/load_off.png", "./icon/load_on.png");
         if (!usbDevicePresent) m_buttons[std::size_t(FirstUsb + i)]->hide();
     }
-    m_group = new QButtonGroup(this);
-    for (int id = 0; id < int(m_buttons.size()); ++id)
-        m_group->addButton(m_buttons[std::size_t(id)], id);
+    m_group = groupButtons(this, m_buttons);
     connectGroup();
     switchTextShow();
     setFixedSize(menuScreenSize());
 }
 
 SwitchButton *CommAdvPage::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 void CommAdvPage::connectGroup() {
@@ -126,11 +124,7 @@ void CommAdvPage::usb_upload() {
 void CommAdvPage::setPWStr(QString Str) {
     m_password = Str;
     m_passwordEntered = 1;
-    if (NumKeyBoard *keyboard = numKeyBoardWindow()) {
-        disconnect(keyboard, &NumKeyBoard::enterPress, this, &CommAdvPage::setPWStr);
-        keyboard->hide();
-        keyboard->setPasswordEcho(false);
-    }
+    if (NumKeyBoard *keyboard = closeKeypad(this, &CommAdvPage::setPWStr)) keyboard->setPasswordEcho(false);
     connectGroup();
     if (m_pending == 1)
         buttonOption(FirstSd + 2);

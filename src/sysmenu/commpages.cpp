@@ -60,24 +60,13 @@ void setLeadingDigit(ParameterSlot &slot, int value) {
     slot.set(text);
 }
 
-QLabel *pageLabel(QWidget *parent, const QRect &rect, const QColor &colour) {
-    auto *label = new QLabel(parent);
-    label->setGeometry(rect);
-    label->setFrameShape(QFrame::NoFrame);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+// The communication pages' captions also paint their button role: black behind a cyan title.
+QLabel *commLabel(QWidget *parent, const QRect &rect, const QColor &colour) {
+    QLabel *label = pageLabel(parent, rect, colour);
     QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
     pal.setColor(QPalette::Button, colour == Qt::cyan ? QColor(Qt::black) : colour);
     label->setPalette(pal);
     return label;
-}
-
-SwitchButton *pictureButton(QWidget *parent, const QRect &rect, const char *released, const char *pressed) {
-    auto *button = new SwitchButton(parent);
-    button->setGeometry(rect);
-    button->setPixmaps(QString::fromLatin1(pressed), QString::fromLatin1(released), uint16_t(rect.width()),
-                       uint16_t(rect.height()));
-    return button;
 }
 
 QPushButton *iconButton(QWidget *parent, const QRect &rect, const char *icon, int iconSize) {
@@ -108,6 +97,35 @@ struct Rects {
     }
 };
 
+// The pieces both serial pages of a port share, in the panel's layout.
+QLabel *serialTitle(QWidget *page) {
+    return commLabel(page, Rects{{30, 0, 260, 60}, {1, 1, 200, 24}, {1, 1, 200, 24}}.pick(), Qt::cyan);
+}
+
+template <std::size_t N>
+void serialCaptions(QWidget *page, std::array<QLabel *, N> &labels, const Rects (&rects)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        labels[i] = commLabel(page, rects[i].pick(), Qt::white);
+}
+
+SwitchButton *serialBack(QWidget *page) {
+    const bool compact = compactPanelModel();
+    return pictureButton(page, Rects{{740, 0, 60, 60}, {430, 1, 38, 38}, {230, 1, 38, 38}}.pick(),
+                         compact ? "./icon/back_off_205.png" : "./icon/back_off.png",
+                         compact ? "./icon/back_on_205.png" : "./icon/back_on.png");
+}
+
+// The button that turns to the port's other serial page: onward from the first, back from the second.
+SwitchButton *serialTurn(QWidget *page, bool onward) {
+    const bool compact = compactPanelModel();
+    const char *released = onward ? (compact ? "./icon/next_off_205.png" : "./icon/down_off.png")
+                                  : (compact ? "./icon/prev_off_205.png" : "./icon/up_off.png");
+    const char *pressed = onward ? (compact ? "./icon/next_on_205.png" : "./icon/down_on.png")
+                                 : (compact ? "./icon/prev_on_205.png" : "./icon/up_on.png");
+    return pictureButton(page, Rects{{650, 0, 60, 60}, {310, 10, 38, 25}, {170, 12, 38, 25}}.pick(), released,
+                         pressed);
+}
+
 QFont serialPageFont() {
     QFont font = QApplication::font();
     font.setPixelSize(serialPageFontPixels());
@@ -118,9 +136,6 @@ InformationPage *informationPage() {
     return qobject_cast<InformationPage *>(systemStackPage(kInformationPageIndex));
 }
 
-void showStackIndex(int index) {
-    if (QStackedWidget *stack = menuSystemStack()) stack->setCurrentIndex(index);
-}
 } // namespace
 
 QWidget *systemStackPage(int index) {
@@ -152,10 +167,10 @@ CommPage::CommPage(QWidget *parent) : SetupPage(parent), m_compact(compactPanelM
 
 void CommPage::buildMain() {
     addPicture(QStringLiteral("communication.png"), QRect(40, 280, 145, 147));
-    m_title = pageLabel(this, QRect(30, 0, 260, 60), Qt::cyan);
-    m_ethernetCaption = pageLabel(this, QRect(380, 50, 200, 60), Qt::white);
-    m_serialCaption = pageLabel(this, QRect(380, 170, 200, 60), Qt::white);
-    m_stationCaption = pageLabel(this, QRect(380, 290, 200, 60), Qt::white);
+    m_title = commLabel(this, QRect(30, 0, 260, 60), Qt::cyan);
+    m_ethernetCaption = commLabel(this, QRect(380, 50, 200, 60), Qt::white);
+    m_serialCaption = commLabel(this, QRect(380, 170, 200, 60), Qt::white);
+    m_stationCaption = commLabel(this, QRect(380, 290, 200, 60), Qt::white);
     m_group->addButton(pictureButton(this, {650, 0, 60, 60}, "./icon/save_off.png", "./icon/save_on.png"),
                        Save);
     SwitchButton *back = pictureButton(this, {740, 0, 60, 60}, "./icon/back_off.png", "./icon/back_on.png");
@@ -190,8 +205,8 @@ void CommPage::buildMain() {
 void CommPage::buildCompact() {
     const bool portrait = verticalModel != 0;
     auto at = [portrait](QRect landscape, QRect upright) { return portrait ? upright : landscape; };
-    m_title = pageLabel(this, QRect(1, 1, 200, 24), Qt::cyan);
-    m_serialCaption = pageLabel(this, at({150, 121, 200, 44}, {60, 200, 200, 44}), Qt::white);
+    m_title = commLabel(this, QRect(1, 1, 200, 24), Qt::cyan);
+    m_serialCaption = commLabel(this, at({150, 121, 200, 44}, {60, 200, 200, 44}), Qt::white);
     m_group->addButton(pictureButton(this, at({370, 1, 38, 38}, {170, 1, 38, 38}), "./icon/save_off_205.png",
                                      "./icon/save_on_205.png"),
                        Save);
@@ -368,19 +383,17 @@ void ComSetPage::readSlots() {
 }
 
 void ComSetPage::buildLayout() {
-    m_title = pageLabel(this, Rects{{30, 0, 260, 60}, {1, 1, 200, 24}, {1, 1, 200, 24}}.pick(), Qt::cyan);
+    m_title = serialTitle(this);
     const Rects captions[] = {{{50, 100, 200, 60}, {60, 50, 150, 30}, {1, 100, 130, 30}},
                               {{50, 170, 200, 60}, {60, 94, 150, 30}, {1, 160, 130, 30}},
                               {{50, 240, 200, 60}, {60, 140, 150, 30}, {1, 220, 130, 30}},
                               {{50, 310, 200, 60}, {60, 186, 150, 30}, {1, 280, 130, 30}},
                               {{50, 380, 200, 60}, {60, 232, 150, 30}, {1, 340, 130, 30}}};
-    for (std::size_t i = 0; i < m_captions.size(); ++i)
-        m_captions[i] = pageLabel(this, captions[i].pick(), Qt::white);
+    serialCaptions(this, m_captions, captions);
     const Rects units[] = {{{600, 100, 100, 60}, {335, 50, 80, 30}, {226, 100, 40, 30}},
                            {{600, 240, 100, 60}, {335, 140, 80, 30}, {226, 220, 40, 30}},
                            {{600, 310, 100, 60}, {335, 186, 80, 30}, {226, 280, 40, 30}}};
-    for (std::size_t i = 0; i < m_units.size(); ++i)
-        m_units[i] = pageLabel(this, units[i].pick(), Qt::white);
+    serialCaptions(this, m_units, units);
     const Rects values[] = {{{300, 100, 240, 60}, {229, 50, 90, 30}, {140, 100, 80, 30}},
                             {{300, 170, 240, 60}, {229, 94, 90, 30}, {140, 160, 80, 30}},
                             {{300, 240, 240, 60}, {229, 140, 90, 30}, {140, 220, 80, 30}},
@@ -388,17 +401,9 @@ void ComSetPage::buildLayout() {
                             {{300, 380, 240, 60}, {229, 232, 90, 30}, {140, 340, 80, 30}}};
     for (int id = BaudRate; id <= Select; ++id)
         m_buttons[std::size_t(id)] = valueButton(this, values[id - BaudRate].pick());
-    const bool compact = compactPanelModel();
-    m_buttons[Back] = pictureButton(this, Rects{{740, 0, 60, 60}, {430, 1, 38, 38}, {230, 1, 38, 38}}.pick(),
-                                    compact ? "./icon/back_off_205.png" : "./icon/back_off.png",
-                                    compact ? "./icon/back_on_205.png" : "./icon/back_on.png");
-    m_buttons[NextPage] =
-        pictureButton(this, Rects{{650, 0, 60, 60}, {310, 10, 38, 25}, {170, 12, 38, 25}}.pick(),
-                      compact ? "./icon/next_off_205.png" : "./icon/down_off.png",
-                      compact ? "./icon/next_on_205.png" : "./icon/down_on.png");
-    m_group = new QButtonGroup(this);
-    for (int id = 0; id < int(m_buttons.size()); ++id)
-        m_group->addButton(m_buttons[std::size_t(id)], id);
+    m_buttons[Back] = serialBack(this);
+    m_buttons[NextPage] = serialTurn(this, true);
+    m_group = groupButtons(this, m_buttons);
     connect(m_group, &QButtonGroup::idClicked, this, &ComSetPage::CommSetOption);
 }
 
@@ -409,7 +414,7 @@ void ComSetPage::showValues() {
 }
 
 QPushButton *ComSetPage::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 QString ComSetPage::titleText() const {
@@ -550,32 +555,22 @@ void ComSetPage2::readSlots() {
 }
 
 void ComSetPage2::buildLayout() {
-    m_title = pageLabel(this, Rects{{30, 0, 260, 60}, {1, 1, 200, 24}, {1, 1, 200, 24}}.pick(), Qt::cyan);
+    m_title = serialTitle(this);
     const Rects captions[] = {{{50, 170, 200, 60}, {60, 50, 150, 30}, {1, 100, 130, 30}},
                               {{50, 240, 200, 60}, {60, 94, 150, 30}, {1, 160, 130, 30}},
                               {{50, 310, 200, 60}, {60, 140, 150, 30}, {1, 220, 130, 30}}};
-    for (std::size_t i = 0; i < m_captions.size(); ++i)
-        m_captions[i] = pageLabel(this, captions[i].pick(), Qt::white);
+    serialCaptions(this, m_captions, captions);
     const Rects units[] = {{{600, 240, 200, 60}, {335, 94, 80, 30}, {226, 160, 40, 30}},
                            {{600, 310, 200, 60}, {335, 140, 80, 30}, {226, 220, 40, 30}}};
-    for (std::size_t i = 0; i < m_units.size(); ++i)
-        m_units[i] = pageLabel(this, units[i].pick(), Qt::white);
+    serialCaptions(this, m_units, units);
     const Rects values[] = {{{300, 170, 240, 60}, {229, 50, 90, 30}, {140, 100, 80, 30}},
                             {{300, 240, 240, 60}, {229, 94, 90, 30}, {140, 160, 80, 30}},
                             {{300, 310, 240, 60}, {229, 140, 90, 30}, {140, 220, 80, 30}}};
     for (int id = Interface; id <= RetryCount; ++id)
         m_buttons[std::size_t(id)] = valueButton(this, values[id - Interface].pick());
-    const bool compact = compactPanelModel();
-    m_buttons[Back] = pictureButton(this, Rects{{740, 0, 60, 60}, {430, 1, 38, 38}, {230, 1, 38, 38}}.pick(),
-                                    compact ? "./icon/back_off_205.png" : "./icon/back_off.png",
-                                    compact ? "./icon/back_on_205.png" : "./icon/back_on.png");
-    m_buttons[PrevPage] =
-        pictureButton(this, Rects{{650, 0, 60, 60}, {310, 10, 38, 25}, {170, 12, 38, 25}}.pick(),
-                      compact ? "./icon/prev_off_205.png" : "./icon/up_off.png",
-                      compact ? "./icon/prev_on_205.png" : "./icon/up_on.png");
-    m_group = new QButtonGroup(this);
-    for (int id = 0; id < int(m_buttons.size()); ++id)
-        m_group->addButton(m_buttons[std::size_t(id)], id);
+    m_buttons[Back] = serialBack(this);
+    m_buttons[PrevPage] = serialTurn(this, false);
+    m_group = groupButtons(this, m_buttons);
     connectGroup();
 }
 
@@ -585,7 +580,7 @@ void ComSetPage2::connectGroup() {
 }
 
 QPushButton *ComSetPage2::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 void ComSetPage2::setParameter() {
@@ -616,15 +611,9 @@ void ComSetPage2::askKeyboard(int id) {
     NumKeyBoard *keyboard = numKeyBoardWindow();
     if (!keyboard) return;
     m_target = id;
-    keyboard->show();
-    keyboard->raise();
-    const auto limits =
-        connect(this, &ComSetPage2::keyBoard_InputInf, keyboard, &NumKeyBoard::keyBoardInputInf);
     m_mask |= id == Timeout ? TimeoutBit : RetryBit;
     // The link keeps both values in one byte: a larger number cannot be typed.
-    emit keyBoard_InputInf(0, 255, 0, 1);
-    disconnect(limits);
-    connect(keyboard, &NumKeyBoard::enterPress, this, &ComSetPage2::setTextStr, Qt::UniqueConnection);
+    openKeypad(keyboard, this, &ComSetPage2::setTextStr, 255);
     disconnect(m_groupLink);
     m_groupLink = {};
 }
@@ -637,10 +626,7 @@ void ComSetPage2::setTextStr(QString Str) {
             m_retryText = Str;
         m_buttons[std::size_t(m_target == Timeout ? Timeout : RetryCount)]->setText(Str);
     }
-    if (NumKeyBoard *keyboard = numKeyBoardWindow()) {
-        disconnect(keyboard, &NumKeyBoard::enterPress, this, &ComSetPage2::setTextStr);
-        keyboard->hide();
-    }
+    closeKeypad(this, &ComSetPage2::setTextStr);
     connectGroup();
 }
 

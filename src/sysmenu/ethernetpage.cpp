@@ -16,20 +16,6 @@ namespace {
 constexpr int kCommPageIndex = 3;
 constexpr int kOctetX[] = {275, 385, 495, 605};
 
-QLabel *pageLabel(QWidget *parent, const QRect &rect, const QColor &colour) {
-    auto *label = new QLabel(parent);
-    label->setGeometry(rect);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
-}
-
-void showStackIndex(int index) {
-    if (QStackedWidget *stack = menuSystemStack()) stack->setCurrentIndex(index);
-}
-
 // The four octets of a stored text; empty parts are skipped, missing ones stay empty.
 QStringList octets(const QString &text) {
     QStringList parts = text.split(QLatin1Char('.'), Qt::SkipEmptyParts);
@@ -65,9 +51,7 @@ EthernetPage::EthernetPage(QWidget *parent) : SetupPage(parent) {
         octet->setStyleSheet(QStringLiteral("color: black;background-color: white;"));
         m_buttons[std::size_t(FirstAddress + i)] = octet;
     }
-    m_group = new QButtonGroup(this);
-    for (int id = 0; id < int(m_buttons.size()); ++id)
-        m_group->addButton(m_buttons[std::size_t(id)], id);
+    m_group = groupButtons(this, m_buttons);
     connectGroup();
     switchTextShow();
     fill();
@@ -75,7 +59,7 @@ EthernetPage::EthernetPage(QWidget *parent) : SetupPage(parent) {
 }
 
 QPushButton *EthernetPage::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 void EthernetPage::connectGroup() {
@@ -115,10 +99,7 @@ void EthernetPage::setTextStr(QString Str) {
         m_buttons[std::size_t(m_entry)]->setText(Str);
         m_changed |= m_entry < FirstGateway ? AddressChanged : GatewayChanged;
     }
-    if (NumKeyBoard *keyboard = numKeyBoardWindow()) {
-        disconnect(keyboard, &NumKeyBoard::enterPress, this, &EthernetPage::setTextStr);
-        keyboard->hide();
-    }
+    closeKeypad(this, &EthernetPage::setTextStr);
     connectGroup();
 }
 
@@ -128,13 +109,7 @@ void EthernetPage::EthernetSetOption(int id) {
         NumKeyBoard *keyboard = numKeyBoardWindow();
         if (!keyboard) return;
         m_entry = id;
-        keyboard->show();
-        keyboard->raise();
-        const auto limits =
-            connect(this, &EthernetPage::keyBoard_InputInf, keyboard, &NumKeyBoard::keyBoardInputInf);
-        emit keyBoard_InputInf(0, 255, 0, 1);
-        disconnect(limits);
-        connect(keyboard, &NumKeyBoard::enterPress, this, &EthernetPage::setTextStr, Qt::UniqueConnection);
+        openKeypad(keyboard, this, &EthernetPage::setTextStr, 255);
         disconnect(m_groupLink);
         m_groupLink = {};
         return;

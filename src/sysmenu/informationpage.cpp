@@ -20,22 +20,11 @@ constexpr int kClockMs = 1000;
 // The pages that answer the request, in the order they are asked: the Communication page, the
 // first serial pages of COM1..3, the second serial pages of COM1..3.
 constexpr int kAnsweringPages[] = {3, 16, 17, 26, 18, 19, 27};
-
-QLabel *infoLabel(QWidget *parent, const QRect &rect, const QColor &colour) {
-    auto *label = new QLabel(parent);
-    label->setGeometry(rect);
-    label->setFrameShape(QFrame::NoFrame);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
-}
 } // namespace
 
 InformationPage::InformationPage(QWidget *parent) : SetupPage(parent) {
     addPicture(QStringLiteral("information.png"), QRect(0, 0, 60, 60));
-    m_title = infoLabel(this, QRect(75, 0, 260, 60), Qt::cyan);
+    m_title = pageLabel(this, QRect(75, 0, 260, 60), Qt::cyan);
     m_back = new SwitchButton(this);
     m_back->setObjectName(QStringLiteral("back"));
     m_back->setGeometry(740, 0, 60, 60);
@@ -46,7 +35,7 @@ InformationPage::InformationPage(QWidget *parent) : SetupPage(parent) {
     const QRect captions[] = {
         {25, 95, 250, 60}, {25, 160, 200, 60}, {25, 225, 200, 60}, {25, 290, 200, 60}, {25, 355, 200, 60}};
     for (std::size_t i = 0; i < m_captions.size(); ++i)
-        m_captions[i] = infoLabel(this, captions[i], Qt::white);
+        m_captions[i] = pageLabel(this, captions[i], Qt::white);
     const QRect values[kValueCount] = {{230, 95, 200, 60},  {230, 160, 200, 60}, {230, 225, 200, 60},
                                        {230, 290, 200, 60}, {230, 355, 200, 60}, {560, 90, 220, 50},
                                        {560, 210, 220, 50}, {560, 330, 220, 50}, {560, 140, 220, 50},
@@ -54,7 +43,7 @@ InformationPage::InformationPage(QWidget *parent) : SetupPage(parent) {
     QFont channelFont(QStringLiteral("AR HeiU20 Medium"));
     channelFont.setPixelSize(26);
     for (int i = 0; i < kValueCount; ++i) {
-        m_values[std::size_t(i)] = infoLabel(this, values[i], Qt::white);
+        m_values[std::size_t(i)] = pageLabel(this, values[i], Qt::white);
         if (i >= 5) m_values[std::size_t(i)]->setFont(channelFont);
     }
     const char *const pictures[] = {"com1_label.png", "com2_label.png", "com3_label.png"};

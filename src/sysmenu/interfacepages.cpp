@@ -23,29 +23,6 @@ constexpr int kPatternIndex = 20;
 constexpr int kGesturePresses = 5;
 constexpr int kGestureSeconds = 5;
 
-void showStackIndex(int index) {
-    if (QStackedWidget *stack = menuSystemStack()) stack->setCurrentIndex(index);
-}
-
-QLabel *pageLabel(QWidget *parent, const QRect &rect, const QColor &colour, Qt::Alignment align) {
-    auto *label = new QLabel(parent);
-    label->setGeometry(rect);
-    label->setFrameShape(QFrame::NoFrame);
-    label->setAlignment(align);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
-}
-
-SwitchButton *pictureButton(QWidget *parent, const QRect &rect, const QString &released,
-                            const QString &pressed) {
-    auto *button = new SwitchButton(parent);
-    button->setGeometry(rect);
-    button->setPixmaps(pressed, released, uint16_t(rect.width()), uint16_t(rect.height()));
-    return button;
-}
-
 QFrame *boxFrame(QWidget *parent, const QRect &rect) {
     auto *frame = new QFrame(parent);
     frame->setGeometry(rect);
@@ -101,16 +78,14 @@ InterfacePage::InterfacePage(QWidget *parent) : SetupPage(parent) {
                                                             QStringLiteral("./icon/%1_off.png").arg(name),
                                                             QStringLiteral("./icon/%1_on.png").arg(name));
     }
-    auto *group = new QButtonGroup(this);
-    for (int id = 0; id < int(m_buttons.size()); ++id)
-        group->addButton(m_buttons[std::size_t(id)], id);
+    auto *group = groupButtons(this, m_buttons);
     connect(group, &QButtonGroup::idClicked, this, &InterfacePage::buttonOption);
     switchTextShow();
     setFixedSize(menuScreenSize());
 }
 
 SwitchButton *InterfacePage::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 void InterfacePage::switchTextShow() {
@@ -242,16 +217,14 @@ ComPortTestPage::ComPortTestPage(QWidget *parent) : SetupPage(parent) {
                         130, 56);
     m_buttons[Confirm] = confirm;
     m_frame->hide();
-    auto *group = new QButtonGroup(this);
-    for (int id = 0; id < int(m_buttons.size()); ++id)
-        group->addButton(m_buttons[std::size_t(id)], id);
+    auto *group = groupButtons(this, m_buttons);
     connect(group, &QButtonGroup::idClicked, this, &ComPortTestPage::buttonOption);
     switchTextShow();
     setFixedSize(menuScreenSize());
 }
 
 SwitchButton *ComPortTestPage::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 QString ComPortTestPage::resultText() const {

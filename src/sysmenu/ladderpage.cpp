@@ -14,14 +14,7 @@ namespace {
 constexpr int kProgramListIndex = 22;
 
 QLabel *addCaption(QWidget *page, const QRect &rect, bool title) {
-    auto *label = new QLabel(page);
-    label->setGeometry(rect);
-    label->setFrameShape(QFrame::NoFrame);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, title ? Qt::cyan : Qt::white);
-    label->setPalette(pal);
-    return label;
+    return pageLabel(page, rect, title ? Qt::cyan : Qt::white);
 }
 
 QPushButton *addIconButton(QWidget *page, const QRect &rect, const QString &icon) {

@@ -69,7 +69,7 @@ LanguagePage::LanguagePage(QWidget *parent) : SetupPage(parent) {
 }
 
 SwitchButton *LanguagePage::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 void LanguagePage::switchTextShow() {

@@ -23,16 +23,6 @@ const char *const kRowPictures[4] = {"PW_level", "PW_old", "PW_new", "PW_check"}
 const QString kNotNeeded = QStringLiteral("--------");
 const QString kMasked = QStringLiteral("********");
 
-QLabel *pageLabel(QWidget *parent, const QRect &rect, const QColor &colour) {
-    auto *label = new QLabel(parent);
-    label->setGeometry(rect);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
-}
-
 QString rowPicture(int row, bool on) {
     return QStringLiteral("./icon/%1_%2.png")
         .arg(QLatin1String(kRowPictures[row]), on ? QLatin1String("on") : QLatin1String("off"));
@@ -92,7 +82,7 @@ PasswordPage::PasswordPage(QWidget *parent) : SetupPage(parent) {
 }
 
 QPushButton *PasswordPage::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 void PasswordPage::switchTextShow() {
@@ -134,18 +124,9 @@ void PasswordPage::askKeyboard(int id) {
     NumKeyBoard *keyboard = numKeyBoardWindow();
     if (!keyboard) return;
     m_entryField = id;
-    keyboard->show();
-    keyboard->raise();
-    const auto limits =
-        connect(this, &PasswordPage::keyBoard_InputInf, keyboard, &NumKeyBoard::keyBoardInputInf);
-    if (id == LevelValue) {
-        emit keyBoard_InputInf(0, 15, 0, 1);
-    } else {
-        keyboard->setPasswordEcho(true);
-        emit keyBoard_InputInf(0, 15, 1, 1);
-    }
-    disconnect(limits);
-    connect(keyboard, &NumKeyBoard::enterPress, this, &PasswordPage::setTextStr, Qt::UniqueConnection);
+    const bool password = id != LevelValue;
+    if (password) keyboard->setPasswordEcho(true);
+    openKeypad(keyboard, this, &PasswordPage::setTextStr, 15, password ? 1 : 0);
     disconnect(m_groupLink);
     m_groupLink = {};
 }
@@ -272,11 +253,8 @@ void PasswordPage::setTextStr(QString Str) {
         }
         forget(Str);
     }
-    if (NumKeyBoard *keyboard = numKeyBoardWindow()) {
-        disconnect(keyboard, &NumKeyBoard::enterPress, this, &PasswordPage::setTextStr);
-        keyboard->hide();
+    if (NumKeyBoard *keyboard = closeKeypad(this, &PasswordPage::setTextStr))
         keyboard->setPasswordEcho(false);
-    }
     if (!m_groupLink)
         m_groupLink = connect(m_group, &QButtonGroup::idClicked, this, &PasswordPage::buttonOption);
 }

@@ -25,18 +25,6 @@ constexpr uint8_t kStandByChanged = 1;
 constexpr uint8_t kPasswordEntered = 2;
 constexpr uint8_t kLoginMessageSeconds = 1;
 
-QLabel *pageLabel(QWidget *parent, const QRect &rect, const QColor &colour, bool shown) {
-    auto *label = new QLabel(parent);
-    label->setGeometry(rect);
-    label->setFrameShape(QFrame::NoFrame);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    label->setVisible(shown);
-    return label;
-}
-
 QPushButton *flatButton(QWidget *parent, const QRect &rect, bool white) {
     auto *button = new QPushButton(parent);
     button->setGeometry(rect);
@@ -55,11 +43,11 @@ void setIcon(QPushButton *button, const char *picture, int size) {
 
 PowerPage::PowerPage(QWidget *parent) : SetupPage(parent) {
     addPicture(QStringLiteral("power.png"), QRect(40, 280, 133, 136));
-    m_title = pageLabel(this, QRect(30, 0, 260, 60), Qt::cyan, true);
-    m_standByLabel = pageLabel(this, QRect(360, 70, 280, 60), Qt::white, false);
-    m_passwordLabel = pageLabel(this, QRect(360, 190, 280, 60), Qt::white, true);
-    m_minutesLabel = pageLabel(this, QRect(640, 70, 100, 60), Qt::white, false);
-    m_wakeUpLabel = pageLabel(this, QRect(360, 310, 440, 60), Qt::white, false);
+    m_title = shownLabel(this, QRect(30, 0, 260, 60), Qt::cyan, true);
+    m_standByLabel = shownLabel(this, QRect(360, 70, 280, 60), Qt::white, false);
+    m_passwordLabel = shownLabel(this, QRect(360, 190, 280, 60), Qt::white, true);
+    m_minutesLabel = shownLabel(this, QRect(640, 70, 100, 60), Qt::white, false);
+    m_wakeUpLabel = shownLabel(this, QRect(360, 310, 440, 60), Qt::white, false);
 
     m_group = new QButtonGroup(this);
     m_standByText = SystemParameters[STANDBY_TIME].value();
@@ -97,7 +85,7 @@ PowerPage::PowerPage(QWidget *parent) : SetupPage(parent) {
 }
 
 QPushButton *PowerPage::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 void PowerPage::connectGroup() {
@@ -126,20 +114,11 @@ void PowerPage::askKeyboard(int id) {
     NumKeyBoard *keyboard = numKeyBoardWindow();
     if (!keyboard) return;
     m_askedEntry = id;
-    keyboard->show();
-    keyboard->raise();
-    // A login verdict still on show stays above the keypad.
-    if (globalMessageBox && globalMessageBox->isVisible()) globalMessageBox->raise();
     const bool password = id != StandByMinutes;
     if (password) keyboard->setPasswordEcho(true);
-    const auto limits =
-        connect(this, &PowerPage::keyBoard_InputInf, keyboard, &NumKeyBoard::keyBoardInputInf);
-    if (password)
-        emit keyBoard_InputInf(0, 15, 1, 1);
-    else
-        emit keyBoard_InputInf(0, 999, 0, 1);
-    disconnect(limits);
-    connect(keyboard, &NumKeyBoard::enterPress, this, &PowerPage::setTextStr, Qt::UniqueConnection);
+    openKeypad(keyboard, this, &PowerPage::setTextStr, password ? 15 : 999, password ? 1 : 0);
+    // A login verdict still on show stays above the keypad.
+    if (globalMessageBox && globalMessageBox->isVisible()) globalMessageBox->raise();
     disconnectGroup();
 }
 
@@ -237,10 +216,6 @@ void PowerPage::setTextStr(QString Str) {
             showLoginResult(level);
         }
     }
-    if (NumKeyBoard *keyboard = numKeyBoardWindow()) {
-        disconnect(keyboard, &NumKeyBoard::enterPress, this, &PowerPage::setTextStr);
-        keyboard->hide();
-        keyboard->setPasswordEcho(false);
-    }
+    if (NumKeyBoard *keyboard = closeKeypad(this, &PowerPage::setTextStr)) keyboard->setPasswordEcho(false);
     connectGroup();
 }

@@ -4,11 +4,15 @@
 #include "platform/beep.h"
 #include "screen/screenstate.h"
 #include "screen/standbytimer.h"
+#include "sysmenu/menulinks.h"
+#include "sysmenu/switchbutton.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
+#include <QStackedWidget>
 
 namespace {
 constexpr int kTouchHz = 4000;
@@ -67,4 +71,42 @@ QLabel *SetupPage::addPicture(const QString &fileName, const QRect &rect) {
     label->setGeometry(rect);
     label->setPixmap(QPixmap(QStringLiteral("./icon/") + fileName));
     return label;
+}
+
+QLabel *pageLabel(QWidget *parent, const QRect &rect, const QColor &colour, Qt::Alignment align) {
+    auto *label = new QLabel(parent);
+    label->setGeometry(rect);
+    label->setFrameShape(QFrame::NoFrame);
+    label->setAlignment(align);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    label->setPalette(pal);
+    return label;
+}
+
+QLabel *shownLabel(QWidget *parent, const QRect &rect, const QColor &colour, bool shown) {
+    QLabel *label = pageLabel(parent, rect, colour);
+    label->setVisible(shown);
+    return label;
+}
+
+QPushButton *fieldButton(QWidget *parent, const QRect &rect) {
+    auto *button = new QPushButton(parent);
+    button->setGeometry(rect);
+    button->setFlat(true);
+    button->setAutoFillBackground(true);
+    button->setStyleSheet(QStringLiteral("color: black;background-color: white;"));
+    return button;
+}
+
+SwitchButton *pictureButton(QWidget *parent, const QRect &rect, const QString &released,
+                            const QString &pressed) {
+    auto *button = new SwitchButton(parent);
+    button->setGeometry(rect);
+    button->setPixmaps(pressed, released, uint16_t(rect.width()), uint16_t(rect.height()));
+    return button;
+}
+
+void showStackIndex(int index) {
+    if (QStackedWidget *stack = menuSystemStack()) stack->setCurrentIndex(index);
 }

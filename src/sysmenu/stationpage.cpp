@@ -25,24 +25,6 @@ uint8_t *stationEntry(int port, unsigned station) {
     if (!table || port < 0 || port >= kPorts || station >= kStations) return nullptr;
     return table + 1 + std::size_t(port) * kStations + station;
 }
-
-QLabel *pageLabel(QWidget *parent, const QRect &rect, const QColor &colour) {
-    auto *label = new QLabel(parent);
-    label->setGeometry(rect);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
-}
-
-SwitchButton *pictureButton(QWidget *parent, const QRect &rect, const char *released, const char *pressed) {
-    auto *button = new SwitchButton(parent);
-    button->setGeometry(rect);
-    button->setPixmaps(QString::fromLatin1(pressed), QString::fromLatin1(released), uint16_t(rect.width()),
-                       uint16_t(rect.height()));
-    return button;
-}
 } // namespace
 
 DevStationSetPage::DevStationSetPage(QWidget *parent) : SetupPage(parent) {
@@ -64,16 +46,14 @@ DevStationSetPage::DevStationSetPage(QWidget *parent) : SetupPage(parent) {
     m_buttons[Set] = set;
     m_buttons[Save] = pictureButton(this, QRect(650, 0, 60, 60), "./icon/save_off.png", "./icon/save_on.png");
     m_buttons[Back] = pictureButton(this, QRect(740, 0, 60, 60), "./icon/back_off.png", "./icon/back_on.png");
-    m_group = new QButtonGroup(this);
-    for (int id = 0; id < int(m_buttons.size()); ++id)
-        m_group->addButton(m_buttons[std::size_t(id)], id);
+    m_group = groupButtons(this, m_buttons);
     connect(m_group, &QButtonGroup::idClicked, this, &DevStationSetPage::ButtonOption);
     switchTextShow();
     setFixedSize(menuScreenSize());
 }
 
 QPushButton *DevStationSetPage::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 void DevStationSetPage::readState() {
@@ -108,10 +88,7 @@ void DevStationSetPage::setTextStr(QString Str) {
             readState();
         }
     }
-    if (NumKeyBoard *keyboard = numKeyBoardWindow()) {
-        disconnect(keyboard, &NumKeyBoard::enterPress, this, &DevStationSetPage::setTextStr);
-        keyboard->hide();
-    }
+    closeKeypad(this, &DevStationSetPage::setTextStr);
 }
 
 void DevStationSetPage::ButtonOption(int id) {
@@ -125,14 +102,7 @@ void DevStationSetPage::ButtonOption(int id) {
     case Station: {
         NumKeyBoard *keyboard = numKeyBoardWindow();
         if (!keyboard) return;
-        keyboard->show();
-        keyboard->raise();
-        const auto limits =
-            connect(this, &DevStationSetPage::keyBoard_InputInf, keyboard, &NumKeyBoard::keyBoardInputInf);
-        emit keyBoard_InputInf(0, int(kStations - 1), 0, 1);
-        disconnect(limits);
-        connect(keyboard, &NumKeyBoard::enterPress, this, &DevStationSetPage::setTextStr,
-                Qt::UniqueConnection);
+        openKeypad(keyboard, this, &DevStationSetPage::setTextStr, int(kStations - 1));
         return;
     }
     case State:

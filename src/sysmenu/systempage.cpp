@@ -21,18 +21,6 @@ constexpr int kClockMs = 1000;
 constexpr int kDateTimePageIndex = 11;
 constexpr int kSystemPageIndex = 1;
 
-QLabel *caption(QWidget *parent, const QRect &rect, const QColor &colour, bool shown) {
-    auto *label = new QLabel(parent);
-    label->setGeometry(rect);
-    label->setFrameShape(QFrame::NoFrame);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    label->setVisible(shown);
-    return label;
-}
-
 QPushButton *flatButton(QWidget *parent, const QRect &rect, const char *icon) {
     auto *button = new QPushButton(parent);
     button->setGeometry(rect);
@@ -68,14 +56,14 @@ SystemPage::SystemPage(QWidget *parent) : SetupPage(parent) {
     m_clock->setInterval(kClockMs);
     connect(m_clock, &QTimer::timeout, this, &SystemPage::setTime);
 
-    m_captions[0] = caption(this, QRect(30, 0, 260, 60), Qt::cyan, true);
+    m_captions[0] = shownLabel(this, QRect(30, 0, 260, 60), Qt::cyan, true);
     addPicture(QStringLiteral("system.png"), QRect(30, 270, 150, 150));
-    m_captions[1] = caption(this, QRect(360, 50, 238, 60), Qt::white, true);
-    m_captions[2] = caption(this, QRect(360, 155, 238, 60), Qt::white, false);
-    m_captions[3] = caption(this, QRect(360, 260, 238, 60), Qt::white, false);
-    m_captions[4] = caption(this, QRect(360, 260, 238, 60), Qt::white, false);
-    m_captions[5] = caption(this, QRect(360, 365, 238, 60), Qt::white, false);
-    m_captions[6] = caption(this, QRect(650, 365, 100, 60), Qt::white, false);
+    m_captions[1] = shownLabel(this, QRect(360, 50, 238, 60), Qt::white, true);
+    m_captions[2] = shownLabel(this, QRect(360, 155, 238, 60), Qt::white, false);
+    m_captions[3] = shownLabel(this, QRect(360, 260, 238, 60), Qt::white, false);
+    m_captions[4] = shownLabel(this, QRect(360, 260, 238, 60), Qt::white, false);
+    m_captions[5] = shownLabel(this, QRect(360, 365, 238, 60), Qt::white, false);
+    m_captions[6] = shownLabel(this, QRect(650, 365, 100, 60), Qt::white, false);
 
     auto *back = new SwitchButton(this);
     back->setObjectName(QStringLiteral("back"));

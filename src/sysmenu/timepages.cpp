@@ -30,38 +30,6 @@ constexpr uint16_t kBlockFlags = 0x5C20;
 constexpr uint16_t kWordFlags = 0x5820;
 const char kWriter[] = "Menu-SynTime";
 
-QLabel *pageLabel(QWidget *parent, const QRect &rect, const QColor &colour) {
-    auto *label = new QLabel(parent);
-    label->setGeometry(rect);
-    label->setFrameShape(QFrame::NoFrame);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
-}
-
-QPushButton *fieldButton(QWidget *parent, const QRect &rect) {
-    auto *button = new QPushButton(parent);
-    button->setGeometry(rect);
-    button->setFlat(true);
-    button->setAutoFillBackground(true);
-    button->setStyleSheet(QStringLiteral("color: black;background-color: white;"));
-    return button;
-}
-
-SwitchButton *pictureButton(QWidget *parent, const QRect &rect, const char *released, const char *pressed) {
-    auto *button = new SwitchButton(parent);
-    button->setGeometry(rect);
-    button->setPixmaps(QString::fromLatin1(pressed), QString::fromLatin1(released), uint16_t(rect.width()),
-                       uint16_t(rect.height()));
-    return button;
-}
-
-void showStackIndex(int index) {
-    if (QStackedWidget *stack = menuSystemStack()) stack->setCurrentIndex(index);
-}
-
 QString twoDigits(const QString &text) {
     return text.size() == 1 ? QStringLiteral("0") + text : text;
 }
@@ -297,16 +265,14 @@ SystemTimeSetup::SystemTimeSetup(QWidget *parent) : SetupPage(parent) {
     m_buttons[Com3] = pictureButton(this, {540, 380, 120, 60}, "./icon/com3_off.png", "./icon/com3_on.png");
     m_buttons[Save] = pictureButton(this, {650, 0, 60, 60}, "./icon/save_off.png", "./icon/save_on.png");
     m_buttons[Back] = pictureButton(this, {740, 0, 60, 60}, "./icon/back_off.png", "./icon/back_on.png");
-    m_group = new QButtonGroup(this);
-    for (int id = 0; id < int(m_buttons.size()); ++id)
-        m_group->addButton(m_buttons[std::size_t(id)], id);
+    m_group = groupButtons(this, m_buttons);
     connectGroup();
     switchTextShow();
     setFixedSize(menuScreenSize());
 }
 
 QPushButton *SystemTimeSetup::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 QString SystemTimeSetup::fieldText(int field) const {
@@ -372,10 +338,7 @@ void SystemTimeSetup::setTextStr(QString Str) {
         }
         if (!accepted.isEmpty()) m_buttons[std::size_t(m_selected)]->setText(accepted);
     }
-    if (NumKeyBoard *keyboard = numKeyBoardWindow()) {
-        disconnect(keyboard, &NumKeyBoard::enterPress, this, &SystemTimeSetup::setTextStr);
-        keyboard->hide();
-    }
+    closeKeypad(this, &SystemTimeSetup::setTextStr);
     connectGroup();
 }
 
@@ -386,13 +349,7 @@ void SystemTimeSetup::systemSetupShow(int id) {
         if (!keyboard) return;
         static constexpr int kMaximum[] = {2037, 12, 31, 23, 59, 59};
         m_selected = id;
-        keyboard->show();
-        keyboard->raise();
-        const auto limits =
-            connect(this, &SystemTimeSetup::keyBoard_InputInf, keyboard, &NumKeyBoard::keyBoardInputInf);
-        emit keyBoard_InputInf(0, kMaximum[id], 0, 1);
-        disconnect(limits);
-        connect(keyboard, &NumKeyBoard::enterPress, this, &SystemTimeSetup::setTextStr, Qt::UniqueConnection);
+        openKeypad(keyboard, this, &SystemTimeSetup::setTextStr, kMaximum[id]);
         disconnect(m_groupLink);
         m_groupLink = {};
         return;
@@ -441,16 +398,14 @@ SynTimeSetup::SynTimeSetup(QWidget *parent) : SetupPage(parent) {
     m_buttons[PlcToHmi] =
         pictureButton(this, {540, 340, 180, 80}, "./icon/plc_hmi_off.png", "./icon/plc_hmi_on.png");
     m_buttons[Back] = pictureButton(this, {740, 0, 60, 60}, "./icon/back_off.png", "./icon/back_on.png");
-    m_group = new QButtonGroup(this);
-    for (int id = 0; id < int(m_buttons.size()); ++id)
-        m_group->addButton(m_buttons[std::size_t(id)], id);
+    m_group = groupButtons(this, m_buttons);
     connectGroup();
     switchTextShow();
     setFixedSize(menuScreenSize());
 }
 
 QPushButton *SynTimeSetup::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 QString SynTimeSetup::stationText(int port) const {
@@ -494,10 +449,7 @@ void SynTimeSetup::setTextStr(QString Str) {
         m_stations[std::size_t(m_port - 1)] = Str;
         m_lastEdited = uint8_t(m_port);
     }
-    if (NumKeyBoard *keyboard = numKeyBoardWindow()) {
-        disconnect(keyboard, &NumKeyBoard::enterPress, this, &SynTimeSetup::setTextStr);
-        keyboard->hide();
-    }
+    closeKeypad(this, &SynTimeSetup::setTextStr);
     connectGroup();
 }
 
@@ -524,13 +476,7 @@ void SynTimeSetup::buttonOption(int id) {
     case Station: {
         NumKeyBoard *keyboard = numKeyBoardWindow();
         if (!keyboard) return;
-        keyboard->show();
-        keyboard->raise();
-        const auto limits =
-            connect(this, &SynTimeSetup::keyBoard_InputInf, keyboard, &NumKeyBoard::keyBoardInputInf);
-        emit keyBoard_InputInf(0, 128, 0, 1);
-        disconnect(limits);
-        connect(keyboard, &NumKeyBoard::enterPress, this, &SynTimeSetup::setTextStr, Qt::UniqueConnection);
+        openKeypad(keyboard, this, &SynTimeSetup::setTextStr, 128);
         disconnect(m_groupLink);
         m_groupLink = {};
         return;

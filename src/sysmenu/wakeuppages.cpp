@@ -22,43 +22,12 @@ constexpr int kSlots = 8;
 const char kSwitchOn[] = "./icon/wakeup_switch_on.png";
 const char kSwitchOff[] = "./icon/wakeup_switch_off.png";
 
-void showStackIndex(int index) {
-    if (QStackedWidget *stack = menuSystemStack()) stack->setCurrentIndex(index);
-}
-
 // The parameter slots of slot n (1..8).
 ParamKey onKey(int slot) {
     return ParamKey(STANDBY_WAKEUP_TIME_A_ON + 2 * (slot - 1));
 }
 ParamKey offKey(int slot) {
     return ParamKey(STANDBY_WAKEUP_TIME_A_ON + 2 * (slot - 1) + 1);
-}
-
-QLabel *pageLabel(QWidget *parent, const QRect &rect, const QColor &colour) {
-    auto *label = new QLabel(parent);
-    label->setGeometry(rect);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
-}
-
-QPushButton *timeButton(QWidget *parent, const QRect &rect) {
-    auto *button = new QPushButton(parent);
-    button->setGeometry(rect);
-    button->setFlat(true);
-    button->setAutoFillBackground(true);
-    button->setStyleSheet(QStringLiteral("color: black;background-color: white;"));
-    return button;
-}
-
-SwitchButton *pictureButton(QWidget *parent, const QRect &rect, const char *released, const char *pressed) {
-    auto *button = new SwitchButton(parent);
-    button->setGeometry(rect);
-    button->setPixmaps(QString::fromLatin1(pressed), QString::fromLatin1(released), uint16_t(rect.width()),
-                       uint16_t(rect.height()));
-    return button;
 }
 
 QString twoDigits(const QString &text) {
@@ -83,8 +52,8 @@ AutoWakeTimeShow::AutoWakeTimeShow(QWidget *parent) : SetupPage(parent) {
         m_letters[std::size_t(row)]->setText(QString(QChar('A' + row)));
         pageLabel(this, QRect(225, y, 60, 60), Qt::white)->setText(QStringLiteral("ON:"));
         pageLabel(this, QRect(460, y, 60, 60), Qt::white)->setText(QStringLiteral("OFF:"));
-        m_buttons[std::size_t(onId(row))] = timeButton(this, QRect(280, y + 10, 150, 40));
-        m_buttons[std::size_t(offId(row))] = timeButton(this, QRect(530, y + 10, 150, 40));
+        m_buttons[std::size_t(onId(row))] = fieldButton(this, QRect(280, y + 10, 150, 40));
+        m_buttons[std::size_t(offId(row))] = fieldButton(this, QRect(530, y + 10, 150, 40));
         m_buttons[std::size_t(onId(row))]->setText(m_on[std::size_t(row)]);
         m_buttons[std::size_t(offId(row))]->setText(m_off[std::size_t(row)]);
         auto *toggle = new SwitchButton(this);
@@ -95,9 +64,7 @@ AutoWakeTimeShow::AutoWakeTimeShow(QWidget *parent) : SetupPage(parent) {
         pictureButton(this, QRect(320, 405, 160, 55), "./icon/next_off.png", "./icon/next_on.png");
     m_buttons[Back] = pictureButton(this, QRect(740, 0, 60, 60), "./icon/back_off.png", "./icon/back_on.png");
     m_buttons[Save] = pictureButton(this, QRect(650, 0, 60, 60), "./icon/save_off.png", "./icon/save_on.png");
-    m_group = new QButtonGroup(this);
-    for (int id = 0; id < int(m_buttons.size()); ++id)
-        m_group->addButton(m_buttons[std::size_t(id)], id);
+    m_group = groupButtons(this, m_buttons);
     connect(m_group, &QButtonGroup::idClicked, this, &AutoWakeTimeShow::buttonOption);
     showSwitches();
     switchTextShow();
@@ -105,7 +72,7 @@ AutoWakeTimeShow::AutoWakeTimeShow(QWidget *parent) : SetupPage(parent) {
 }
 
 QPushButton *AutoWakeTimeShow::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 QString AutoWakeTimeShow::title() const {
@@ -282,16 +249,14 @@ AutoWakeTimeSetup::AutoWakeTimeSetup(QWidget *parent) : SetupPage(parent) {
     }
     m_buttons[Back] = pictureButton(this, QRect(740, 0, 60, 60), "./icon/back_off.png", "./icon/back_on.png");
     m_buttons[Save] = pictureButton(this, QRect(650, 0, 60, 60), "./icon/save_off.png", "./icon/save_on.png");
-    m_group = new QButtonGroup(this);
-    for (int id = 0; id < int(m_buttons.size()); ++id)
-        m_group->addButton(m_buttons[std::size_t(id)], id);
+    m_group = groupButtons(this, m_buttons);
     connectGroup();
     switchTextShow();
     setFixedSize(menuScreenSize());
 }
 
 QPushButton *AutoWakeTimeSetup::button(int id) const {
-    return id >= 0 && id < int(m_buttons.size()) ? m_buttons[std::size_t(id)] : nullptr;
+    return buttonAt(m_buttons, id);
 }
 
 QString AutoWakeTimeSetup::fieldText(int id) const {
@@ -321,10 +286,7 @@ void AutoWakeTimeSetup::setTextStr(QString Str) {
 void AutoWakeTimeSetup::setTimeString(QString Str) {
     if (!Str.isEmpty() && m_field >= OnHour && m_field <= OffSecond)
         m_buttons[std::size_t(m_field)]->setText(twoDigits(Str).right(2));
-    if (NumKeyBoard *keyboard = numKeyBoardWindow()) {
-        disconnect(keyboard, &NumKeyBoard::enterPress, this, &AutoWakeTimeSetup::setTimeString);
-        keyboard->hide();
-    }
+    closeKeypad(this, &AutoWakeTimeSetup::setTimeString);
     connectGroup();
 }
 
@@ -334,15 +296,8 @@ void AutoWakeTimeSetup::autoWakeTimeSetOption(int id) {
         NumKeyBoard *keyboard = numKeyBoardWindow();
         if (!keyboard) return;
         m_field = id;
-        keyboard->show();
-        keyboard->raise();
         const bool hour = id == OnHour || id == OffHour;
-        const auto limits =
-            connect(this, &AutoWakeTimeSetup::keyBoard_InputInf, keyboard, &NumKeyBoard::keyBoardInputInf);
-        emit keyBoard_InputInf(0, hour ? 23 : 59, 0, 1);
-        disconnect(limits);
-        connect(keyboard, &NumKeyBoard::enterPress, this, &AutoWakeTimeSetup::setTimeString,
-                Qt::UniqueConnection);
+        openKeypad(keyboard, this, &AutoWakeTimeSetup::setTimeString, hour ? 23 : 59);
         disconnect(m_groupLink);
         m_groupLink = {};
         return;
