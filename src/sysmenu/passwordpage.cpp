@@ -46,11 +46,11 @@ PasswordPage::PasswordPage(QWidget *parent) : SetupPage(parent) {
     auto *set = new SwitchButton(this);
     set->setObjectName(QStringLiteral("set"));
     set->setGeometry(650, 0, 60, 60);
-    set->setPixmaps(QStringLiteral("./icon/save_off.png"), QStringLiteral("./icon/save_on.png"), 60, 60);
+    set->setPixmaps(QStringLiteral("./icon/save_on.png"), QStringLiteral("./icon/save_off.png"), 60, 60);
     auto *back = new SwitchButton(this);
     back->setObjectName(QStringLiteral("back"));
     back->setGeometry(740, 0, 60, 60);
-    back->setPixmaps(QStringLiteral("./icon/back_off.png"), QStringLiteral("./icon/back_on.png"), 60, 60);
+    back->setPixmaps(QStringLiteral("./icon/back_on.png"), QStringLiteral("./icon/back_off.png"), 60, 60);
     m_buttons[Set] = set;
     m_buttons[Back] = back;
     for (int row = 0; row < 4; ++row) {
