@@ -16,12 +16,9 @@ constexpr int kCommPageIndex = 3;
 constexpr int kColumnY[] = {180, 250, 320, 390};
 constexpr uint16_t kCaptionPixels = 22;
 
-SwitchButton *captionButton(QWidget *parent, const QRect &rect, const char *released, const char *pressed) {
-    auto *button = new SwitchButton(parent);
-    button->setGeometry(rect);
+SwitchButton *captionButton(QWidget *parent, const QRect &rect, PictureName released, PictureName pressed) {
+    SwitchButton *button = pictureButton(parent, rect, released, pressed);
     button->setWholeButtonCaption(true);
-    button->setPixmaps(QString::fromLatin1(pressed), QString::fromLatin1(released), uint16_t(rect.width()),
-                       uint16_t(rect.height()));
     return button;
 }
 } // namespace
@@ -34,22 +31,20 @@ CommAdvPage::CommAdvPage(QWidget *parent) : SetupPage(parent) {
     QPalette pal = m_title->palette();
     pal.setColor(QPalette::WindowText, Qt::cyan);
     m_title->setPalette(pal);
-    addPicture(QStringLiteral("usb.png"), QRect(80, 80, 80, 80))->setAlignment(Qt::AlignCenter);
-    addPicture(QStringLiteral("sdcard.png"), QRect(460, 80, 80, 80))->setAlignment(Qt::AlignCenter);
+    addPicture("usb", QRect(80, 80, 80, 80))->setAlignment(Qt::AlignCenter);
+    addPicture("sdcard", QRect(460, 80, 80, 80))->setAlignment(Qt::AlignCenter);
 
     auto *back = new SwitchButton(this);
     back->setGeometry(740, 0, 60, 60);
-    back->setPixmaps(QStringLiteral("./icon/back_on.png"), QStringLiteral("./icon/back_off.png"), 60, 60);
+    back->setPixmaps(iconPath("back_on"), iconPath("back_off"), 60, 60);
     m_buttons[Back] = back;
-    m_buttons[Reload] =
-        captionButton(this, QRect(560, 10, 100, 50), "./icon/remove_off.png", "./icon/remove_on.png");
-    m_buttons[Remove] =
-        captionButton(this, QRect(440, 10, 100, 50), "./icon/remove_off.png", "./icon/remove_on.png");
+    m_buttons[Reload] = captionButton(this, QRect(560, 10, 100, 50), "remove_off", "remove_on");
+    m_buttons[Remove] = captionButton(this, QRect(440, 10, 100, 50), "remove_off", "remove_on");
     for (int i = 0; i < 4; ++i) {
         m_buttons[std::size_t(FirstUsb + i)] =
-            captionButton(this, QRect(60, kColumnY[i], 300, 60), "./icon/load_off.png", "./icon/load_on.png");
-        m_buttons[std::size_t(FirstSd + i)] = captionButton(this, QRect(440, kColumnY[i], 300, 60),
-                                                            "./icon/load_off.png", "./icon/load_on.png");
+            captionButton(this, QRect(60, kColumnY[i], 300, 60), "load_off", "load_on");
+        m_buttons[std::size_t(FirstSd + i)] =
+            captionButton(this, QRect(440, kColumnY[i], 300, 60), "load_off", "load_on");
         if (!usbDevicePresent) m_buttons[std::size_t(FirstUsb + i)]->hide();
     }
     m_group = groupButtons(this, m_buttons);

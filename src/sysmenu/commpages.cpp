@@ -69,11 +69,11 @@ QLabel *commLabel(QWidget *parent, const QRect &rect, const QColor &colour) {
     return label;
 }
 
-QPushButton *iconButton(QWidget *parent, const QRect &rect, const char *icon, int iconSize) {
+QPushButton *iconButton(QWidget *parent, const QRect &rect, PictureName icon, int iconSize) {
     auto *button = new QPushButton(parent);
     button->setGeometry(rect);
     button->setFlat(true);
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
+    button->setIcon(QIcon(iconPath(icon)));
     button->setIconSize(QSize(iconSize, iconSize));
     return button;
 }
@@ -111,17 +111,18 @@ void serialCaptions(QWidget *page, std::array<QLabel *, N> &labels, const Rects 
 SwitchButton *serialBack(QWidget *page) {
     const bool compact = compactPanelModel();
     return pictureButton(page, Rects{{740, 0, 60, 60}, {430, 1, 38, 38}, {230, 1, 38, 38}}.pick(),
-                         compact ? "./icon/back_off_205.png" : "./icon/back_off.png",
-                         compact ? "./icon/back_on_205.png" : "./icon/back_on.png");
+                         compact ? PictureName("back_off_205") : PictureName("back_off"),
+                         compact ? PictureName("back_on_205") : PictureName("back_on"));
 }
 
 // The button that turns to the port's other serial page: onward from the first, back from the second.
 SwitchButton *serialTurn(QWidget *page, bool onward) {
     const bool compact = compactPanelModel();
-    const char *released = onward ? (compact ? "./icon/next_off_205.png" : "./icon/down_off.png")
-                                  : (compact ? "./icon/prev_off_205.png" : "./icon/up_off.png");
-    const char *pressed = onward ? (compact ? "./icon/next_on_205.png" : "./icon/down_on.png")
-                                 : (compact ? "./icon/prev_on_205.png" : "./icon/up_on.png");
+    // Indexed by [onward][compact].
+    static constexpr PictureName kReleased[2][2] = {{"up_off", "prev_off_205"}, {"down_off", "next_off_205"}};
+    static constexpr PictureName kPressed[2][2] = {{"up_on", "prev_on_205"}, {"down_on", "next_on_205"}};
+    const PictureName released = kReleased[onward][compact];
+    const PictureName pressed = kPressed[onward][compact];
     return pictureButton(page, Rects{{650, 0, 60, 60}, {310, 10, 38, 25}, {170, 12, 38, 25}}.pick(), released,
                          pressed);
 }
@@ -166,39 +167,29 @@ CommPage::CommPage(QWidget *parent) : SetupPage(parent), m_compact(compactPanelM
 }
 
 void CommPage::buildMain() {
-    addPicture(QStringLiteral("communication.png"), QRect(40, 280, 145, 147));
+    addPicture("communication", QRect(40, 280, 145, 147));
     m_title = commLabel(this, QRect(30, 0, 260, 60), Qt::cyan);
     m_ethernetCaption = commLabel(this, QRect(380, 50, 200, 60), Qt::white);
     m_serialCaption = commLabel(this, QRect(380, 170, 200, 60), Qt::white);
     m_stationCaption = commLabel(this, QRect(380, 290, 200, 60), Qt::white);
-    m_group->addButton(pictureButton(this, {650, 0, 60, 60}, "./icon/save_off.png", "./icon/save_on.png"),
-                       Save);
-    SwitchButton *back = pictureButton(this, {740, 0, 60, 60}, "./icon/back_off.png", "./icon/back_on.png");
+    m_group->addButton(pictureButton(this, {650, 0, 60, 60}, "save_off", "save_on"), Save);
+    SwitchButton *back = pictureButton(this, {740, 0, 60, 60}, "back_off", "back_on");
     back->setObjectName(QStringLiteral("back"));
     m_group->addButton(back, Back);
-    m_group->addButton(
-        pictureButton(this, {280, 40, 80, 80}, "./icon/ethernet_off.png", "./icon/ethernet_on.png"),
-        Ethernet);
-    m_serialIcon = QStringLiteral("./icon/comport_off.png");
-    m_serialButton = iconButton(this, {280, 160, 80, 80}, "./icon/comport_off.png", 80);
+    m_group->addButton(pictureButton(this, {280, 40, 80, 80}, "ethernet_off", "ethernet_on"), Ethernet);
+    m_serialIcon = iconPath("comport_off");
+    m_serialButton = iconButton(this, {280, 160, 80, 80}, "comport_off", 80);
     m_group->addButton(m_serialButton, Serial);
-    const struct {
-        int id;
-        QRect rect;
-        const char *released;
-        const char *pressed;
-    } coms[] = {{Com1, {380, 170, 120, 60}, "./icon/com1_off.png", "./icon/com1_on.png"},
-                {Com2, {520, 170, 120, 60}, "./icon/com2_off.png", "./icon/com2_on.png"},
-                {Com3, {660, 170, 120, 60}, "./icon/com3_off.png", "./icon/com3_on.png"}};
-    for (const auto &com : coms) {
-        SwitchButton *button = pictureButton(this, com.rect, com.released, com.pressed);
+    const int comIds[] = {Com1, Com2, Com3};
+    for (int i = 0; i < 3; ++i) {
+        SwitchButton *button =
+            pictureButton(this, {380 + 140 * i, 170, 120, 60}, kComReleased[i], kComPressed[i]);
         button->hide();
-        m_group->addButton(button, com.id);
+        m_group->addButton(button, comIds[i]);
         m_comButtons << button;
     }
-    m_group->addButton(iconButton(this, {280, 280, 80, 80}, "./icon/hmi_st_off.png", 80), HmiStation);
-    m_group->addButton(pictureButton(this, {310, 405, 160, 55}, "./icon/next_off.png", "./icon/next_on.png"),
-                       Next);
+    m_group->addButton(iconButton(this, {280, 280, 80, 80}, "hmi_st_off", 80), HmiStation);
+    m_group->addButton(pictureButton(this, {310, 405, 160, 55}, "next_off", "next_on"), Next);
     connect(m_group, &QButtonGroup::idClicked, this, &CommPage::buttonOption);
 }
 
@@ -207,20 +198,17 @@ void CommPage::buildCompact() {
     auto at = [portrait](QRect landscape, QRect upright) { return portrait ? upright : landscape; };
     m_title = commLabel(this, QRect(1, 1, 200, 24), Qt::cyan);
     m_serialCaption = commLabel(this, at({150, 121, 200, 44}, {60, 200, 200, 44}), Qt::white);
-    m_group->addButton(pictureButton(this, at({370, 1, 38, 38}, {170, 1, 38, 38}), "./icon/save_off_205.png",
-                                     "./icon/save_on_205.png"),
-                       Save);
-    m_group->addButton(pictureButton(this, at({430, 1, 38, 38}, {230, 1, 38, 38}), "./icon/back_off_205.png",
-                                     "./icon/back_on_205.png"),
-                       Back);
-    m_serialIcon = QStringLiteral("./icon/comport_off.png");
-    m_serialButton =
-        iconButton(this, at({100, 121, 44, 44}, {10, 200, 44, 44}), "./icon/comport_off.png", 44);
+    m_group->addButton(
+        pictureButton(this, at({370, 1, 38, 38}, {170, 1, 38, 38}), "save_off_205", "save_on_205"), Save);
+    m_group->addButton(
+        pictureButton(this, at({430, 1, 38, 38}, {230, 1, 38, 38}), "back_off_205", "back_on_205"), Back);
+    m_serialIcon = iconPath("comport_off");
+    m_serialButton = iconButton(this, at({100, 121, 44, 44}, {10, 200, 44, 44}), "comport_off", 44);
     m_group->addButton(m_serialButton, CompactSerial);
-    SwitchButton *com2 = pictureButton(this, at({190, 126, 70, 35}, {100, 205, 70, 35}),
-                                       "./icon/com2_off_205.png", "./icon/com2_on_205.png");
-    SwitchButton *com3 = pictureButton(this, at({280, 126, 70, 35}, {190, 205, 70, 35}),
-                                       "./icon/com3_off_205.png", "./icon/com3_on_205.png");
+    SwitchButton *com2 =
+        pictureButton(this, at({190, 126, 70, 35}, {100, 205, 70, 35}), "com2_off_205", "com2_on_205");
+    SwitchButton *com3 =
+        pictureButton(this, at({280, 126, 70, 35}, {190, 205, 70, 35}), "com3_off_205", "com3_on_205");
     for (auto [button, id] : {std::pair{com2, int(CompactCom2)}, std::pair{com3, int(CompactCom3)}}) {
         button->hide();
         m_group->addButton(button, id);
@@ -248,7 +236,7 @@ void CommPage::switchTextShow() {
 void CommPage::toggleSerialPanel() {
     const bool open = m_serialState == 0;
     m_serialState = open ? 1 : 0;
-    m_serialIcon = open ? QStringLiteral("./icon/comport_on.png") : QStringLiteral("./icon/comport_off.png");
+    m_serialIcon = open ? iconPath("comport_on") : iconPath("comport_off");
     m_serialButton->setIcon(QIcon(m_serialIcon));
     for (QPushButton *button : m_comButtons)
         button->setVisible(open);

@@ -29,18 +29,18 @@ EthernetPage::EthernetPage(QWidget *parent) : SetupPage(parent) {
     m_address = SystemParameters[NET_IP_ADDRESS].value();
     m_gateway = SystemParameters[NET_GATE].value();
 
-    addPicture(QStringLiteral("enthernet_bg.png"), QRect(90, 140, 620, 110));
-    addPicture(QStringLiteral("enthernet_bg.png"), QRect(90, 284, 620, 110));
+    addPicture("enthernet_bg", QRect(90, 140, 620, 110));
+    addPicture("enthernet_bg", QRect(90, 284, 620, 110));
     m_title = pageLabel(this, QRect(30, 0, 260, 60), Qt::cyan);
     m_addressLabel = pageLabel(this, QRect(100, 162, 200, 60), Qt::white);
     m_gatewayLabel = pageLabel(this, QRect(100, 309, 200, 60), Qt::white);
 
     auto *save = new SwitchButton(this);
     save->setGeometry(650, 0, 60, 60);
-    save->setPixmaps(QStringLiteral("./icon/save_on.png"), QStringLiteral("./icon/save_off.png"), 60, 60);
+    save->setPixmaps(iconPath("save_on"), iconPath("save_off"), 60, 60);
     auto *back = new SwitchButton(this);
     back->setGeometry(740, 0, 60, 60);
-    back->setPixmaps(QStringLiteral("./icon/back_on.png"), QStringLiteral("./icon/back_off.png"), 60, 60);
+    back->setPixmaps(iconPath("back_on"), iconPath("back_off"), 60, 60);
     m_buttons[Save] = save;
     m_buttons[Back] = back;
     for (int i = 0; i < 8; ++i) {

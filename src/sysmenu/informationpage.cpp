@@ -23,12 +23,12 @@ constexpr int kAnsweringPages[] = {3, 16, 17, 26, 18, 19, 27};
 } // namespace
 
 InformationPage::InformationPage(QWidget *parent) : SetupPage(parent) {
-    addPicture(QStringLiteral("information.png"), QRect(0, 0, 60, 60));
+    addPicture("information", QRect(0, 0, 60, 60));
     m_title = pageLabel(this, QRect(75, 0, 260, 60), Qt::cyan);
     m_back = new SwitchButton(this);
     m_back->setObjectName(QStringLiteral("back"));
     m_back->setGeometry(740, 0, 60, 60);
-    m_back->setPixmaps(QStringLiteral("./icon/back_on.png"), QStringLiteral("./icon/back_off.png"), 60, 60);
+    m_back->setPixmaps(iconPath("back_on"), iconPath("back_off"), 60, 60);
     m_back->setIconSize(QSize(60, 60));
     connect(m_back, &QPushButton::clicked, this, &InformationPage::RunMenu);
 
@@ -46,9 +46,8 @@ InformationPage::InformationPage(QWidget *parent) : SetupPage(parent) {
         m_values[std::size_t(i)] = pageLabel(this, values[i], Qt::white);
         if (i >= 5) m_values[std::size_t(i)]->setFont(channelFont);
     }
-    const char *const pictures[] = {"com1_label.png", "com2_label.png", "com3_label.png"};
     for (int i = 0; i < 3; ++i)
-        addPicture(QString::fromLatin1(pictures[i]), QRect(450, 100 + 120 * i, 90, 35));
+        addPicture(kComLabels[i], QRect(450, 100 + 120 * i, 90, 35));
 
     // The version is read once; a later change of the slot is not shown.
     m_version = SystemParameters[VERSION_ID].value();

@@ -64,20 +64,17 @@ bool Gesture::press() {
 // Interface page
 
 InterfacePage::InterfacePage(QWidget *parent) : SetupPage(parent) {
-    addPicture(QStringLiteral("interface.png"), QRect(40, 280, 133, 140));
+    addPicture("interface", QRect(40, 280, 133, 140));
     m_title = pageLabel(this, QRect(30, 0, 260, 60), Qt::cyan, Qt::AlignLeft | Qt::AlignVCenter);
     for (int i = 0; i < 3; ++i)
         m_captions[std::size_t(i)] =
             pageLabel(this, QRect(350, 70 + 120 * i, 220, 60), Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
-    m_buttons[Back] = pictureButton(this, QRect(740, 0, 60, 60), QStringLiteral("./icon/back_off.png"),
-                                    QStringLiteral("./icon/back_on.png"));
-    static const char *const kPictures[] = {"display", "touch", "comport"};
-    for (int i = 0; i < 3; ++i) {
-        const QString name = QString::fromLatin1(kPictures[i]);
-        m_buttons[std::size_t(Display + i)] = pictureButton(this, QRect(250, 60 + 120 * i, 80, 80),
-                                                            QStringLiteral("./icon/%1_off.png").arg(name),
-                                                            QStringLiteral("./icon/%1_on.png").arg(name));
-    }
+    m_buttons[Back] = pictureButton(this, QRect(740, 0, 60, 60), "back_off", "back_on");
+    static constexpr PictureName kReleased[] = {"display_off", "touch_off", "comport_off"};
+    static constexpr PictureName kPressed[] = {"display_on", "touch_on", "comport_on"};
+    for (int i = 0; i < 3; ++i)
+        m_buttons[std::size_t(Display + i)] =
+            pictureButton(this, QRect(250, 60 + 120 * i, 80, 80), kReleased[i], kPressed[i]);
     auto *group = groupButtons(this, m_buttons);
     connect(group, &QButtonGroup::idClicked, this, &InterfacePage::buttonOption);
     switchTextShow();
@@ -193,15 +190,13 @@ void ScreenPatternTestPage::mousePressEvent(QMouseEvent *e) {
 
 ComPortTestPage::ComPortTestPage(QWidget *parent) : SetupPage(parent) {
     m_title = pageLabel(this, QRect(30, 0, 300, 60), Qt::cyan, Qt::AlignLeft | Qt::AlignVCenter);
-    addPicture(QStringLiteral("warning_signal.png"), QRect(120, 410, 45, 40));
+    addPicture("warning_signal", QRect(120, 410, 45, 40));
     m_hint = pageLabel(this, QRect(170, 410, 360, 40), Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
-    m_buttons[Back] = pictureButton(this, QRect(740, 0, 60, 60), QStringLiteral("./icon/back_off.png"),
-                                    QStringLiteral("./icon/back_on.png"));
+    m_buttons[Back] = pictureButton(this, QRect(740, 0, 60, 60), "back_off", "back_on");
     for (int i = 0; i < 3; ++i) {
         boxFrame(this, QRect(70 + 220 * i, 140, 220, 200));
-        m_buttons[std::size_t(Com1 + i)] = pictureButton(this, QRect(120 + 220 * i, 200, 120, 62),
-                                                         QStringLiteral("./icon/com%1_off.png").arg(i + 1),
-                                                         QStringLiteral("./icon/com%1_on.png").arg(i + 1));
+        m_buttons[std::size_t(Com1 + i)] =
+            pictureButton(this, QRect(120 + 220 * i, 200, 120, 62), kComReleased[i], kComPressed[i]);
     }
     m_frame = boxFrame(this, QRect(100, 90, 600, 300));
     m_frame->setAutoFillBackground(true);
@@ -213,8 +208,7 @@ ComPortTestPage::ComPortTestPage(QWidget *parent) : SetupPage(parent) {
     auto *confirm = new SwitchButton(m_frame);
     confirm->setGeometry(235, 200, 130, 56);
     confirm->setWholeButtonCaption(true);
-    confirm->setPixmaps(QStringLiteral("./icon/confirm_on.png"), QStringLiteral("./icon/confirm_off.png"),
-                        130, 56);
+    confirm->setPixmaps(iconPath("confirm_on"), iconPath("confirm_off"), 130, 56);
     m_buttons[Confirm] = confirm;
     m_frame->hide();
     auto *group = groupButtons(this, m_buttons);

@@ -17,11 +17,11 @@ QLabel *addCaption(QWidget *page, const QRect &rect, bool title) {
     return pageLabel(page, rect, title ? Qt::cyan : Qt::white);
 }
 
-QPushButton *addIconButton(QWidget *page, const QRect &rect, const QString &icon) {
+QPushButton *addIconButton(QWidget *page, const QRect &rect, PictureName icon) {
     auto *button = new QPushButton(page);
     button->setGeometry(rect);
     button->setFlat(true);
-    button->setIcon(QIcon(icon));
+    button->setIcon(QIcon(iconPath(icon)));
     button->setIconSize(rect.size());
     return button;
 }
@@ -29,22 +29,20 @@ QPushButton *addIconButton(QWidget *page, const QRect &rect, const QString &icon
 SwitchButton *addBack(QWidget *page) {
     auto *back = new SwitchButton(page);
     back->setGeometry(740, 0, 60, 60);
-    back->setPixmaps(QStringLiteral("./icon/back_on.png"), QStringLiteral("./icon/back_off.png"), 60, 60);
+    back->setPixmaps(iconPath("back_on"), iconPath("back_off"), 60, 60);
     return back;
 }
 } // namespace
 
 TransferPage::TransferPage(QWidget *parent) : SetupPage(parent) {
-    addPicture(QStringLiteral("datatransfer.png"), QRect(30, 270, 150, 142));
-    addPicture(QStringLiteral("transfer.png"), QRect(300, 120, 260, 80));
+    addPicture("datatransfer", QRect(30, 270, 150, 142));
+    addPicture("transfer", QRect(300, 120, 260, 80));
     m_title = addCaption(this, QRect(30, 0, 260, 60), true);
     m_status = addCaption(this, QRect(380, 240, 200, 60), false);
     m_group = new QButtonGroup(this);
     m_group->addButton(addBack(this), 0);
-    m_group->addButton(addIconButton(this, QRect(260, 340, 140, 70), QStringLiteral("./icon/com3_1_off.png")),
-                       1);
-    m_group->addButton(addIconButton(this, QRect(460, 340, 140, 70), QStringLiteral("./icon/com3_2_off.png")),
-                       2);
+    m_group->addButton(addIconButton(this, QRect(260, 340, 140, 70), "com3_1_off"), 1);
+    m_group->addButton(addIconButton(this, QRect(460, 340, 140, 70), "com3_2_off"), 2);
     connect(m_group, &QButtonGroup::idClicked, this, &TransferPage::buttonOption);
     switchTextShow();
 }
@@ -69,7 +67,7 @@ void TransferPage::buttonOption(int id) {
 }
 
 LadderPage::LadderPage(QWidget *parent) : SetupPage(parent) {
-    addPicture(QStringLiteral("special_funtion.png"), QRect(40, 280, 140, 148));
+    addPicture("special_funtion", QRect(40, 280, 140, 148));
     m_title = addCaption(this, QRect(30, 0, 260, 60), true);
     m_listEditorCaption = addCaption(this, QRect(360, 90, 260, 60), false);
     m_serverCaption = addCaption(this, QRect(360, 210, 200, 60), false);
@@ -78,26 +76,24 @@ LadderPage::LadderPage(QWidget *parent) : SetupPage(parent) {
 
     m_group = new QButtonGroup(this);
     m_group->addButton(addBack(this), 0);
-    m_listEditorIcon = QStringLiteral("./icon/listeditor_off.png");
-    m_group->addButton(addIconButton(this, QRect(250, 80, 80, 80), m_listEditorIcon), 1);
-    m_group->addButton(addIconButton(this, QRect(250, 200, 80, 80), QStringLiteral("./icon/server_off.png")),
-                       2);
+    m_listEditorIcon = iconPath("listeditor_off");
+    m_group->addButton(addIconButton(this, QRect(250, 80, 80, 80), "listeditor_off"), 1);
+    m_group->addButton(addIconButton(this, QRect(250, 200, 80, 80), "server_off"), 2);
     auto *viewer = new SwitchButton(this);
     viewer->setGeometry(250, 320, 80, 80);
-    viewer->setPixmaps(QStringLiteral("./icon/viewer_on.png"), QStringLiteral("./icon/viewer_off.png"), 80,
-                       80);
+    viewer->setPixmaps(iconPath("viewer_on"), iconPath("viewer_off"), 80, 80);
     viewer->hide();
     m_group->addButton(viewer, 3);
     connect(m_group, &QButtonGroup::idClicked, this, &LadderPage::buttonOption);
 
     m_com1 = new SwitchButton(this);
     m_com1->setGeometry(360, 90, 120, 62);
-    m_com1->setPixmaps(QStringLiteral("./icon/com1_on.png"), QStringLiteral("./icon/com1_off.png"), 120, 62);
+    m_com1->setPixmaps(iconPath("com1_on"), iconPath("com1_off"), 120, 62);
     m_com1->hide();
     connect(m_com1, &QPushButton::clicked, this, &LadderPage::com1ladder);
     m_com2 = new SwitchButton(this);
     m_com2->setGeometry(500, 90, 120, 62);
-    m_com2->setPixmaps(QStringLiteral("./icon/com2_on.png"), QStringLiteral("./icon/com2_off.png"), 120, 62);
+    m_com2->setPixmaps(iconPath("com2_on"), iconPath("com2_off"), 120, 62);
     m_com2->hide();
     connect(m_com2, &QPushButton::clicked, this, &LadderPage::com2ladder);
 
@@ -118,7 +114,7 @@ void LadderPage::switchTextShow() {
 }
 
 void LadderPage::fold() {
-    m_listEditorIcon = QStringLiteral("./icon/listeditor_off.png");
+    m_listEditorIcon = iconPath("listeditor_off");
     button(1)->setIcon(QIcon(m_listEditorIcon));
     m_listEditor = 0;
     m_com1->hide();
@@ -138,7 +134,7 @@ void LadderPage::buttonOption(int id) {
             fold();
             break;
         }
-        m_listEditorIcon = QStringLiteral("./icon/listeditor_on.png");
+        m_listEditorIcon = iconPath("listeditor_on");
         button(1)->setIcon(QIcon(m_listEditorIcon));
         m_listEditor = 1;
         m_com1->show();

@@ -38,7 +38,7 @@ QString systemLanguagePath(int languageIndex) {
 LanguagePage::LanguagePage(QWidget *parent) : SetupPage(parent) {
     auto *background = new QLabel(this);
     background->setGeometry(71, 103, 669, 346);
-    background->setPixmap(QPixmap(QStringLiteral("./icon/Lang_bg.png")));
+    background->setPixmap(QPixmap(iconPath("Lang_bg")));
     m_title = new QLabel(this);
     m_title->setGeometry(20, 0, 200, 60);
     m_title->setFrameShape(QFrame::NoFrame);
@@ -52,14 +52,13 @@ LanguagePage::LanguagePage(QWidget *parent) : SetupPage(parent) {
     auto *back = new SwitchButton(this);
     back->setObjectName(QStringLiteral("back"));
     back->setGeometry(740, 0, 60, 60);
-    back->setPixmaps(QStringLiteral("./icon/back_on.png"), QStringLiteral("./icon/back_off.png"), 60, 60);
+    back->setPixmaps(iconPath("back_on"), iconPath("back_off"), 60, 60);
     m_buttons[0] = back;
     const QRect rects[] = {{245, 40, 250, 60}, {510, 224, 250, 60}, {390, 380, 250, 60}, {70, 176, 250, 60}};
     for (int id = 1; id <= 4; ++id) {
         auto *button = new SwitchButton(this);
         button->setGeometry(rects[id - 1]);
-        button->setPixmaps(QStringLiteral("./icon/Lang_on.png"), QStringLiteral("./icon/Lang_off.png"), 45,
-                           45);
+        button->setPixmaps(iconPath("Lang_on"), iconPath("Lang_off"), 45, 45);
         m_buttons[std::size_t(id)] = button;
     }
     for (int id = 0; id < int(m_buttons.size()); ++id)

@@ -19,13 +19,13 @@
 namespace {
 constexpr int kRowY[4] = {30, 130, 230, 330};
 constexpr int kIconY[4] = {20, 120, 220, 320};
-const char *const kRowPictures[4] = {"PW_level", "PW_old", "PW_new", "PW_check"};
+constexpr PictureName kRowOff[4] = {"PW_level_off", "PW_old_off", "PW_new_off", "PW_check_off"};
+constexpr PictureName kRowOn[4] = {"PW_level_on", "PW_old_on", "PW_new_on", "PW_check_on"};
 const QString kNotNeeded = QStringLiteral("--------");
 const QString kMasked = QStringLiteral("********");
 
 QString rowPicture(int row, bool on) {
-    return QStringLiteral("./icon/%1_%2.png")
-        .arg(QLatin1String(kRowPictures[row]), on ? QLatin1String("on") : QLatin1String("off"));
+    return iconPath(on ? kRowOn[row] : kRowOff[row]);
 }
 
 void forget(QString &secret) {
@@ -39,18 +39,14 @@ uint8_t *imageSlot(int level) {
 } // namespace
 
 PasswordPage::PasswordPage(QWidget *parent) : SetupPage(parent) {
-    addPicture(QStringLiteral("password.png"), QRect(30, 240, 148, 156));
+    addPicture("password", QRect(30, 240, 148, 156));
     m_title = pageLabel(this, QRect(30, 0, 260, 60), Qt::cyan);
     m_group = new QButtonGroup(this);
 
-    auto *set = new SwitchButton(this);
+    SwitchButton *set = pictureButton(this, QRect(650, 0, 60, 60), "save_off", "save_on");
     set->setObjectName(QStringLiteral("set"));
-    set->setGeometry(650, 0, 60, 60);
-    set->setPixmaps(QStringLiteral("./icon/save_on.png"), QStringLiteral("./icon/save_off.png"), 60, 60);
-    auto *back = new SwitchButton(this);
+    SwitchButton *back = pictureButton(this, QRect(740, 0, 60, 60), "back_off", "back_on");
     back->setObjectName(QStringLiteral("back"));
-    back->setGeometry(740, 0, 60, 60);
-    back->setPixmaps(QStringLiteral("./icon/back_on.png"), QStringLiteral("./icon/back_off.png"), 60, 60);
     m_buttons[Set] = set;
     m_buttons[Back] = back;
     for (int row = 0; row < 4; ++row) {
@@ -75,7 +71,7 @@ PasswordPage::PasswordPage(QWidget *parent) : SetupPage(parent) {
 
     m_warning = new QLabel(this);
     m_warning->setGeometry(30, 420, 45, 40);
-    m_warning->setPixmap(QPixmap(QStringLiteral("./icon/warning_signal.png")));
+    m_warning->setPixmap(QPixmap(iconPath("warning_signal")));
     m_warning->hide();
     m_message = pageLabel(this, QRect(80, 420, 560, 60), Qt::white);
     switchTextShow();

@@ -35,14 +35,14 @@ QPushButton *flatButton(QWidget *parent, const QRect &rect, bool white) {
     return button;
 }
 
-void setIcon(QPushButton *button, const char *picture, int size) {
-    button->setIcon(QIcon(QString::fromLatin1(picture)));
+void setIcon(QPushButton *button, PictureName picture, int size) {
+    button->setIcon(QIcon(iconPath(picture)));
     button->setIconSize(QSize(size, size));
 }
 } // namespace
 
 PowerPage::PowerPage(QWidget *parent) : SetupPage(parent) {
-    addPicture(QStringLiteral("power.png"), QRect(40, 280, 133, 136));
+    addPicture("power", QRect(40, 280, 133, 136));
     m_title = shownLabel(this, QRect(30, 0, 260, 60), Qt::cyan, true);
     m_standByLabel = shownLabel(this, QRect(360, 70, 280, 60), Qt::white, false);
     m_passwordLabel = shownLabel(this, QRect(360, 190, 280, 60), Qt::white, true);
@@ -58,24 +58,23 @@ PowerPage::PowerPage(QWidget *parent) : SetupPage(parent) {
     passwordField->setText(QStringLiteral("********"));
     passwordField->hide();
     auto *standBySwitch = flatButton(this, QRect(250, 60, 80, 80), false);
-    setIcon(standBySwitch, "./icon/sleep_off.png", 80);
+    setIcon(standBySwitch, "sleep_off", 80);
     standBySwitch->hide();
     auto *passwordSwitch = flatButton(this, QRect(250, 180, 80, 80), false);
-    setIcon(passwordSwitch, "./icon/password_off.png", 80);
+    setIcon(passwordSwitch, "password_off", 80);
 
     auto *wakeUp = new SwitchButton(this);
     wakeUp->setGeometry(250, 300, 80, 80);
-    wakeUp->setPixmaps(QStringLiteral("./icon/wakeup_on.png"), QStringLiteral("./icon/wakeup_off.png"), 80,
-                       80);
+    wakeUp->setPixmaps(iconPath("wakeup_on"), iconPath("wakeup_off"), 80, 80);
     wakeUp->hide();
     auto *back = new SwitchButton(this);
     back->setObjectName(QStringLiteral("back"));
     back->setGeometry(740, 0, 60, 60);
-    back->setPixmaps(QStringLiteral("./icon/back_on.png"), QStringLiteral("./icon/back_off.png"), 60, 60);
+    back->setPixmaps(iconPath("back_on"), iconPath("back_off"), 60, 60);
     auto *save = new SwitchButton(this);
     save->setObjectName(QStringLiteral("save"));
     save->setGeometry(650, 0, 60, 60);
-    save->setPixmaps(QStringLiteral("./icon/save_on.png"), QStringLiteral("./icon/save_off.png"), 60, 60);
+    save->setPixmaps(iconPath("save_on"), iconPath("save_off"), 60, 60);
 
     m_buttons = {standByField, passwordField, standBySwitch, passwordSwitch, wakeUp, back, save};
     for (int id = 0; id < int(m_buttons.size()); ++id)
@@ -129,14 +128,14 @@ void PowerPage::buttonOption(int id) {
 
 void PowerPage::setPasswordPanel(bool open) {
     m_passwordPanelOpen = open ? 1 : 0;
-    setIcon(m_buttons[PasswordSwitch], open ? "./icon/password_on.png" : "./icon/password_off.png", 80);
+    setIcon(m_buttons[PasswordSwitch], open ? PictureName("password_on") : PictureName("password_off"), 80);
     m_buttons[PasswordField]->setVisible(open);
     m_passwordLabel->setVisible(!open);
 }
 
 void PowerPage::closeStandByPanel() {
     m_standByPanelOpen = 0;
-    setIcon(m_buttons[StandBySwitch], "./icon/sleep_off.png", 80);
+    setIcon(m_buttons[StandBySwitch], "sleep_off", 80);
     m_buttons[StandByField]->hide();
     m_standByLabel->show();
     m_minutesLabel->hide();

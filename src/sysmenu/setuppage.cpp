@@ -66,10 +66,10 @@ void SetupPage::changeEvent(QEvent *e) {
     if (e->type() == QEvent::LanguageChange) switchTextShow();
 }
 
-QLabel *SetupPage::addPicture(const QString &fileName, const QRect &rect) {
+QLabel *SetupPage::addPicture(PictureName picture, const QRect &rect) {
     auto *label = new QLabel(this);
     label->setGeometry(rect);
-    label->setPixmap(QPixmap(QStringLiteral("./icon/") + fileName));
+    label->setPixmap(QPixmap(iconPath(picture)));
     return label;
 }
 
@@ -99,11 +99,11 @@ QPushButton *fieldButton(QWidget *parent, const QRect &rect) {
     return button;
 }
 
-SwitchButton *pictureButton(QWidget *parent, const QRect &rect, const QString &released,
-                            const QString &pressed) {
+SwitchButton *pictureButton(QWidget *parent, const QRect &rect, PictureName released, PictureName pressed) {
     auto *button = new SwitchButton(parent);
     button->setGeometry(rect);
-    button->setPixmaps(pressed, released, uint16_t(rect.width()), uint16_t(rect.height()));
+    button->setPixmaps(iconPath(pressed), iconPath(released), uint16_t(rect.width()),
+                       uint16_t(rect.height()));
     return button;
 }
 

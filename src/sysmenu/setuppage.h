@@ -3,6 +3,7 @@
 // areas wake a dark panel, which re-reads its captions on a language change, and whose button
 // handlers begin with the same touch steps.
 #include "sysmenu/numkeyboard.h"
+#include "sysmenu/pagepictures.h"
 
 #include <QButtonGroup>
 #include <QColor>
@@ -38,7 +39,7 @@ protected:
     bool event(QEvent *e) override;
     void changeEvent(QEvent *e) override;
     // The page's picture from ./icon/ at a fixed position.
-    QLabel *addPicture(const QString &fileName, const QRect &rect);
+    QLabel *addPicture(PictureName picture, const QRect &rect);
 };
 
 // The notice of a feature this panel lacks, translated in `context`.
@@ -56,8 +57,7 @@ QLabel *shownLabel(QWidget *parent, const QRect &rect, const QColor &colour, boo
 // A flat value field: black text on white.
 QPushButton *fieldButton(QWidget *parent, const QRect &rect);
 // A button drawn by its released and pressed pictures, sized to the button.
-SwitchButton *pictureButton(QWidget *parent, const QRect &rect, const QString &released,
-                            const QString &pressed);
+SwitchButton *pictureButton(QWidget *parent, const QRect &rect, PictureName released, PictureName pressed);
 // Brings the system stack's page `index` to the front.
 void showStackIndex(int index);
 

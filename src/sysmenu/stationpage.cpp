@@ -42,10 +42,10 @@ DevStationSetPage::DevStationSetPage(QWidget *parent) : SetupPage(parent) {
     auto *set = new SwitchButton(this);
     set->setGeometry(360, 370, 120, 63);
     set->setWholeButtonCaption(true);
-    set->setPixmaps(QStringLiteral("./icon/setin_on.png"), QStringLiteral("./icon/setin_off.png"), 120, 63);
+    set->setPixmaps(iconPath("setin_on"), iconPath("setin_off"), 120, 63);
     m_buttons[Set] = set;
-    m_buttons[Save] = pictureButton(this, QRect(650, 0, 60, 60), "./icon/save_off.png", "./icon/save_on.png");
-    m_buttons[Back] = pictureButton(this, QRect(740, 0, 60, 60), "./icon/back_off.png", "./icon/back_on.png");
+    m_buttons[Save] = pictureButton(this, QRect(650, 0, 60, 60), "save_off", "save_on");
+    m_buttons[Back] = pictureButton(this, QRect(740, 0, 60, 60), "back_off", "back_on");
     m_group = groupButtons(this, m_buttons);
     connect(m_group, &QButtonGroup::idClicked, this, &DevStationSetPage::ButtonOption);
     switchTextShow();

@@ -21,14 +21,17 @@ constexpr int kClockMs = 1000;
 constexpr int kDateTimePageIndex = 11;
 constexpr int kSystemPageIndex = 1;
 
-QPushButton *flatButton(QWidget *parent, const QRect &rect, const char *icon) {
+QPushButton *flatButton(QWidget *parent, const QRect &rect) {
     auto *button = new QPushButton(parent);
     button->setGeometry(rect);
     button->setFlat(true);
-    if (icon) {
-        button->setIcon(QIcon(QString::fromLatin1(icon)));
-        button->setIconSize(QSize(80, 80));
-    }
+    return button;
+}
+
+QPushButton *flatButton(QWidget *parent, const QRect &rect, PictureName icon) {
+    QPushButton *button = flatButton(parent, rect);
+    button->setIcon(QIcon(iconPath(icon)));
+    button->setIconSize(QSize(80, 80));
     return button;
 }
 
@@ -57,7 +60,7 @@ SystemPage::SystemPage(QWidget *parent) : SetupPage(parent) {
     connect(m_clock, &QTimer::timeout, this, &SystemPage::setTime);
 
     m_captions[0] = shownLabel(this, QRect(30, 0, 260, 60), Qt::cyan, true);
-    addPicture(QStringLiteral("system.png"), QRect(30, 270, 150, 150));
+    addPicture("system", QRect(30, 270, 150, 150));
     m_captions[1] = shownLabel(this, QRect(360, 50, 238, 60), Qt::white, true);
     m_captions[2] = shownLabel(this, QRect(360, 155, 238, 60), Qt::white, false);
     m_captions[3] = shownLabel(this, QRect(360, 260, 238, 60), Qt::white, false);
@@ -68,20 +71,19 @@ SystemPage::SystemPage(QWidget *parent) : SetupPage(parent) {
     auto *back = new SwitchButton(this);
     back->setObjectName(QStringLiteral("back"));
     back->setGeometry(740, 0, 60, 60);
-    back->setPixmaps(QStringLiteral("./icon/back_on.png"), QStringLiteral("./icon/back_off.png"), 60, 60);
+    back->setPixmaps(iconPath("back_on"), iconPath("back_off"), 60, 60);
     m_back = back;
     auto *dateTime = new SwitchButton(this);
     dateTime->setGeometry(250, 145, 80, 80);
-    dateTime->setPixmaps(QStringLiteral("./icon/datetime_on.png"), QStringLiteral("./icon/datetime_off.png"),
-                         80, 80);
+    dateTime->setPixmaps(iconPath("datetime_on"), iconPath("datetime_off"), 80, 80);
     dateTime->hide();
     m_dateTime = dateTime;
-    m_sound = flatButton(this, QRect(250, 40, 80, 80), nullptr);
-    QPushButton *brightness = flatButton(this, QRect(250, 250, 80, 80), "./icon/brightness_off.png");
+    m_sound = flatButton(this, QRect(250, 40, 80, 80));
+    QPushButton *brightness = flatButton(this, QRect(250, 250, 80, 80), "brightness_off");
     brightness->hide();
-    QPushButton *autoTime = flatButton(this, QRect(250, 355, 80, 80), "./icon/autotime_off.png");
+    QPushButton *autoTime = flatButton(this, QRect(250, 355, 80, 80), "autotime_off");
     autoTime->hide();
-    QPushButton *autoRun = flatButton(this, QRect(340, 365, 200, 60), nullptr);
+    QPushButton *autoRun = flatButton(this, QRect(340, 365, 200, 60));
     autoRun->setText(SystemParameters[AUTORUN].value());
     autoRun->hide();
 
@@ -117,7 +119,7 @@ QPushButton *SystemPage::button(int id) const {
 }
 
 void SystemPage::showSoundIcon() {
-    m_soundIcon = soundOn ? QStringLiteral("./icon/sound_on.png") : QStringLiteral("./icon/sound_off.png");
+    m_soundIcon = soundOn ? iconPath("sound_on") : iconPath("sound_off");
     m_sound->setIcon(QIcon(m_soundIcon));
     m_sound->setIconSize(QSize(80, 80));
 }

@@ -253,18 +253,18 @@ bool run(const QList<ClockSyncStep> &steps, uint8_t connection, uint8_t station)
 
 SystemTimeSetup::SystemTimeSetup(QWidget *parent) : SetupPage(parent) {
     m_title = pageLabel(this, QRect(30, 0, 260, 60), Qt::cyan);
-    addPicture(QStringLiteral("datesetup.png"), QRect(70, 120, 620, 100))->setAlignment(Qt::AlignVCenter);
-    addPicture(QStringLiteral("timesetup.png"), QRect(70, 240, 620, 100))->setAlignment(Qt::AlignVCenter);
+    addPicture("datesetup", QRect(70, 120, 620, 100))->setAlignment(Qt::AlignVCenter);
+    addPicture("timesetup", QRect(70, 240, 620, 100))->setAlignment(Qt::AlignVCenter);
     m_syncLabel = pageLabel(this, QRect(70, 380, 200, 60), Qt::white);
     const QRect fields[] = {{260, 140, 120, 60}, {430, 140, 75, 60}, {555, 140, 75, 60},
                             {300, 260, 75, 60},  {430, 260, 75, 60}, {555, 260, 75, 60}};
     for (int id = Year; id <= Second; ++id)
         m_buttons[std::size_t(id)] = fieldButton(this, fields[id]);
-    m_buttons[Com1] = pictureButton(this, {260, 380, 120, 60}, "./icon/com1_off.png", "./icon/com1_on.png");
-    m_buttons[Com2] = pictureButton(this, {400, 380, 120, 60}, "./icon/com2_off.png", "./icon/com2_on.png");
-    m_buttons[Com3] = pictureButton(this, {540, 380, 120, 60}, "./icon/com3_off.png", "./icon/com3_on.png");
-    m_buttons[Save] = pictureButton(this, {650, 0, 60, 60}, "./icon/save_off.png", "./icon/save_on.png");
-    m_buttons[Back] = pictureButton(this, {740, 0, 60, 60}, "./icon/back_off.png", "./icon/back_on.png");
+    for (int i = 0; i < 3; ++i)
+        m_buttons[std::size_t(Com1 + i)] =
+            pictureButton(this, {260 + 140 * i, 380, 120, 60}, kComReleased[i], kComPressed[i]);
+    m_buttons[Save] = pictureButton(this, {650, 0, 60, 60}, "save_off", "save_on");
+    m_buttons[Back] = pictureButton(this, {740, 0, 60, 60}, "back_off", "back_on");
     m_group = groupButtons(this, m_buttons);
     connectGroup();
     switchTextShow();
@@ -393,11 +393,9 @@ SynTimeSetup::SynTimeSetup(QWidget *parent) : SetupPage(parent) {
     m_sourceLabel = pageLabel(this, QRect(50, 340, 220, 60), Qt::white);
     m_buttons[Station] = fieldButton(this, {270, 240, 180, 60});
     m_buttons[Station]->setText(QStringLiteral("0"));
-    m_buttons[HmiToPlc] =
-        pictureButton(this, {270, 340, 180, 80}, "./icon/hmi_plc_off.png", "./icon/hmi_plc_on.png");
-    m_buttons[PlcToHmi] =
-        pictureButton(this, {540, 340, 180, 80}, "./icon/plc_hmi_off.png", "./icon/plc_hmi_on.png");
-    m_buttons[Back] = pictureButton(this, {740, 0, 60, 60}, "./icon/back_off.png", "./icon/back_on.png");
+    m_buttons[HmiToPlc] = pictureButton(this, {270, 340, 180, 80}, "hmi_plc_off", "hmi_plc_on");
+    m_buttons[PlcToHmi] = pictureButton(this, {540, 340, 180, 80}, "plc_hmi_off", "plc_hmi_on");
+    m_buttons[Back] = pictureButton(this, {740, 0, 60, 60}, "back_off", "back_on");
     m_group = groupButtons(this, m_buttons);
     connectGroup();
     switchTextShow();
@@ -430,7 +428,7 @@ void SynTimeSetup::switchTextShow() {
 void SynTimeSetup::receiveComInf(int com) {
     m_port = com;
     if (com < 1 || com > 3) return;
-    m_portPicture = QStringLiteral("./icon/com%1_label.png").arg(com);
+    m_portPicture = iconPath(kComLabels[com - 1]);
     m_picture->setPixmap(QPixmap(m_portPicture));
     m_buttons[Station]->setText(m_stations[std::size_t(com - 1)]);
 }

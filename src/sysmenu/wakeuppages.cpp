@@ -19,8 +19,8 @@ constexpr int kPowerPageIndex = 2;
 constexpr int kListPageIndex = 13;
 constexpr int kEntryPageIndex = 14;
 constexpr int kSlots = 8;
-const char kSwitchOn[] = "./icon/wakeup_switch_on.png";
-const char kSwitchOff[] = "./icon/wakeup_switch_off.png";
+constexpr PictureName kSwitchOn = "wakeup_switch_on";
+constexpr PictureName kSwitchOff = "wakeup_switch_off";
 
 // The parameter slots of slot n (1..8).
 ParamKey onKey(int slot) {
@@ -60,10 +60,9 @@ AutoWakeTimeShow::AutoWakeTimeShow(QWidget *parent) : SetupPage(parent) {
         toggle->setGeometry(80, y, 60, 60);
         m_buttons[std::size_t(switchId(row))] = toggle;
     }
-    m_buttons[NextPrev] =
-        pictureButton(this, QRect(320, 405, 160, 55), "./icon/next_off.png", "./icon/next_on.png");
-    m_buttons[Back] = pictureButton(this, QRect(740, 0, 60, 60), "./icon/back_off.png", "./icon/back_on.png");
-    m_buttons[Save] = pictureButton(this, QRect(650, 0, 60, 60), "./icon/save_off.png", "./icon/save_on.png");
+    m_buttons[NextPrev] = pictureButton(this, QRect(320, 405, 160, 55), "next_off", "next_on");
+    m_buttons[Back] = pictureButton(this, QRect(740, 0, 60, 60), "back_off", "back_on");
+    m_buttons[Save] = pictureButton(this, QRect(650, 0, 60, 60), "save_off", "save_on");
     m_group = groupButtons(this, m_buttons);
     connect(m_group, &QButtonGroup::idClicked, this, &AutoWakeTimeShow::buttonOption);
     showSwitches();
@@ -104,7 +103,7 @@ void AutoWakeTimeShow::paintEvent(QPaintEvent *e) {
 }
 
 void AutoWakeTimeShow::setSwitch(int row, bool on) {
-    const QString icon = QString::fromLatin1(on ? kSwitchOn : kSwitchOff);
+    const QString icon = iconPath(on ? kSwitchOn : kSwitchOff);
     m_switchIcons[std::size_t(row)] = icon;
     static_cast<SwitchButton *>(m_buttons[std::size_t(switchId(row))])->setPixmaps(icon, icon, 60, 60);
 }
@@ -119,12 +118,10 @@ void AutoWakeTimeShow::setView(int view) {
     auto *nextPrev = static_cast<SwitchButton *>(m_buttons[NextPrev]);
     if (view == 0) {
         nextPrev->setGeometry(320, 405, 160, 55);
-        nextPrev->setPixmaps(QStringLiteral("./icon/next_on.png"), QStringLiteral("./icon/next_off.png"), 160,
-                             55);
+        nextPrev->setPixmaps(iconPath("next_on"), iconPath("next_off"), 160, 55);
     } else {
         nextPrev->setGeometry(320, 30, 160, 55);
-        nextPrev->setPixmaps(QStringLiteral("./icon/prev_on.png"), QStringLiteral("./icon/prev_off.png"), 160,
-                             55);
+        nextPrev->setPixmaps(iconPath("prev_on"), iconPath("prev_off"), 160, 55);
     }
     m_title->setText(view == 0 ? tr("Setup(1/2)") : tr("Setup(2/2)"));
     for (int row = 0; row < 4; ++row) {
@@ -238,8 +235,8 @@ AutoWakeTimeSetup::AutoWakeTimeSetup(QWidget *parent) : SetupPage(parent) {
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     m_title = pageLabel(this, QRect(30, 0, 260, 60), Qt::cyan);
-    addPicture(QStringLiteral("timesetting_on.png"), QRect(70, 120, 620, 100));
-    addPicture(QStringLiteral("timesetting_off.png"), QRect(70, 240, 620, 100));
+    addPicture("timesetting_on", QRect(70, 120, 620, 100));
+    addPicture("timesetting_off", QRect(70, 240, 620, 100));
     static constexpr int kFieldX[] = {300, 430, 555};
     for (int i = 0; i < 6; ++i) {
         auto *field = new QPushButton(this);
@@ -247,8 +244,8 @@ AutoWakeTimeSetup::AutoWakeTimeSetup(QWidget *parent) : SetupPage(parent) {
         field->setFlat(true);
         m_buttons[std::size_t(OnHour + i)] = field;
     }
-    m_buttons[Back] = pictureButton(this, QRect(740, 0, 60, 60), "./icon/back_off.png", "./icon/back_on.png");
-    m_buttons[Save] = pictureButton(this, QRect(650, 0, 60, 60), "./icon/save_off.png", "./icon/save_on.png");
+    m_buttons[Back] = pictureButton(this, QRect(740, 0, 60, 60), "back_off", "back_on");
+    m_buttons[Save] = pictureButton(this, QRect(650, 0, 60, 60), "save_off", "save_on");
     m_group = groupButtons(this, m_buttons);
     connectGroup();
     switchTextShow();

@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/params.h"
 #include "screen/screenstate.h"
+#include "support/menuonstack.h"
 #include "support/testenv.h"
 #include "screen/menuflags.h"
 #include "sysmenu/menulinks.h"
@@ -21,22 +22,6 @@
 #include <QtTest>
 
 namespace {
-// A menu on its own system stack, as the panel screen builds it.
-struct MenuOnStack {
-    explicit MenuOnStack(QSize screen) {
-        stack.resize(screen);
-        menuLinks().systemStack = [this] { return &stack; };
-        menuLinks().topStack = [] { return nullptr; };
-        menuLinks().screenSize = [screen] { return screen; };
-        menu = new MenuWindow(&stack);
-        stack.insertWidget(0, menu);
-        stack.setCurrentIndex(0);
-    }
-    ~MenuOnStack() { menuLinks() = {}; }
-    QStackedWidget stack;
-    MenuWindow *menu = nullptr;
-};
-
 const char *const kPageClasses[] = {"MenuWindow",        "SystemPage",       "PowerPage",
                                     "CommPage",          "LanguagePage",     "PasswordPage",
                                     "InterfacePage",     "TransferPage",     "LadderPage",

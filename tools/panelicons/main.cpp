@@ -1,11 +1,17 @@
 // Draws the system menu's button pictures and the setup pages' pictures: plain shapes of our
-// own, at the sizes the menu and the pages lay them out with.
+// own, at the sizes the menu and the pages lay them out with. The page pictures are the pages'
+// own table, so every picture a page reads is drawn.
 //   panelicons <menu resource folder> <run-time icon folder>
+#include "sysmenu/pagepictures.h"
+
 #include <QDir>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -21,19 +27,6 @@ const MenuVariant kMenuVariants[] = {
     {"", {65, 48}, {36, 48}},
     {"g", {65, 48}, {36, 48}},
     {"h", {162, 121}, {90, 90}},
-};
-
-// Pictures of the setup pages under ./icon/: name, width, height. Button pictures come as a
-// pressed "_on" and a released "_off" pair.
-struct PagePicture {
-    const char *name;
-    int width;
-    int height;
-    bool pair;
-};
-const PagePicture kPagePictures[] = {
-    {"back", 60, 60, true},   {"save", 60, 60, true},  {"sleep", 80, 80, true}, {"password", 80, 80, true},
-    {"wakeup", 80, 80, true}, {"sound", 80, 80, true}, {"next", 160, 55, true}, {"prev", 160, 55, true},
 };
 
 QColor hueColor(int index, int value) {
@@ -92,6 +85,81 @@ QImage tile(QSize size, const QColor &fill) {
     return image;
 }
 
+bool endsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The picture's name without its state and layout endings: "com2" for "com2_on_205".
+std::string_view stem(std::string_view name) {
+    for (std::string_view end : {"_205", "_on", "_off", "_label"})
+        if (endsWith(name, end)) name.remove_suffix(end.size());
+    return name;
+}
+
+bool isPressed(std::string_view name) {
+    return endsWith(name, "_on") || endsWith(name, "_on_205");
+}
+
+QString latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+// The word a labelled picture carries: its stem in capitals or, where the stem reads badly, the
+// word of the button's role.
+QString word(std::string_view name) {
+    static const struct {
+        std::string_view stem;
+        const char *word;
+    } kWords[] = {{"down", "NEXT"},       {"up", "PREV"},        {"hmi_plc", "HMI>PLC"},
+                  {"plc_hmi", "PLC>HMI"}, {"hmi_st", "ST.NO"},   {"warning_signal", "!"},
+                  {"PW_level", "LEVEL"},  {"PW_old", "OLD"},     {"PW_new", "NEW"},
+                  {"PW_check", "CHECK"},  {"comport", "SERIAL"}, {"listeditor", "LIST"},
+                  {"datetime", "DATE"},   {"autotime", "AUTO"},  {"brightness", "LIGHT"}};
+    const std::string_view s = stem(name);
+    for (const auto &entry : kWords)
+        if (entry.stem == s) return QString::fromLatin1(entry.word);
+    return latin1(s).replace(QLatin1Char('_'), QLatin1Char(' ')).toUpper();
+}
+
+// The largest bold font up to half the picture's height in which the word fits its width.
+QFont wordFont(const QString &text, QSize size) {
+    QFont font;
+    font.setBold(true);
+    for (int pixels = std::max(6, size.height() / 2); pixels > 6; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).horizontalAdvance(text) <= size.width() - 8) return font;
+    }
+    font.setPixelSize(6);
+    return font;
+}
+
+// A stable hue per stem, so a button's pressed and released pictures share their colour.
+int stemHue(std::string_view name) {
+    unsigned hash = 2166136261u;
+    for (char c : stem(name))
+        hash = (hash ^ unsigned(static_cast<unsigned char>(c))) * 16777619u;
+    return int(hash % 360);
+}
+
+// Pressed pictures are bright, released ones dark; a face the page writes its black caption on
+// stays pale in both states.
+QImage pagePicture(const PagePicture &picture) {
+    const QSize size(picture.width, picture.height);
+    const bool pressed = isPressed(picture.name);
+    const int hue = stemHue(picture.name);
+    if (picture.use == PictureUse::CaptionFace)
+        return tile(size, QColor::fromHsv(hue, 50, pressed ? 255 : 205));
+    if (picture.use == PictureUse::Plain) return tile(size, QColor::fromHsv(hue, 160, pressed ? 200 : 120));
+    QImage image = tile(size, QColor::fromHsv(hue, 160, pressed ? 200 : 100));
+    const QString text = word(picture.name);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(wordFont(text, size));
+    p.setPen(pressed ? Qt::black : Qt::white);
+    p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, text);
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -119,17 +187,7 @@ int main(int argc, char **argv) {
                        QStringLiteral("%1/%2%3.png").arg(menuDir).arg(n).arg(QLatin1String(variant.suffix)));
         }
     }
-    int index = 0;
-    for (const PagePicture &picture : kPagePictures) {
-        const QSize size(picture.width, picture.height);
-        const QString name = QString::fromLatin1(picture.name);
-        if (!picture.pair) {
-            ok &= save(tile(size, hueColor(index, 120)), QStringLiteral("%1/%2.png").arg(iconDir, name));
-        } else {
-            ok &= save(tile(size, hueColor(index, 200)), QStringLiteral("%1/%2_on.png").arg(iconDir, name));
-            ok &= save(tile(size, hueColor(index, 100)), QStringLiteral("%1/%2_off.png").arg(iconDir, name));
-        }
-        ++index;
-    }
+    for (const PagePicture &picture : kPagePictures)
+        ok &= save(pagePicture(picture), QStringLiteral("%1/%2.png").arg(iconDir, latin1(picture.name)));
     return ok ? 0 : 1;
 }
