@@ -44,6 +44,10 @@ public:
 
 } // namespace
 
+// Declared before the first table that holds probes: a later declaration does not compile
+// once QList<Probe> has been instantiated.
+Q_DECLARE_METATYPE(Probe)
+
 class StatisticsBarChartTest : public QObject {
     Q_OBJECT
 private slots:
@@ -201,6 +205,5 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(Probe)
 QTEST_MAIN(StatisticsBarChartTest)
 #include "test_statisticsbarchart.moc"
