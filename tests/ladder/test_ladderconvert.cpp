@@ -16,6 +16,8 @@
 #include <utility>
 
 using ladderdump::Program;
+// Before the first table of programs, so that it compiles whatever the build type.
+Q_DECLARE_METATYPE(ladderdump::Program)
 
 namespace {
 
@@ -406,8 +408,6 @@ private slots:
         }
     }
 };
-
-Q_DECLARE_METATYPE(ladderdump::Program)
 
 QTEST_GUILESS_MAIN(LadderConvertTest)
 #include "test_ladderconvert.moc"

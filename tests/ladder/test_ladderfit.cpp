@@ -8,6 +8,8 @@
 #include <memory>
 
 using ladderdump::Program;
+// Before the first table of programs, so that it compiles whatever the build type.
+Q_DECLARE_METATYPE(ladderdump::Program)
 
 namespace {
 
@@ -204,8 +206,6 @@ private slots:
         QVERIFY(markers > 150);
     }
 };
-
-Q_DECLARE_METATYPE(ladderdump::Program)
 
 QTEST_GUILESS_MAIN(LadderFitTest)
 #include "test_ladderfit.moc"
