@@ -22,7 +22,7 @@ struct PagePicture {
 };
 
 // Button pictures come as a pressed "_on" and a released "_off" file. Where two pages lay one
-// picture out at slightly different sizes, the size here is the smaller one, so it fits both.
+// picture out at different sizes, the size here is the smaller one, so that it fits both.
 inline constexpr PagePicture kPagePictures[] = {
     // The frame every page shares.
     {"back_on", 60, 60, PictureUse::Labelled},
