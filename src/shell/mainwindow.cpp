@@ -1,5 +1,6 @@
 #include "shell/mainwindow.h"
 
+#include "alarms/hmi_floating.h"
 #include "core/globals.h"
 #include "core/multilink.h"
 #include "core/params.h"
@@ -365,6 +366,8 @@ void MainWindow::reSelectMainWinFrame() {
         m_mdiArea->setFrameShape(QFrame::StyledPanel);
     }
     m_mdiArea->setGeometry(screenX - 1, screenY - 1, screenWidthInt + 2, screenHeightInt + 2);
+    // The project's floating banner sits on the panel screen and moves with it.
+    floatingbanner::followPanelScreen();
 
     if (!m_logoMovie) {
         m_logoMovie = new QMovie(mainCentralWidget);
