@@ -26,7 +26,6 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -649,22 +648,22 @@ private slots:
             peers.back()->connectToHost(QHostAddress::LocalHost, server.listenPort());
             QVERIFY(peers.back()->waitForConnected(2000));
         }
-        QTRY_COMPARE(server.clientCount(), kClientSlots);
         QTcpSocket &trickler = *peers.at(0);
         QTcpSocket &active = *peers.at(1);
+        // The active station's lines are all sent now and served one per period, so it has a
+        // line in every period however late the periods run.
+        for (int page = 1; page <= 30; ++page)
+            active.write("P:4:" + QByteArray::number(page) + ":0:0:0:0\n");
+        QTRY_COMPARE(server.clientCount(), kClientSlots);
         QTcpSocket waiting;
         waiting.connectToHost(QHostAddress::LocalHost, server.listenPort());
         QVERIFY(waiting.waitForConnected(2000));
         waiting.write("P:5:55:0:0:0:0\n");
         QTRY_COMPARE(server.waitingCount(), 1);
 
-        QTimer feed;
-        int sent = 0;
-        connect(&feed, &QTimer::timeout, this, [&] {
-            trickler.write("P");
-            active.write("P:4:" + QByteArray::number(++sent) + ":0:0:0:0\n");
-        });
-        feed.start(300);
+        QTimer trickle;
+        connect(&trickle, &QTimer::timeout, this, [&trickler] { trickler.write("P"); });
+        trickle.start(300);
         QTRY_COMPARE_WITH_TIMEOUT(stationScreenState(5).currentPage, uint16_t(55), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(trickler.state(), QAbstractSocket::UnconnectedState, 5000);
         for (int i = 2; i < kClientSlots; ++i)
