@@ -144,7 +144,7 @@ QByteArray ValueHelpers::printGeneral(double v, int digits) {
 
 int64_t ValueHelpers::printedInt64(double v) {
     if (std::isnan(v)) return 0;
-    // Doubles of 2^53 and more are whole already; printing could not change them.
+    // Beyond 64 bits the read-back saturates; from 2^53 on a double is whole already.
     if (v >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
     if (v < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
     if (std::fabs(v) >= 9007199254740992.0) return static_cast<int64_t>(v);
@@ -159,8 +159,10 @@ int32_t ValueHelpers::printedInt32(double v) {
 }
 
 bool ValueHelpers::printedBcd(double v, bool is32Bit, uint32_t &pattern) {
+    QByteArray text = printFixed(v, 0);
+    if (text == "-0") text = "0"; // a small negative value prints as minus zero
     bool ok = false;
-    const qulonglong hex = printFixed(v, 0).toULongLong(&ok, 16);
+    const qulonglong hex = text.toULongLong(&ok, 16);
     if (!ok || hex > (is32Bit ? 0x99999999ull : 0x9999ull)) return false;
     pattern = static_cast<uint32_t>(hex);
     return true;

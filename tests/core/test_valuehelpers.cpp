@@ -234,6 +234,7 @@ private slots:
         QTest::newRow("9999.5 prints 10000") << 9999.5 << false << false << 0u;
         QTest::newRow("9999.5 on 32 bits") << 9999.5 << true << true << 0x10000u;
         QTest::newRow("negative") << -2.0 << true << false << 0u;
+        QTest::newRow("-0.4 prints -0") << -0.4 << false << true << 0u;
         QTest::newRow("1e10 is eleven digits") << 1e10 << true << false << 0u;
         QTest::newRow("2^32 + 12 is not 12") << 4294967308.0 << true << false << 0u;
     }
