@@ -130,6 +130,13 @@ private slots:
         QTest::newRow("12.7 as 13") << 1 << 0 << 12.7 << 13u;
         QTest::newRow("BCD 25 as 0x25") << 2 << 0 << 25.0 << 0x25u;
         QTest::newRow("float 1.5 as its bits") << 3 << 2 << 1.5 << uint(floatBits(1.5f));
+        // The integer "%.0f" prints: ties go to the even neighbour.
+        QTest::newRow("%.0f 0.5") << 0 << 2 << 0.5 << 0u;
+        QTest::newRow("%.0f 1.5") << 0 << 2 << 1.5 << 2u;
+        QTest::newRow("%.0f 2.5") << 0 << 2 << 2.5 << 2u;
+        QTest::newRow("%.0f -2.5") << 0 << 2 << -2.5 << uint(-2);
+        QTest::newRow("%.0f 1e10") << 1 << 2 << 1e10 << 0x540BE400u;
+        QTest::newRow("%.0f BCD 2.5 truncated first") << 2 << 0 << 2.5 << 0x2u;
     }
     void touchedItemWritesByFormat() {
         QFETCH(int, format);

@@ -163,13 +163,14 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
     // Without a known CPU model there is no memory map: nothing is asked, nothing is told.
     if (model.map == Map::None) return g_state.result;
     const Device *device = deviceFor(request.device);
+    // Requests no frame can carry are refused before anything is sent, the error text as it was.
     if (!device || (request.kind != 1 && request.kind != 2) || request.count < 1)
-        return g_state.failRead(request);
+        return g_state.refuseRead();
     const std::int64_t n = request.address;
     const std::int64_t points = request.count;
     // The run of device addresses the answer covers, checked before any address is computed.
     const std::int64_t span = device->bit ? (n % 16) + 16 * points : points;
-    if (!inRange(*device, model.map, n - (device->bit ? n % 16 : 0), span)) return g_state.failRead(request);
+    if (!inRange(*device, model.map, n - (device->bit ? n % 16 : 0), span)) return g_state.refuseRead();
 
     const std::int64_t address = readAddress(*device, model.map, n);
     std::int64_t byteCount;
@@ -177,7 +178,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
         byteCount = request.kind == 1 || device->bit ? 4 * points : 2 * points;
     else
         byteCount = 2 * points - (request.kind == 1 && address == 0x91980 ? 1 : 0);
-    if (byteCount < 1 || byteCount + 5 > kReplySize || byteCount > 0xFF) return g_state.failRead(request);
+    if (byteCount < 1 || byteCount + 5 > kReplySize || byteCount > 0xFF) return g_state.refuseRead();
 
     Frame frame(kCmdRead);
     frame.address(address).byte(static_cast<unsigned>(byteCount));

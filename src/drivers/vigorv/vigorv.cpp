@@ -100,19 +100,20 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
     const Device *device = deviceFor(request.device);
     const std::int64_t points = request.count;
-    if (!device || points < 1 || (request.kind != 1 && request.kind != 2)) return g_state.failRead(request);
+    // Requests no frame can carry are refused before anything is sent, the error text as it was.
+    if (!device || points < 1 || (request.kind != 1 && request.kind != 2)) return g_state.refuseRead();
     const std::int64_t byteCount = device->half && request.kind == 1 ? points + (points & 1) : 2 * points;
     const std::int64_t words = device->half ? (points + 1) / 2 : points;
     // The answer carries the bytes asked for: a count that does not give whole reply words
     // would be cut off mid-answer.
-    if (byteCount != 2 * words || words > kMostReadWords) return g_state.failRead(request);
+    if (byteCount != 2 * words || words > kMostReadWords) return g_state.refuseRead();
     std::int64_t span;
     if (device->shift == 3)
         span = 8 * byteCount + request.address % 8;
     else
         span = device->shift == -1 ? words : (words + 1) / 2;
     if (!inRange(*device, request.address - (device->shift == 3 ? request.address % 8 : 0), span))
-        return g_state.failRead(request);
+        return g_state.refuseRead();
 
     FrameBuilder frame = startFrame(request.station, "51");
     frame.putHex(static_cast<std::uint32_t>(byteAddress(*device, request.address)), 4)
