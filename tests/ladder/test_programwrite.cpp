@@ -8,9 +8,9 @@
 #include "ladder/ladderlink.h"
 #include "ladder/monitorthread.h"
 #include "ladder/programlist.h"
+#include "programlistrig.h"
 #include "screen/screenstate.h"
 #include "support/fxprogrampeer.h"
-#include "support/pacedcable.h"
 #include "support/testenv.h"
 #include "sysmenu/menulinks.h"
 
@@ -20,48 +20,7 @@
 #include <memory>
 
 namespace {
-enum Key { Mode = 0, Clr = 24, Sp = 25, Go = 29 };
-constexpr int kDigitKey[10] = {3, 9, 15, 21, 4, 10, 16, 22, 5, 11};
-
-// A PLC whose program is one LD X0 per step, and the page linked to it.
-struct Rig {
-    explicit Rig(FxProgramPeer::Family family = FxProgramPeer::FX3U,
-                 const std::vector<std::uint16_t> &atZero = {}) {
-        for (int i = 0; i < 24; ++i)
-            stack.addWidget(new QWidget);
-        menuLinks().systemStack = [this] { return &stack; };
-        menuLinks().screenSize = [] { return QSize(320, 240); };
-        peer = std::make_unique<FxProgramPeer>(cable.peerFd(), family);
-        peer->setSteps(0, std::vector<std::uint16_t>(FxProgramPeer::kSteps, 0x2400));
-        if (!atZero.empty()) peer->setSteps(0, atZero);
-        pcPortNames[0] = cable.panelPath();
-        list = std::make_unique<ProgramList>();
-        list->openPort(1);
-        QTest::qWait(5);
-        QCoreApplication::processEvents();
-        peer->clearFrames();
-    }
-    ~Rig() { menuLinks() = {}; }
-    void press(std::initializer_list<int> keys) {
-        for (int key : keys)
-            list->show_IL(key);
-    }
-    void digits(const char *text) {
-        for (const char *c = text; *c; ++c)
-            list->show_IL(kDigitKey[*c - '0']);
-    }
-    int stepAtTop() const { return list->lineSteps.value(list->topLine); }
-    std::vector<std::uint16_t> steps(int first, int count) const {
-        std::vector<std::uint16_t> out;
-        for (int i = 0; i < count; ++i)
-            out.push_back(peer->step(first + i));
-        return out;
-    }
-    QStackedWidget stack;
-    PacedCable cable;
-    std::unique_ptr<FxProgramPeer> peer;
-    std::unique_ptr<ProgramList> list;
-};
+using namespace listrig;
 
 using Words = std::vector<std::uint16_t>;
 
@@ -79,16 +38,8 @@ Q_DECLARE_METATYPE(Words)
 class ProgramWriteTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        ladder::tableFolder() =
-            qEnvironmentVariable("PANELSIM_SOURCE_DIR") + QStringLiteral("/assets/sys_language/");
-        ensureMonitorThread();
-    }
-    void init() {
-        soundOn = 1;
-        panelModelName = QStringLiteral("ZV-408-CT-00");
-        readStartStep = 0;
-    }
+    void initTestCase() { listrig::startTestCase(); }
+    void init() { listrig::resetGlobals(1); }
 
     void encodeOperand() {
         const Operand table[] = {
