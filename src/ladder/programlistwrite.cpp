@@ -483,7 +483,7 @@ void ProgramList::writeTwoSteps() {
             ++top;
         }
         int w2 = top * 4096 + v;
-        if (mnemonic == QLatin1String("STL") && n >= 1022) w2 = 0x8000 + 0x3FE + (n - 1022);
+        if (mnemonic == QLatin1String("STL") && (n == 1022 || n == 1023)) w2 = 0x8000 + n;
         if (mnemonic == QLatin1String("MCR")) w2 = 0x8000 + n;
         words = w1 + wordText(w2);
     }
@@ -552,9 +552,10 @@ void ProgramList::writeThreeSteps() {
         else if (letters == QLatin1String("C"))
             base = 0xE00;
         const int kind = tc ? 4 : hexDigit(t[3]);
+        // Index registers 4 to 7 and bits 4 to F carry out of the value into C.
         const qint64 value = qint64(bank + 4 * i) * 4096 + base + (dot ? 2 * n : n);
         const int b = dot ? 9 : 8;
-        const std::uint32_t number = (std::uint32_t(b * 16 + c) << 16) + std::uint32_t(value & 0xFFFF);
+        const std::uint32_t number = (std::uint32_t(b * 16 + c) << 16) + std::uint32_t(value);
         words = operandWords(number, tag, kind);
     }
     put(writeFrame, 10, w1 + words);
@@ -563,7 +564,7 @@ void ProgramList::writeThreeSteps() {
 }
 
 void ProgramList::writeLongBasic() {
-    const int n = deviceNumber.toInt();
+    const int n = deviceValue(deviceLetters, deviceNumber);
     put(writeFrame, 8, hexField(2 * stepCount, 2));
     if (codeT == QLatin1String("0A00") &&
         (deviceLetters == QLatin1String("Y") || deviceLetters == QLatin1String("M"))) {
@@ -1118,7 +1119,10 @@ void ProgramList::searchProgram() {
             }
             int kind = 4;
             int v = m;
-            if (letters == QLatin1String("D") || letters == QLatin1String("R")) {
+            if (letters == QLatin1String("R")) {
+                v = 2 * m;
+                kind = 6;
+            } else if (letters == QLatin1String("D")) {
                 if (m >= 8000)
                     m -= 8000;
                 else if (m >= 1000 && indexLetter != QLatin1String("."))
@@ -1126,7 +1130,8 @@ void ProgramList::searchProgram() {
                 v = 2 * m;
                 kind = 6;
             } else if (letters == QLatin1String("M") && m > 1535) {
-                v = indexLetter.isEmpty() ? m - 3584 : m - 1535;
+                // The operand's value: M3584 on counts from its bank, an indexed M from M1536.
+                v = indexLetter.isEmpty() ? m - 3584 : m - 1536;
             }
             m_searchCode = wordText(std::uint32_t((tag * 16 + kind) << 8 | (v & 0xFF)));
         } else {

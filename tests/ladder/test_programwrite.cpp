@@ -470,7 +470,9 @@ private slots:
         };
         const Row rows[] = {
             {FxProgramPeer::FX3U, {"E65", "E61", "E60", "E62", "E63", "E64"}},
+            {FxProgramPeer::FX3G, {"E65", "E61", "E60", "E62", "E63", "E64"}},
             {FxProgramPeer::FX2N, {"E61", "E60", "E62", "E63", "E64"}},
+            {FxProgramPeer::FX1N, {"E61", "E60", "E62", "E63", "E64"}},
             {FxProgramPeer::FX0N, {"61", "60", "62", "63", "64"}},
         };
         for (const Row &r : rows) {
