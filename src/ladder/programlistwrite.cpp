@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cstdint>
@@ -70,6 +71,12 @@ bool inRanges(int n, std::initializer_list<std::pair<int, int>> ranges) {
     for (const auto &r : ranges)
         if (n >= r.first && n <= r.second) return true;
     return false;
+}
+
+// Whether `line` names `operand` as a whole: D1 is not named by D1001, D100 is by D100.5.
+bool namesOperand(const QString &line, const QString &operand) {
+    return line.contains(
+        QRegularExpression(QRegularExpression::escape(operand) + QStringLiteral("(?![0-9A-Z])")));
 }
 
 int indexRegister(const QString &letter, const QString &number) {
@@ -177,18 +184,18 @@ void ProgramList::loadParameterLimits(const QString &fnc) {
     }
 }
 
-bool ProgramList::constantFits() const {
+bool ProgramList::constantFits(bool wide) const {
     if (deviceLetters == QLatin1String("K")) {
         bool ok = false;
         const qint64 n = deviceNumber.toLongLong(&ok);
         if (!ok) return deviceNumber.isEmpty() || deviceNumber == QLatin1String("-");
-        return doubleFlag ? n >= INT32_MIN && n <= INT32_MAX : n >= -32768 && n <= 32767;
+        return wide ? n >= INT32_MIN && n <= INT32_MAX : n >= -32768 && n <= 32767;
     }
     if (deviceLetters == QLatin1String("H")) {
         bool ok = false;
         const qint64 hv = deviceNumber.toLongLong(&ok, 16);
         if (!ok) return deviceNumber.isEmpty();
-        return hv <= (doubleFlag ? 0xFFFFFFFFLL : 0xFFFFLL);
+        return hv <= (wide ? 0xFFFFFFFFLL : 0xFFFFLL);
     }
     return true;
 }
@@ -894,6 +901,8 @@ bool ProgramList::goAccepted() {
                            (deviceLetters == QLatin1String("T") || deviceLetters == QLatin1String("C"))) ||
                           mnemonic == QLatin1String("MC")))
             return false;
+        // A set value has the timer's or counter's width: 32 bits from C200 on (five steps).
+        if (!readMode && moreOperands && mnemonic.isEmpty() && !constantFits(stepCount == 5)) return false;
     }
     return true;
 }
@@ -922,8 +931,10 @@ void ProgramList::rewriteOperandLine() {
             operandCountText = QString::number(k);
             operandCount = k - (topLine + cursorRow - l) + 1;
         }
-        // Only an operand that lies inside the instruction's code is replaced.
-        if (operandCount >= 1 && operandCount <= operandCountText.toDouble() + 0.5) {
+        // Only an operand that lies inside the instruction's code is replaced, and only with a
+        // constant its place can hold (32 bits in a 32-bit instruction and from C200 on).
+        const bool wide = doubleFlag || (lineText(l).contains(QLatin1String("OUT")) && length >= 20);
+        if (operandCount >= 1 && operandCount <= operandCountText.toDouble() + 0.5 && constantFits(wide)) {
             encodeOperand();
             const QByteArray text = frameText(writeFrame);
             sendWriteFrame(ladder::shortForm(family()) ? toShortFrame(text) : text);
@@ -1240,7 +1251,7 @@ void ProgramList::searchProgram() {
                      ((l == QLatin1String("D") && indexLetter != QLatin1String(".")) ||
                       l == QLatin1String("R")))
                 compared = lineText(hit + 1);
-            if (!compared.contains(deviceLetters + deviceNumber + indexLetter + indexNumber)) {
+            if (!namesOperand(compared, deviceLetters + deviceNumber + indexLetter + indexNumber)) {
                 // Not this one: ask again from the next line on, same command and code.
                 m_searchHitLine = hit + 1;
                 from = lineSteps.value(hit + 1, step + 1);

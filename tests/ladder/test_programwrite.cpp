@@ -271,6 +271,42 @@ private slots:
         QCOMPARE(rig.list->lineList->currentRow(), 1);
     }
 
+    // A constant its place cannot hold is refused: a 16-bit set value above K32767 at GO, and
+    // on an operand row rewritten in the PLC; nothing goes to the PLC.
+    void oversizedConstantsAreRefused() {
+        {
+            Rig rig;
+            rig.press({Mode, 3, 3}); // WRITE, OUT, T
+            rig.digits("0");
+            rig.press({Sp, 14});
+            rig.digits("40000");
+            rig.press({Go});
+            QCOMPARE(rig.steps(0, 2), (Words{0x2400, 0x2400}));
+            QVERIFY(rig.list->entryActive);
+        }
+        const Words mov{0x0218, 0x8064, 0x8000, 0x8614, 0x8600};
+        const Words dmov{0x0219, 0x8001, 0x8000, 0x8000, 0x8000, 0x8600, 0x8600, 0x8000, 0x8000};
+        struct Row {
+            Words program;
+            const char *constant;
+            Words after;
+        };
+        const Row rows[] = {
+            {mov, "40000", mov},
+            {mov, "32767", {0x0218, 0x80FF, 0x807F, 0x8614, 0x8600}},
+            {dmov, "40000", {0x0219, 0x8040, 0x809C, 0x8000, 0x8000, 0x8600, 0x8600, 0x8000, 0x8000}},
+        };
+        for (const Row &r : rows) {
+            Rig rig(FxProgramPeer::FX3U, r.program);
+            rig.press({Mode});
+            rig.list->lineList->setCurrentRow(1); // the first operand row
+            rig.press({Sp, 14});
+            rig.digits(r.constant);
+            rig.press({Go});
+            QCOMPARE(rig.steps(0, int(r.after.size())), r.after);
+        }
+    }
+
     void counterSetValueSizes() {
         for (const auto &[number, steps] : {std::pair{"200", 5}, std::pair{"199", 3}}) {
             Rig rig;

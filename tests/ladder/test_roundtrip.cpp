@@ -407,6 +407,16 @@ private slots:
         QCOMPARE(rig.list->searchResumeLine, 6);
         QCOMPARE(lines(*rig.list, 5, 1), hit);
     }
+
+    // A search shows a line that names the operand sought, not one that names a longer number
+    // with the same operand word: D1 is not D1001.
+    void searchesMatchTheWholeOperand() {
+        Rig rig(FxProgramPeer::FX3U, kEmptyProgram);
+        type(rig, "MODE DOWN DOWN DOWN DOWN DOWN RST D1001 GO RST D1 GO");
+        type(rig, "MODE MODE MODE SP D1 GO");
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(lines(*rig.list, rig.list->topLine, 1), QStringLiteral("8 RST D1"));
+    }
 };
 
 QTEST_MAIN(RoundTripTest)
