@@ -5,9 +5,9 @@
 #include "core/params.h"
 #include "core/parseeditorthread.h"
 #include "core/plcreadthread.h"
+#include "core/screengeometry.h"
 #include "ladder/monitorthread.h"
 #include "macro/macrosystem.h"
-#include "core/screengeometry.h"
 #include "parts/operating/touchfunctions.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"
@@ -18,12 +18,12 @@
 #include "shell/bezelartwork.h"
 #include "shell/devicemonitorbinding.h"
 #include "shell/functionkeytable.h"
-#include "shell/systemmenu.h"
-#include "sysmenu/languagepage.h"
 #include "shell/optiondialog.h"
 #include "shell/panelmodels.h"
 #include "shell/projectroad.h"
 #include "shell/shellsettings.h"
+#include "shell/systemmenu.h"
+#include "sysmenu/languagepage.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -399,6 +399,10 @@ void MainWindow::reSelectMainWinFrame() {
 }
 
 void MainWindow::pageSetupManage() {
+    // The rebuild deletes the base window with every page in it: a project still loaded (the
+    // options dialog refuses a model change then, but nothing else keeps a page alive) is
+    // released first, so no pointer is left to a page that is gone.
+    releaseProject();
     releasePanelScreenLayers();
 
     const PanelScreenLayout layout = panelScreenLayout();
@@ -443,7 +447,10 @@ void MainWindow::functionKeyOperate(int keyId) {
 }
 
 void MainWindow::optionWinShow() {
-    if (optionDialog) showCentered(this, optionDialog);
+    if (!optionDialog) return;
+    showCentered(this, optionDialog);
+    // A loaded project fixes the model, the ports and the simulation type.
+    optionDialog->followProject(projectLoaded());
 }
 
 void MainWindow::showCentered(QWidget *reference, QWidget *widget) {

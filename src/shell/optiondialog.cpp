@@ -286,6 +286,12 @@ void OptionDialog::selectOptionType(int opType) {
     }
 }
 
+void OptionDialog::followProject(bool loaded) {
+    m_hmiTypeGroup->setEnabled(!loaded);
+    m_simulationTypeGroup->setEnabled(!loaded);
+    m_comPortGroup->setEnabled(!loaded && m_simulationTypeList->currentIndex() == 1);
+}
+
 void OptionDialog::setOptionComPortSetupTitle(int id) {
     switch (id) {
     case 0:

@@ -36,6 +36,10 @@ public:
     int simulationType() const { return m_simulationType; }
     OptionComPortSetup *comPortSetupA() const { return m_comSetupA; }
     OptionComPortSetup *comPortSetupB() const { return m_comSetupB; }
+    // While a project is loaded only OK and Cancel are offered: the project fixes the model,
+    // the ports and the simulation type. Without one the groups are offered again, the ports
+    // only for an on-line run.
+    void followProject(bool loaded);
 
 signals:
     void setWriteNodeInf(const QString &nodeElement, const QString &nodeText);

@@ -58,6 +58,31 @@ private slots:
         QVERIFY(w->stopAction()->isChecked() && !w->stopAction()->isEnabled());
     }
 
+    // Start refused (the system menu is up) leaves the actions showing the stopped state, whether
+    // it comes from the menu entry or from its F3 key.
+    void startWhileTheMenuIsShown() {
+        MainWindow *w = loaded();
+        QVERIFY(w);
+        TopStack->setCurrentIndex(0);
+        QCOMPARE(runState(), int32_t(RunStopped));
+        auto showsStopped = [w] {
+            return runState() == RunStopped && !w->startAction()->isChecked() &&
+                   w->startAction()->isEnabled() && w->stopAction()->isChecked() &&
+                   !w->stopAction()->isEnabled();
+        };
+        w->startAction()->trigger();
+        QVERIFY(showsStopped());
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTest::keyClick(w, Qt::Key_F3);
+        QVERIFY(showsStopped());
+        QTest::keyClick(w, Qt::Key_F3);
+        QVERIFY(showsStopped());
+        TopStack->setCurrentIndex(1);
+        QCOMPARE(runState(), int32_t(RunRunning));
+        QVERIFY(w->startAction()->isChecked() && !w->startAction()->isEnabled());
+        QVERIFY(!w->stopAction()->isChecked() && w->stopAction()->isEnabled());
+    }
+
     void lampLightsOnlyOnZvModels() {
         MainWindow *w = loaded();
         QVERIFY(w);
