@@ -1,6 +1,8 @@
 #pragma once
 // The "Option" dialog every run begins with: panel model and resolution, the PC serial ports
 // standing for the panel's COM1..COM3, their line parameters and the simulation type.
+#include "shell/fontfitlayout.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
@@ -102,6 +104,8 @@ private:
     QGroupBox *m_hmiTypeGroup = nullptr;
     QGroupBox *m_comPortGroup = nullptr;
     QGroupBox *m_simulationTypeGroup = nullptr;
+    // The fixed layout above, grown with the font (the panel font becomes the application's).
+    FontFitLayout m_fit;
     OptionComPortSetup *m_comSetupA = nullptr;
     OptionComPortSetup *m_comSetupB = nullptr;
 };
