@@ -73,6 +73,13 @@ void zeroSegment(SegmentId id) {
             storeField<uint8_t>(data, i, 0);
 }
 
+// A keypad window edits a part of a page: it goes before the page does.
+void closeOpenKeypad() {
+    if (!isKeypadOpen()) return;
+    keypadEditing = 0;
+    closeKeypadWindow(QString());
+}
+
 // Pages are deleted after the event under way: a part of one may be what asked for the open.
 void discardPage(HMI_UserPage *page) {
     if (!page) return;
@@ -95,10 +102,7 @@ void discardPopups() {
 } // namespace
 
 void MainWindow::openZvProgram() {
-    if (isKeypadOpen()) {
-        keypadEditing = 0;
-        closeKeypadWindow(QString());
-    }
+    closeOpenKeypad();
     projectOpening = 1;
     QString startFolder;
     QFile remembered(kPathFile);
@@ -158,6 +162,7 @@ void MainWindow::stopLoadedProject() {
 }
 
 void MainWindow::releaseProject() {
+    closeOpenKeypad();
     if (projectLoaded()) stopLoadedProject();
     // Pages of a load that ended part way count as much as a loaded project's.
     if ((m_flagByte & kReloadMark) || currentPage || !screenLoader.pageCache.empty()) resetParameter();
@@ -338,6 +343,9 @@ void MainWindow::resetParameter() {
     discardPopups();
     delete projectStandByTimer.data();
     delete projectWakeSleepTimer.data();
+    // The device monitor lists the old project's devices: it goes with the project, shown or not.
+    m_deviceMonitorTimer->stop();
+    if (projectRoadHooks().deleteDeviceMonitor) projectRoadHooks().deleteDeviceMonitor();
     if (projectRoadHooks().releaseProjectObjects) projectRoadHooks().releaseProjectObjects();
     deleteFunctionKeys();
     multilink::releaseProjectServer();

@@ -402,6 +402,31 @@ private slots:
                  qPrintable(QStringLiteral("%1 then %2").arg(right).arg(left)));
     }
 
+    // A keypad open on a page when the project goes (here a panel screen rebuild) closes with
+    // it; the next project's inputs open their keypad again.
+    void keypadGoesWithTheProject() {
+        const QString package = qEnvironmentVariable("PANELSIM_RUN_DIR") + QStringLiteral("/demo.emu0");
+        ShellFixture shell;
+        auto typeOnPage2 = [&shell, &package] {
+            if (!shell.open(package)) return false;
+            if (!QTest::qWaitFor([] { return currentPageNumber == 1; }, kWaitMs)) return false;
+            click(partAt<HMI_Button>(currentPage, kPageButton[1]));
+            if (!QTest::qWaitFor([] { return currentPageNumber == 2; }, kWaitMs)) return false;
+            click(partAt<HMI_NumInput>(currentPage, kInput));
+            return isKeypadOpen();
+        };
+        QVERIFY(typeOnPage2());
+        QPointer<HMI_Keypad> keypad = keypadWindow.data();
+        QVERIFY(QMetaObject::invokeMethod(shell.window(), "pageSetupManage"));
+        ShellFixture::flushDeletes();
+        QVERIFY(!isKeypadOpen());
+        QVERIFY(keypad.isNull());
+        QVERIFY(!currentPage);
+        QVERIFY(typeOnPage2());
+        click(key(0, 4)); // Cancel
+        QVERIFY(!isKeypadOpen());
+    }
+
     void chartsPageFollowsTheCounter() {
         const QString package = qEnvironmentVariable("PANELSIM_RUN_DIR") + QStringLiteral("/demo.emu0");
         ShellFixture shell;
