@@ -6,6 +6,7 @@
 #include "core/parseeditorthread.h"
 #include "core/plcreadthread.h"
 #include "core/screengeometry.h"
+#include "core/segments.h"
 #include "ladder/monitorthread.h"
 #include "macro/macrosystem.h"
 #include "parts/operating/touchfunctions.h"
@@ -481,6 +482,13 @@ void MainWindow::mousePressEvent(QMouseEvent *event) {
     if (projectLoaded()) {
         const int key = panelmodels::functionKeyAt(press, pos);
         if (key >= 0) functionKeyOperate(key);
+        // The bezel's run button toggles the simulation.
+        if (panelmodels::inArea(panelmodels::runHotSpot(press), pos)) {
+            if (runState() == RunRunning)
+                stopExecuteUserPg();
+            else if (runState() == RunStopped)
+                startExecuteUserPg();
+        }
     }
     if (panelmodels::inArea(panelmodels::exitHotSpot(press), pos)) close();
     event->accept();

@@ -3,11 +3,13 @@
 #include "core/globals.h"
 #include "core/plcreadthread.h"
 #include "core/projectinfo.h"
+#include "core/screengeometry.h"
 #include "core/segments.h"
 #include "core/simmode.h"
 #include "screen/hmi_messagebox.h"
 #include "screen/panelscreen.h"
 #include "shell/mainwindow.h"
+#include "shell/panelmodels.h"
 #include "support/shellfixture.h"
 
 #include <QAction>
@@ -81,6 +83,24 @@ private slots:
         QCOMPARE(runState(), int32_t(RunRunning));
         QVERIFY(w->startAction()->isChecked() && !w->startAction()->isEnabled());
         QVERIFY(!w->stopAction()->isChecked() && w->stopAction()->isEnabled());
+    }
+
+    // The bezel's run button stops a running simulation and starts a stopped one; behind the
+    // system menu it starts nothing.
+    void runHotSpotTogglesTheSimulation() {
+        MainWindow *w = loaded();
+        QVERIFY(w);
+        const QPoint spot = panelmodels::runHotSpot(panelmodels::pressAreasFor(panelModelName)).center();
+        QCOMPARE(runState(), int32_t(RunRunning));
+        QTest::mouseClick(w, Qt::LeftButton, {}, spot);
+        QCOMPARE(runState(), int32_t(RunStopped));
+        QVERIFY(w->startAction()->isEnabled() && !w->stopAction()->isEnabled());
+        QTest::mouseClick(w, Qt::LeftButton, {}, spot);
+        QCOMPARE(runState(), int32_t(RunRunning));
+        TopStack->setCurrentIndex(0);
+        QTest::mouseClick(w, Qt::LeftButton, {}, spot);
+        QCOMPARE(runState(), int32_t(RunStopped));
+        QVERIFY(!w->startAction()->isChecked() && w->stopAction()->isChecked());
     }
 
     void lampLightsOnlyOnZvModels() {
