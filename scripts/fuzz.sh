@@ -47,7 +47,7 @@ cmake --build "$build" --parallel "${FUZZ_BUILD_JOBS:-4}" --target "${targets[@]
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1
-export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$root/tests/fuzz/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$build/logs"
 

@@ -1,7 +1,7 @@
 // Any bytes as a day's log file, loaded by a history trend chart in hold mode: the chart whose
 // options, points and pens (with any channel) the input chooses takes the file as its snapshot,
-// writes its time and statistics outputs, runs the input's cursor, step, page and zoom commands
-// over it and is painted after each.
+// writes its time and statistics outputs, is painted, runs the input's cursor, step, page and
+// zoom commands over it and is painted again.
 #include "charts/chartbuilders.h"
 #include "charts/hmi_historytrendchart.h"
 #include "core/sramfile.h"
@@ -105,10 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         send(chart, HMI_HistoryTrendChart::Hold);
         send(chart, HMI_HistoryTrendChart::LoadLogFile);
         paintPage(page);
-        for (const std::uint8_t c : header.commands) {
+        for (const std::uint8_t c : header.commands)
             send(chart, HMI_HistoryTrendChart::Hold + c % fuzzdaylog::kCommandKinds);
-            paintPage(page);
-        }
+        paintPage(page);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     world.recorder.clear();

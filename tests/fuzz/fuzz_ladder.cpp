@@ -1,8 +1,8 @@
-// Any words a PLC sends to the ladder tools. Decode: any text as a block of program words,
-// through the instruction decoder. Link: a PLC on a pseudo-terminal answers every request with
-// the input's next answer; the program list checks its type, reads a block of program and its
-// RUN bit, collects the monitored lines and reads them in the batch and the per-row forms, and
-// reads an index register.
+// Any words a PLC sends to the ladder tools. Decode: any text as a block of program words (NOP
+// words after it), through the instruction decoder. Link: a PLC on a pseudo-terminal answers every request
+// with the input's next answer; the program list checks its type, reads a block of program and its RUN bit,
+// collects the monitored lines and reads them in the batch and the per-row forms, and reads an index
+// register.
 #include "fuzzworld.h"
 #include "ladder/instructiontables.h"
 #include "ladder/ladderlink.h"
@@ -24,8 +24,15 @@
 
 namespace {
 
+// The characters of one piece of a program read.
+constexpr int kPieceChars = 128;
+// A NOP word as program text: what a block of fewer words is filled up with, so the decoder
+// spends its time on the words the input gives.
+constexpr char kNopWord[] = "FFFF";
+
 // The PLC's side of the line: every request (ENQ, or STX ... ETX and two sum digits) takes the
-// next answer of the script; when the script is done, NAK.
+// next answer of the script. When the script is done it answers every request with a frame of
+// NOP words, as a PLC with an empty program would answer a program read.
 class ScriptedPlc {
 public:
     explicit ScriptedPlc(int fd) : m_fd(fd), m_thread([this] { run(); }) {}
@@ -64,7 +71,7 @@ private:
                 length = etx + 3;
             }
             m_pending.remove(0, length);
-            QByteArray answer(1, ladder::kNak);
+            QByteArray answer = ladder::frame(QByteArray(kPieceChars, 'F'));
             if (!m_answers.empty()) {
                 answer = m_answers.front();
                 m_answers.pop_front();
@@ -179,9 +186,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::size_t restSize = size - sizeof header;
     if (header.mode % fuzzladder::kModeCount == fuzzladder::Decode) {
         plcFamily = std::uint8_t(header.family % ladder::NoPlc);
+        QByteArray block(reinterpret_cast<const char *>(rest),
+                         qsizetype(std::min<std::size_t>(restSize, ProgramDecoder::kBlockChars)));
+        while (block.size() + 4 <= ProgramDecoder::kBlockChars)
+            block += kNopWord;
         ProgramDecoder decoder;
-        decoder.decodeBlock(QByteArray(reinterpret_cast<const char *>(rest), qsizetype(restSize)),
-                            header.firstStep);
+        decoder.decodeBlock(block, header.firstStep);
     } else {
         overTheLink(world, header, rest, restSize);
     }

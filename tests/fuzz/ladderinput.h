@@ -2,7 +2,7 @@
 // The ladder harness's input. Decode: the rest is a program block's text as the PLC sends it.
 // Link: the rest is what the PLC answers, one answer per request the tools send: each a u16
 // whose top two bits say what it is (a frame of that many data characters that follow, the
-// same with a wrong sum, a NAK, an ACK). When the answers run out the PLC answers NAK.
+// same with a wrong sum, a NAK, an ACK). When the answers run out the PLC answers with NOP words.
 #include "fuzzinput.h"
 
 #include <cstdint>
