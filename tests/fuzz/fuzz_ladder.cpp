@@ -1,11 +1,14 @@
 // Any words a PLC sends to the ladder tools. Decode: any text as a block of program words (NOP
-// words after it), through the instruction decoder. Link: a PLC on a pseudo-terminal answers every request
-// with the input's next answer; the program list checks its type, reads a block of program and its RUN bit,
-// collects the monitored lines and reads them in the batch and the per-row forms, and reads an index
-// register.
+// words after it), through the instruction decoder and the ladder conversion. Link: a PLC on a
+// pseudo-terminal answers every request with the input's next answer; the program list checks
+// its type, reads a block of program and its RUN bit, collects the monitored lines and reads
+// them in the batch and the per-row forms; the ladder view converts the block, resolves its
+// monitored cells (index registers read over the line), reads them in the family's form and is
+// painted; and an index register is read.
 #include "fuzzworld.h"
 #include "ladder/instructiontables.h"
 #include "ladder/ladderlink.h"
+#include "ladder/laddermonitor.h"
 #include "ladder/laddermonitorreads.h"
 #include "ladder/programdecoder.h"
 #include "ladder/programlist.h"
@@ -96,8 +99,11 @@ struct LadderWorld : FuzzWorld<QApplication> {
         plc = std::make_unique<ScriptedPlc>(pty.master());
         menuLinks().screenSize = [] { return QSize(320, 240); };
         list = std::make_unique<ProgramList>();
+        view = std::make_unique<LadderMonitor>();
+        view->resize(320, 240);
     }
     ~LadderWorld() {
+        view.reset();
         list.reset();
         plc.reset();
         menuLinks() = {};
@@ -105,6 +111,7 @@ struct LadderWorld : FuzzWorld<QApplication> {
     PtyPair pty;
     std::unique_ptr<ScriptedPlc> plc;
     std::unique_ptr<ProgramList> list;
+    std::unique_ptr<LadderMonitor> view;
 };
 
 // The answers in the input, framed as the PLC frames them (STX, data, ETX, sum).
@@ -166,6 +173,20 @@ void overTheLink(LadderWorld &world, const fuzzladder::Header &header, const uin
         list.readBatchMonitor(request);
         list.readLineMonitor(request);
     }
+    LadderMonitor &view = *world.view;
+    if (plcFamily == ladder::NoPlc) plcFamily = std::uint8_t(header.family % ladder::NoPlc);
+    view.loadProgramLines(list.lineTexts);
+    view.convertToLadder();
+    if (view.buildMonitorTable()) {
+        if (ladder::batchMonitor(plcFamily)) {
+            view.buildBatchMonitorRequest();
+            view.readLadderBatch();
+        } else {
+            view.buildDeviceRequests();
+            view.readLadderDevices();
+        }
+    }
+    paintPage(view);
     int value = 0;
     ladder::readIndexRegister(header.family % ladder::NoPlc, QStringLiteral("V"), header.firstStep % 8,
                               &value);
@@ -192,6 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             block += kNopWord;
         ProgramDecoder decoder;
         decoder.decodeBlock(block, header.firstStep);
+        world.view->loadProgramLines(decoder.lineTexts);
+        world.view->convertToLadder();
     } else {
         overTheLink(world, header, rest, restSize);
     }
