@@ -1,8 +1,8 @@
 // One driver library's five entry points fed from the input: the request record, the settings
 // block, the call's arguments and the PLC's answer all come from it, through a port in memory.
 // Besides the sanitizers it checks that the texts the library hands out stay terminated inside
-// their buffers and that a request naming no device of the family, or an address outside it,
-// never puts a byte on the line. PANEL_DRIVER_LIBRARY names the library compiled in.
+// their buffers and that a request naming no device of the family, or an address outside it, or
+// a read whose run the poll table would refuse, never puts a byte on the line. PANEL_DRIVER_LIBRARY names the library compiled in.
 #include "driverinput.h"
 #ifdef PANEL_DRIVER_MELA
 #include "drivers/mela/mela.h"
@@ -72,6 +72,13 @@ bool outsideFamily(const char (&device)[4], std::int32_t address) {
     return !range || address < range->first || address >= range->end;
 }
 
+// A read whose run of devices the poll table would refuse: it must not be framed either.
+bool outsideRun(const drv::ReadRequest &request) {
+    static const drv::ranges::Family family = drv::ranges::familyForLibrary(PANEL_DRIVER_LIBRARY);
+    return family.known() && (request.kind == 1 || request.kind == 2) &&
+           !drv::ranges::readInRange(family, request.device, request.address, request.kind, request.count);
+}
+
 void checkText(const char *text, std::size_t capacity) {
     if (text && ::strnlen(text, capacity) >= capacity) std::abort();
 }
@@ -105,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     case fuzzdriver::Read: {
         auto request = std::make_unique<drv::ReadRequest>();
         std::memcpy(request.get(), header.request, sizeof *request);
-        outside = outsideFamily(request->device, request->address);
+        outside = outsideFamily(request->device, request->address) || outsideRun(*request);
         checkText(OnReaddata(&port, request.get(), settings.get()), drv::kResultTextSize);
         break;
     }
