@@ -2,7 +2,8 @@
 // block, the call's arguments and the PLC's answer all come from it, through a port in memory.
 // Besides the sanitizers it checks that the texts the library hands out stay terminated inside
 // their buffers and that a request naming no device of the family, or an address outside it, or
-// a read whose run the poll table would refuse, never puts a byte on the line. PANEL_DRIVER_LIBRARY names the library compiled in.
+// a read whose run the poll table would refuse, never puts a byte on the line.
+// PANEL_DRIVER_LIBRARY names the library compiled in.
 #include "driverinput.h"
 #ifdef PANEL_DRIVER_MELA
 #include "drivers/mela/mela.h"
