@@ -169,8 +169,10 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
     const std::int64_t n = request.address;
     const std::int64_t points = request.count;
     // The run of device addresses the answer covers, checked before any address is computed.
+    // A negative number has no group: n % 16 would fold it onto the group of 0.
     const std::int64_t span = device->bit ? (n % 16) + 16 * points : points;
-    if (!inRange(*device, model.map, n - (device->bit ? n % 16 : 0), span)) return g_state.refuseRead();
+    if (n < 0 || !inRange(*device, model.map, n - (device->bit ? n % 16 : 0), span))
+        return g_state.refuseRead();
 
     const std::int64_t address = readAddress(*device, model.map, n);
     std::int64_t byteCount;
@@ -269,7 +271,7 @@ std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t val
     const int byteCount = (tag.flags & 0x10) ? 4 : 2;
     const std::int64_t span = device->bit ? 8 * byteCount : byteCount / 2;
     const std::int64_t first = device->bit ? n - n % 8 : n;
-    if (!inRange(*device, model.map, first, span + (n - first))) return 0;
+    if (n < 0 || !inRange(*device, model.map, first, span + (n - first))) return 0;
     const std::int64_t address = writeAddress(*device, model.map, n);
     const auto raw = static_cast<std::uint32_t>(value);
     std::uint8_t bytes[4];
@@ -301,7 +303,7 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
     const std::int64_t n = tag.address;
     const std::int64_t first = device->bit ? n - n % 8 : n;
     const std::int64_t span = device->bit ? 16 * std::int64_t{wordCount} + (n - first) : wordCount;
-    if (!inRange(*device, model.map, first, span)) return 0;
+    if (n < 0 || !inRange(*device, model.map, first, span)) return 0;
 
     if (model.map == Map::One) {
         Frame frame(kCmdWriteBytes);
