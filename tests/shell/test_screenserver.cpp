@@ -93,8 +93,8 @@ class TestScreenServer : public QObject {
     QPushButton *button = nullptr;
 
     // A small main window: a red client area holding one button.
-    void makeWindow() {
-        window = std::make_unique<QMainWindow>();
+    void makeWindow(Qt::WindowFlags flags = {}) {
+        window = std::make_unique<QMainWindow>(nullptr, flags);
         central = new QWidget;
         setBackground(central, Qt::red);
         window->setCentralWidget(central);
@@ -113,10 +113,10 @@ class TestScreenServer : public QObject {
     }
 
     // The server switched on for loopback, with one client that has had its first picture.
-    std::unique_ptr<Server> serveWindow(PictureClient &client) {
+    std::unique_ptr<Server> serveWindow(PictureClient &client, Qt::WindowFlags flags = {}) {
         cwd = std::make_unique<TempCwd>();
         cwd->write("simulator.ini", kEnabledOnLoopback);
-        makeWindow();
+        makeWindow(flags);
         auto server = std::make_unique<Server>();
         if (!server->isServing() || !client.connectTo(server->servingPort())) return nullptr;
         if (!client.nextPicture()) return nullptr;
@@ -190,7 +190,10 @@ private slots:
 
     void anUnchangedWindowIsNotSentTwice() {
         PictureClient client;
-        auto server = serveWindow(client);
+        // The offscreen platform paints no frame: the margin's pixels are whatever its memory
+        // held, and may differ from one grab to the next. Without a frame every pixel of the
+        // picture is the window's own.
+        auto server = serveWindow(client, Qt::FramelessWindowHint);
         QVERIFY(server);
         // Three picture ticks pass without a change.
         QVERIFY(client.quietFor(400));
@@ -206,10 +209,12 @@ private slots:
         auto server = serveWindow(client);
         QVERIFY(server);
         QSignalSpy clicks(button, &QPushButton::clicked);
-        // x = 0 is no point: nothing is replayed and no picture follows.
+        QSignalSpy presses(button, &QPushButton::pressed);
+        // x = 0 is no point: nothing is replayed.
         client.sendMouse(screenserver::kPress, QPoint(0, inPicture(QPoint(30, 30)).y()));
         client.sendMouse(screenserver::kRelease, QPoint(0, inPicture(QPoint(30, 30)).y()));
-        QVERIFY(client.quietFor(300));
+        QTest::qWait(300);
+        QCOMPARE(presses.size(), 0);
         QCOMPARE(clicks.size(), 0);
 
         client.sendMouse(screenserver::kPress, inPicture(QPoint(30, 30)));
