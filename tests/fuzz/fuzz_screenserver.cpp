@@ -94,6 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             replayOne(world, server, message);
     }
     world.dialog.hide();
+    // The window system's answers to the moves, shows and hides wait in a queue of their own,
+    // which only the event loop empties.
+    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     world.recorder.clear();
     return 0;
