@@ -21,8 +21,9 @@ struct ViewerWorld : FuzzWorld<QApplication> {
     SocketFeed feed;
 };
 
-// A socket the feed has given a connection reports it as a socket that has just connected does,
-// so the reader sets itself up for pictures; the probe timer it starts then is not under test.
+// A socket given one end of a local pair never passes through connecting, so the harness reports
+// the connection as the socket does when one is made, and the reader sets itself up for pictures.
+// The probe of the panel's second port that it then starts is not under test.
 void reportConnected(QAbstractSocket &socket, QTimer &probe) {
     emit socket.connected();
     probe.stop();
