@@ -13,6 +13,7 @@
 #include "core/simmode.h"
 #include "core/stationscreen.h"
 #include "support/binwriter.h"
+#include "support/linkrecords.h"
 #include "support/projectreset.h"
 #include "support/projectwriter.h"
 #include "support/testenv.h"
@@ -34,28 +35,14 @@
 #include <vector>
 
 using namespace multilink;
+using linkrec::wordTag;
+using linkrec::writeRecord;
 
 namespace {
 
 constexpr int kCom1Area = 64;
 constexpr int kCom1Stations = 2; // the link's COM1 image: 128 bytes
 constexpr int kCom2Area = 32;
-
-// A COM1 or COM2 device as the write record's DeviceTag: word storage, one word, write mode 1.
-QByteArray wordTag(uint8_t connection, const QByteArray &name, uint8_t station, int32_t offset,
-                   int32_t value = 0) {
-    BinWriter t(21);
-    t.u8(0, connection).text(1, name, 4).i32(5, offset / 2).u8(9, station).u8(10, 2).i32(11, value);
-    t.i32(15, offset).u16(19, uint16_t(2u << 4 | 1u << 10 | 1u << 12));
-    return t.data();
-}
-
-// The 156-byte write record: mode at 0, tag at 3, hex text at 86, word count at 150.
-QByteArray writeRecord(uint8_t mode, const QByteArray &tag, const QByteArray &text, uint16_t words = 0) {
-    BinWriter r{qsizetype(kRecordSize)};
-    r.u8(0, mode).bytes(3, tag).text(86, text, 64).u16(150, words);
-    return r.data();
-}
 
 QByteArray imageBytes(uint8_t connection) {
     const ImageView v = images::view(connection);

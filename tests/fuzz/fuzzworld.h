@@ -1,21 +1,24 @@
 #pragma once
 // What the harnesses that run a reader inside the program share: a Qt application made once, a
 // private run folder as the current folder with a fresh project state, message boxes and beeps
-// recorded, the world's lifetime, the input's fixed header, files written whole and a page
-// painted as the panel would.
+// recorded, the world's lifetime, the input's fixed header, bytes cut into the pieces in which they
+// arrive, files written whole and a page painted as the panel would.
 #include "core/globals.h"
 #include "support/projectreset.h"
 #include "support/testenv.h"
 
+#include <QByteArrayView>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +75,15 @@ inline void writeWhole(const QString &path, const char *bytes, qint64 size) {
 }
 inline void writeWhole(const QString &path, const QByteArray &bytes) {
     writeWhole(path, bytes.constData(), bytes.size());
+}
+
+// Bytes as they arrive: in pieces of `chunk` bytes (the last one shorter), or all at once for 0.
+inline QList<QByteArrayView> arrivals(QByteArrayView bytes, std::uint8_t chunk) {
+    QList<QByteArrayView> pieces;
+    const qsizetype step = chunk ? chunk : std::max<qsizetype>(bytes.size(), 1);
+    for (qsizetype at = 0; at < bytes.size(); at += step)
+        pieces.append(bytes.sliced(at, std::min(step, bytes.size() - at)));
+    return pieces;
 }
 
 inline void paintPage(QWidget &page) {

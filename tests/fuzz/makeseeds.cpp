@@ -2,11 +2,14 @@
 //   fuzz_seeds <folder>   makes <folder>/<harness>/<seed> for each harness.
 // The seeds are made at build time, so the repository keeps no generated binaries.
 #include "alarminput.h"
+#include "core/memoryimages.h"
 #include "dayloginput.h"
 #include "driverinput.h"
 #include "ladderinput.h"
 #include "macroinput.h"
+#include "multilinkinput.h"
 #include "recipeinput.h"
+#include "screenserverinput.h"
 #include "support/advancealarmrecords.h"
 #include "support/alarmhistoryrecords.h"
 #include "support/binwriter.h"
@@ -14,8 +17,10 @@
 #include "support/devicedat.h"
 #include "support/driverlib.h"
 #include "support/inputrecords.h"
+#include "support/linkrecords.h"
 #include "support/macrowriter.h"
 #include "support/modbustestkit.h"
+#include "support/mousemessages.h"
 #include "support/packagewriter.h"
 #include "support/paramfile.h"
 #include "support/partrecords.h"
@@ -25,11 +30,13 @@
 #include "support/tarwriter.h"
 #include "support/xorframes.h"
 #include "tablesinput.h"
+#include "viewerinput.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -831,6 +838,119 @@ void driverSeeds() {
     sumSeeds();
 }
 
+// ---- the network readers
+
+template <typename Header>
+void seed(const QString &harness, const QString &name, const Header &header, const QByteArray &bytes) {
+    seed(harness, name, withHeader(header, std::string_view(bytes.constData(), std::size_t(bytes.size()))));
+}
+
+void multilinkSeeds() {
+    using linkrec::wordTag;
+    using linkrec::writeRecord;
+    fuzzlink::Header server;
+    seed("multilink", "status-and-requests", server,
+         "P:2:3:1:2:4:5:R:1\nP:3:0:0:0:0:0:R:2\nP:4:1:0:0:0:0\nP:9:5:5:5:5:5\n");
+    const QByteArray hw = wordTag(ConnInternal, "HW", 0, int32_t(imem::kHW + 20));
+    seed("multilink", "value-write", server, "W:1:10:1234\n" + writeRecord(1, hw, "ABCD"));
+    seed("multilink", "block-write", server,
+         "W:0:0:\n" + writeRecord(3, wordTag(ConnCom1, "D", 1, 4), "11223344", 2));
+    const QByteArray tag = wordTag(ConnCom1, "D", 0, 20);
+    const QByteArray good = writeRecord(1, tag, "1234");
+    seed("multilink", "refused-writes", server,
+         "W:1:0:ZZZZ\n" + good + "W:1:0:-123\n" + good + "W:1:0:1234\n" + writeRecord(1, tag, "12G4") +
+             "W:1:0:1234\n" + writeRecord(1, tag, "123456789") + "W:1:0:1234\n" +
+             writeRecord(3, tag, "11ZZ", 1));
+    seed("multilink", "outside-the-images", server,
+         "W:1:127:1234\n" + writeRecord(1, wordTag(ConnCom1, "D", 0, 512), "7777") + "W:1:4294967294:1234\n" +
+             writeRecord(1, wordTag(ConnCom1, "D", 5, 0), "7777") + "W:2:30:11112222\n" +
+             writeRecord(3, wordTag(ConnCom2, "D", 0, 30), "88889999", 2));
+    fuzzlink::Header pieces = server;
+    pieces.chunk = 7;
+    seed("multilink", "write-in-pieces", pieces,
+         "W:2:0:BEEF\n" + writeRecord(1, hw, "5A5A") + "P:6:8:0:0:0:0:R:1\n");
+    // The smallest buffer: an over-long line is dropped whole, the next line served, and a line
+    // longer than the whole buffer ends the connection.
+    fuzzlink::Header small = server;
+    small.chunk = 64;
+    small.room = 0;
+    seed("multilink", "over-long-line", small,
+         QByteArray(130, 'x') + "P:5:9:9:9:9:9\nP:6:8:0:0:0:0\n" + QByteArray(300, 'y') +
+             "\nP:7:1:0:0:0:0\n");
+
+    // The client asks for COM1, then COM2, one status line before each image.
+    fuzzlink::Header client;
+    client.target = fuzzlink::Client;
+    client.chunk = 32;
+    QByteArray images(128, '\0');
+    for (int i = 0; i < images.size(); ++i)
+        images[i] = char(i ^ 0x55);
+    seed("multilink", "client-both-images", client, images + QByteArray(32, '\x21'));
+    client.com2Size = 0;
+    client.chunk = 48;
+    seed("multilink", "client-com1-and-extra-bytes", client, images + QByteArray(40, '\x77'));
+}
+
+void screenServerSeeds() {
+    using mousemsg::mouseMessage;
+    constexpr quint16 press = 1, release = 0;
+    fuzzscreenserver::Header header;
+    seed("screenserver", "click-the-button", header,
+         mouseMessage(press, QPoint(30, 30)) + mouseMessage(release, QPoint(30, 30)) +
+             mouseMessage(press, QPoint(40, 80)) + mouseMessage(release, QPoint(40, 80)));
+    seed("screenserver", "no-point", header,
+         mouseMessage(press, QPoint(0, 30)) + mouseMessage(release, QPoint(-5, 30)));
+    seed("screenserver", "drag", header,
+         mouseMessage(press, QPoint(100, 1)) + mouseMessage(release, QPoint(160, 20)) +
+             mouseMessage(press, QPoint(185, 10)) + mouseMessage(release, QPoint(INT_MAX, INT_MIN)));
+    seed("screenserver", "extremes", header,
+         mouseMessage(press, QPoint(INT_MAX, INT_MAX)) + mouseMessage(release, QPoint(INT_MAX, INT_MIN)) +
+             mouseMessage(press, QPoint(INT_MIN, 5)) + mouseMessage(7, QPoint(1, INT_MAX)) + "\x00\x01\x00");
+    fuzzscreenserver::Header modal = header;
+    modal.options = fuzzscreenserver::kModalDialog;
+    modal.width = 900;
+    seed("screenserver", "modal-dialog-wide-window", modal,
+         mouseMessage(press, QPoint(30, 30)) + mouseMessage(release, QPoint(30, 30)));
+}
+
+void viewerSeeds() {
+    using fuzzviewer::Picture;
+    using fuzzviewer::pictureMessage;
+    fuzzviewer::Header program;
+    // ARGB32: four bytes a pixel, lines of 16 bytes.
+    const Picture red{4, 3, 16, 5, QByteArray::fromHex("0000ffff").repeated(12)};
+    const Picture blue{2, 2, 8, 4, QByteArray::fromHex("ff0000ff").repeated(4)};
+    seed("viewer", "one-picture", program, pictureMessage(red));
+    seed("viewer", "empty-then-two", program,
+         pictureMessage(Picture{}) + pictureMessage(red) + pictureMessage(blue));
+    fuzzviewer::Header split = program;
+    split.chunk = 23;
+    seed("viewer", "split-headers", split, pictureMessage(blue) + pictureMessage(red));
+    seed("viewer", "mono-and-indexed", program,
+         pictureMessage(Picture{8, 2, 1, 1, QByteArray::fromHex("a55a")}) +
+             pictureMessage(Picture{3, 2, 4, 3, QByteArray::fromHex("0001020300010203")}));
+    seed("viewer", "unshowable-then-shown", program,
+         pictureMessage(Picture{320, 1, 1276, 4, QByteArray(1276, '\x10')}) +
+             pictureMessage(Picture{2, 2, 8, 16, QByteArray(16, '\x20')}) + pictureMessage(blue));
+    Picture badCount = blue;
+    badCount.count = 4;
+    seed("viewer", "bad-count", program,
+         pictureMessage(blue) + pictureMessage(badCount) + pictureMessage(red));
+
+    // The page reads 5-6-5 pixels, each a little-endian u16, whatever the format says.
+    fuzzviewer::Header page;
+    page.target = fuzzviewer::Page;
+    const Picture green{4, 4, 8, 7, QByteArray::fromHex("e007").repeated(16)};
+    const Picture padded{2, 2, 6, 7, QByteArray::fromHex("1f00e0070000ffff00000000")};
+    seed("viewer", "page-one-picture", page, pictureMessage(green));
+    fuzzviewer::Header pagePieces = page;
+    pagePieces.chunk = 5;
+    seed("viewer", "page-pictures-in-pieces", pagePieces, pictureMessage(padded) + pictureMessage(green));
+    Picture shortLines = green;
+    shortLines.bytesPerLine = 7;
+    seed("viewer", "page-bad-header", page, pictureMessage(green) + pictureMessage(shortLines));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -851,5 +971,8 @@ int main(int argc, char **argv) {
     recipeSeeds();
     daylogSeeds();
     alarmSeeds();
+    multilinkSeeds();
+    screenServerSeeds();
+    viewerSeeds();
     return failures == 0 ? 0 : 1;
 }

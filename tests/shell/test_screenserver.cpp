@@ -4,6 +4,7 @@
 // and mouse input held in a bounded buffer; a new client replaces the old one.
 #include "core/screengeometry.h"
 #include "shell/screenserver.h"
+#include "support/mousemessages.h"
 #include "support/testenv.h"
 
 #include <QApplication>
@@ -58,17 +59,10 @@ public:
         buffer += socket.readAll();
         return buffer.isEmpty();
     }
-    void sendMouse(quint16 kind, QPoint point) { sendBytes(mouseMessage(kind, point)); }
+    void sendMouse(quint16 kind, QPoint point) { sendBytes(mousemsg::mouseMessage(kind, point)); }
     void sendBytes(const QByteArray &bytes) {
         socket.write(bytes);
         socket.flush();
-    }
-    static QByteArray mouseMessage(quint16 kind, QPoint point) {
-        QByteArray bytes(10, '\0');
-        qToBigEndian<quint16>(kind, bytes.data());
-        qToBigEndian<qint32>(point.x(), bytes.data() + 2);
-        qToBigEndian<qint32>(point.y(), bytes.data() + 6);
-        return bytes;
     }
 
     QTcpSocket socket;
@@ -220,8 +214,7 @@ private slots:
         client.sendMouse(screenserver::kPress, inPicture(QPoint(30, 30)));
         QTRY_VERIFY(button->isDown());
         // A message in two pieces is taken once it is whole.
-        const QByteArray release =
-            PictureClient::mouseMessage(screenserver::kRelease, inPicture(QPoint(30, 30)));
+        const QByteArray release = mousemsg::mouseMessage(screenserver::kRelease, inPicture(QPoint(30, 30)));
         client.sendBytes(release.left(4));
         QTest::qWait(200);
         QCOMPARE(clicks.size(), 0);
@@ -352,9 +345,9 @@ private slots:
         QSignalSpy clicks(button, &QPushButton::clicked);
         QByteArray flood;
         for (int i = 0; i < 200; ++i)
-            flood += PictureClient::mouseMessage(screenserver::kRelease, QPoint(0, i));
-        flood += PictureClient::mouseMessage(screenserver::kPress, inPicture(QPoint(30, 30)));
-        flood += PictureClient::mouseMessage(screenserver::kRelease, inPicture(QPoint(30, 30)));
+            flood += mousemsg::mouseMessage(screenserver::kRelease, QPoint(0, i));
+        flood += mousemsg::mouseMessage(screenserver::kPress, inPicture(QPoint(30, 30)));
+        flood += mousemsg::mouseMessage(screenserver::kRelease, inPicture(QPoint(30, 30)));
         client.sendBytes(flood);
         QElapsedTimer limit;
         limit.start();
