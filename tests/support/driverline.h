@@ -23,6 +23,7 @@ public:
     std::int64_t readData(char *buffer, std::int64_t maxLength) override {
         return m_port.readData(buffer, maxLength);
     }
+    bool answerStands(bool wellFormed) override { return m_port.answerStands(wellFormed); }
     void setDtr(bool on) override;
     void setRts(bool on) override;
     void setBaudRate(drv::BaudRate rate) override { m_port.setBaudRate(rate); }
