@@ -64,6 +64,8 @@ public:
     int writeBlock(const char *device, int address, int kind, const char *hex, int count, int mode = 2,
                    int width = 2, int station = 1, const char *settings = "");
     QByteArray error() const { return m_driver.communicationString(); }
+    // What has come on the line and no driver has read.
+    QByteArray leftOver();
 
 private:
     drv::DriverPort *target();

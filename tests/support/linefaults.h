@@ -2,9 +2,10 @@
 // The faults a PLC on a paced cable can play on one driver, as table rows for the driver line
 // tests: an answer late by a number of read time-outs, a stall, every answer late for a while,
 // an answer dribbled in, a PLC that is off for a while and comes back, a refusal. A row reads a
-// run of addresses through the panel's own serial line with the fault striking the second read:
-// every read returns its own address's words or fails with the station's error text, the fault
-// read fails, and once the fault is over the reads are good again and the error text clear.
+// run of addresses through the panel's own serial line, the fault striking the read after the
+// first good one: every read returns its own address's words or fails with the station's error
+// text, the fault read fails, and once the fault is over the reads are good again and the error
+// text clear.
 #include "platform/serialline.h"
 #include "support/driverlib.h"
 #include "support/freshdriver.h"
