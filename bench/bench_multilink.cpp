@@ -68,7 +68,7 @@ void BM_LinkMirrorsCom1(benchmark::State &state) {
         while (!client.receiving())
             client.sendStatus();
         const bool arrived = spin([&] {
-            if (serverSide->canReadLine()) server.managerClientData(serverSide, 0);
+            server.managerClientData(serverSide, 0);
             return !client.receiving();
         });
         if (!arrived) {

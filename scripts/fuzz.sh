@@ -3,6 +3,8 @@
 # UndefinedBehaviorSanitizer) in build-fuzz/ and runs each for SECONDS seconds, at most
 # FUZZ_JOBS (default 3) at once. Not part of the test command.
 #   scripts/fuzz.sh SECONDS [HARNESS...]     e.g. scripts/fuzz.sh 600 deltadvp screen
+# Without names it runs every harness the build defines (the list CMake writes to
+# build-fuzz/tests/fuzz/harnesses.txt).
 # New corpus inputs stay in build-fuzz/corpus/<harness>/, logs in build-fuzz/logs/, and an input
 # that finds a fault in build-fuzz/findings/<harness>/: copy it to tests/fuzz/crashes/<harness>/
 # once mended, so every test run replays it.
@@ -11,8 +13,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [HARNESS...]}
 shift
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] ||
-  harnesses=(archive package screen tables deltadvp melfx modbusascii modbusrtu thermoctl)
 jobs=${FUZZ_JOBS:-3}
 build="$root/build-fuzz"
 
@@ -37,13 +37,17 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
   -DPANELSIM_SANITIZE=ON -DPANELSIM_TESTS=ON -DPANELSIM_FUZZ=ON
+if [ ${#harnesses[@]} -eq 0 ]; then
+  mapfile -t harnesses < <(grep -v '^$' "$build/tests/fuzz/harnesses.txt")
+  [ ${#harnesses[@]} -gt 0 ] || { echo "no harnesses in $build/tests/fuzz/harnesses.txt" >&2; exit 1; }
+fi
 targets=()
 for h in "${harnesses[@]}"; do targets+=("fuzz_$h"); done
 cmake --build "$build" --parallel "${FUZZ_BUILD_JOBS:-4}" --target "${targets[@]}"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1
-export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$root/tests/fuzz/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$build/logs"
 

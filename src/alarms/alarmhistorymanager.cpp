@@ -385,7 +385,7 @@ void AlarmHistoryManager::trimOldest(uint16_t g) {
 
 // ---- files ----
 
-bool AlarmHistoryManager::writeWholeFile(uint16_t g, uint16_t writtenGroup) {
+bool AlarmHistoryManager::writeWholeFile(uint16_t g, std::optional<uint16_t> writtenGroup) {
     const Group &group = m_groups[g];
     // QSaveFile writes a uniquely named temporary file beside the history file, flushes it and
     // renames it over the history file only when everything was written.
@@ -398,7 +398,7 @@ bool AlarmHistoryManager::writeWholeFile(uint16_t g, uint16_t writtenGroup) {
         const AlarmHistoryRecord *r =
             group.record.newestFirst() ? group.records[n - 1 - i] : group.records[i];
         AlarmHistoryFileRecord f = r->fileRecord();
-        f.group = writtenGroup;
+        if (writtenGroup) f.group = *writtenGroup;
         bytes.append(reinterpret_cast<const char *>(&f), sizeof f);
     }
     if (file.write(bytes) != bytes.size()) {
@@ -419,7 +419,7 @@ void AlarmHistoryManager::rewriteFile(uint16_t g) {
         if (r->device < group.deviceSequence.size()) group.deviceSequence[r->device] = int32_t(i + 1);
         r->sequence -= kTrimCount;
     }
-    writeWholeFile(g, g);
+    writeWholeFile(g, std::nullopt);
 }
 
 void AlarmHistoryManager::appendRecordToFile(uint16_t g, const AlarmHistoryRecord &record) {

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class AlarmHistoryManager {
@@ -80,8 +81,9 @@ private:
     AlarmHistoryRecord *findRecord(uint16_t group, int32_t sequence) const;
     void trimOldest(uint16_t group);
     void appendRecordToFile(uint16_t group, const AlarmHistoryRecord &record);
-    // Writes the list oldest first through a temporary file renamed over the history file.
-    bool writeWholeFile(uint16_t group, uint16_t writtenGroup);
+    // Writes the list oldest first through a temporary file renamed over the history file;
+    // each record keeps its own group index unless one is given for all of them.
+    bool writeWholeFile(uint16_t group, std::optional<uint16_t> writtenGroup);
     bool takeIn(uint16_t group, const AlarmHistoryFileRecord &file);
     void readAll(uint16_t group, const QString &path);
     void insert(Group &group, AlarmHistoryRecord *record);

@@ -17,6 +17,7 @@
 namespace {
 
 constexpr const char *kFontFamily = "AR HeiU20 Medium";
+constexpr uint32_t kKeepGeometry = 1u << 16;
 
 template <typename T> T field(const uint8_t *bytes, int at) {
     T v{};
@@ -37,6 +38,20 @@ QFont bannerFont(int pixelSize) {
     return f;
 }
 
+// The panel screen's top-left corner in `parent`: the screen sits at the bezel's screen position
+// on the main window's central widget.
+QPoint panelScreenOrigin(const QWidget *parent) {
+    const QPoint inBezel(screenX, screenY);
+    if (mainCentralWidget && parent && parent->isAncestorOf(mainCentralWidget))
+        return mainCentralWidget->mapTo(parent, inBezel);
+    return inBezel;
+}
+
+// The strip a banner takes when the project does not keep its own geometry.
+QRect defaultScreenRect() {
+    return screenWidth == 800 ? QRect(0, 0, 800, 60) : QRect(0, 0, 320, 30);
+}
+
 } // namespace
 
 HMI_Floating::HMI_Floating(QWidget *parent) : QLabel(parent) {
@@ -47,6 +62,15 @@ HMI_Floating::HMI_Floating(QWidget *parent) : QLabel(parent) {
     setPalette(p);
     setAutoFillBackground(true);
     hide();
+}
+
+void HMI_Floating::setScreenGeometry(const QRect &rect) {
+    m_screenRect = rect;
+    setGeometry(rect.translated(panelScreenOrigin(parentWidget())));
+}
+
+void HMI_Floating::followPanelScreen() {
+    setScreenGeometry((m_options & kKeepGeometry) ? m_screenRect : defaultScreenRect());
 }
 
 void HMI_Floating::setFontSize(uint16_t size, uint16_t gap, uint16_t pause) {
@@ -61,12 +85,7 @@ void HMI_Floating::setOptions(uint32_t options, uint16_t fixedWidth) {
     m_fixedWidth = fixedWidth;
     static const int kSteps[] = {5, 20, 60, 5};
     m_step = kSteps[(options >> 8) & 0x3];
-    if (!(options & (1u << 16))) {
-        if (screenWidth == 800)
-            setGeometry(0, 0, 800, 60);
-        else
-            setGeometry(0, 0, 320, 30);
-    }
+    if (!(options & kKeepGeometry)) setScreenGeometry(defaultScreenRect());
 }
 
 void HMI_Floating::allocEntries(uint16_t count) {
@@ -236,8 +255,8 @@ void createFromCoreTables() {
     if (!floatingBannerPresent || table.record.size() != HMI_Floating::kHeaderSize || !mainWindow) return;
     const auto *h = reinterpret_cast<const uint8_t *>(table.record.constData());
     auto *banner = new HMI_Floating(mainWindow);
-    banner->setGeometry(field<int16_t>(h, 69), field<int16_t>(h, 71), field<uint16_t>(h, 73),
-                        field<uint16_t>(h, 75));
+    banner->setScreenGeometry(
+        QRect(field<int16_t>(h, 69), field<int16_t>(h, 71), field<uint16_t>(h, 73), field<uint16_t>(h, 75)));
     banner->setFontSize(field<uint16_t>(h, 79), field<uint16_t>(h, 81), field<uint16_t>(h, 83));
     banner->setOptions(field<uint32_t>(h, 0), field<uint16_t>(h, 77));
     banner->allocEntries(uint16_t(table.messages.size()));
@@ -249,6 +268,10 @@ void createFromCoreTables() {
         if (table.messages[i].size() == HMI_Floating::kEntrySize)
             banner->setEntry(int(i), reinterpret_cast<const uint8_t *>(table.messages[i].constData()));
     floatingBanner = banner;
+}
+
+void followPanelScreen() {
+    if (auto *banner = qobject_cast<HMI_Floating *>(floatingBanner.data())) banner->followPanelScreen();
 }
 
 } // namespace floatingbanner

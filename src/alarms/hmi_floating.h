@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QRect>
 #include <QStringList>
 #include <QVector>
 #include <array>
@@ -20,6 +21,12 @@ public:
 
     explicit HMI_Floating(QWidget *parent);
 
+    // Where the banner goes on the panel screen: (0, 0) is the screen's top-left corner, which
+    // sits inside the bezel drawn on the main window.
+    void setScreenGeometry(const QRect &rect);
+    QRect screenGeometry() const { return m_screenRect; }
+    // Places the banner again over the panel screen, after a model change moved or resized it.
+    void followPanelScreen();
     void setFontSize(uint16_t size, uint16_t gap, uint16_t pause);
     void setOptions(uint32_t options, uint16_t fixedWidth);
     void allocEntries(uint16_t count);
@@ -47,6 +54,8 @@ private:
     QString cut(const QString &message) const;
 
     uint32_t m_options = 0;
+    // The geometry the loader gave, in panel-screen coordinates.
+    QRect m_screenRect;
     uint16_t m_fixedWidth = 0;
     uint16_t m_fontSize = 0;
     uint16_t m_gap = 0;
@@ -71,4 +80,7 @@ namespace floatingbanner {
 // Makes the banner from the "system.alm" records the core kept, as a hidden child of the main
 // window that the page tick drives; any banner of an earlier load goes first.
 void createFromCoreTables();
+// Puts the project's banner, when there is one, back over the panel screen; the shell calls it
+// whenever it places the screen in the bezel.
+void followPanelScreen();
 } // namespace floatingbanner

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/plcaccess.h"
+#include "core/valuehelpers.h"
 #include "parts/display/partframe.h"
 #include "screen/hmi_overlaywindow.h"
 #include "screen/screenstate.h"
@@ -128,7 +129,7 @@ double scaleLabelValue(double first, double last, int count, int i) {
 
 QString labelText(double value) {
     const bool whole = std::isfinite(value) && std::fabs(value) < 9.0e18 && value == double(int64_t(value));
-    return QString::asprintf(whole ? "%.0f" : "%0.1f", value);
+    return QString::fromLatin1(ValueHelpers::printFixed(value, whole ? 0 : 1));
 }
 
 void setLabelFont(QPainter &painter, uint16_t fontSize) {

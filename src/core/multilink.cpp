@@ -15,7 +15,11 @@
 #include <QTimerEvent>
 #include <QtEndian>
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace multilink {
 namespace {
@@ -72,7 +76,8 @@ QStringList splitEntries(const QStringList &values) {
     return out;
 }
 
-// Lets in only the peers of the allow-list, before the link reads anything from them.
+// Lets in only the peers of the allow-list, before the link reads anything from them. A socket
+// holds no more than the read buffer from its first byte on, whether it is served or waits.
 class GuardedListener : public QTcpServer {
 public:
     GuardedListener(const Settings &settings, QObject *parent) : QTcpServer(parent), m_settings(settings) {}
@@ -80,6 +85,7 @@ public:
 protected:
     void incomingConnection(qintptr descriptor) override {
         auto *socket = new QTcpSocket(this);
+        socket->setReadBufferSize(m_settings.readBuffer);
         if (!socket->setSocketDescriptor(descriptor) || !m_settings.peerAllowed(socket->peerAddress())) {
             socket->abort();
             delete socket;
@@ -94,7 +100,75 @@ private:
 
 MultiToOne_server *theProjectServer = nullptr;
 
+// A whole number from the settings file, or nothing when the key is absent or no such number.
+std::optional<uint> settingNumber(const QSettings &file, const QString &key) {
+    if (!file.contains(key)) return std::nullopt;
+    bool ok = false;
+    const uint value = file.value(key).toString().trimmed().toUInt(&ok);
+    return ok ? std::optional<uint>(value) : std::nullopt;
+}
+
+// The image answer goes out in pieces, so no second copy of a large image is ever held.
+constexpr std::size_t kAnswerChunk = 64 * 1024;
+
+void writeImage(const LinkImage &img, QIODevice *reply) {
+    std::array<uint8_t, kAnswerChunk> chunk;
+    for (std::size_t done = 0; done < img.size;) {
+        const std::size_t n = std::min(kAnswerChunk, img.size - done);
+        loadBytes(img.data + done, n, chunk.data());
+        reply->write(reinterpret_cast<const char *>(chunk.data()), qint64(n));
+        done += n;
+    }
+}
+
 } // namespace
+
+bool isHexText(QByteArrayView text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(uchar(c)) != 0; });
+}
+
+StationInput::StationInput(qsizetype capacity) : m_capacity(std::max(capacity, kMinReadBuffer)) {}
+
+bool StationInput::append(QByteArrayView bytes) {
+    if (bytes.size() > room()) return false;
+    m_buffer.append(bytes);
+    return true;
+}
+
+StationInput::Result StationInput::next(StationMessage &message) {
+    if (m_discarding) {
+        // The rest of an over-long line, up to and with its line feed.
+        const qsizetype end = m_buffer.indexOf('\n');
+        m_discarded += end < 0 ? m_buffer.size() : end + 1;
+        m_buffer.remove(0, end < 0 ? m_buffer.size() : end + 1);
+        if (m_discarded > m_capacity) return Result::Overflow;
+        if (end < 0) return Result::NeedMore;
+        m_discarding = false;
+        m_discarded = 0;
+    }
+    const auto *lineFeed = static_cast<const char *>(std::memchr(
+        m_buffer.constData(), '\n', std::size_t(std::min(m_buffer.size(), qsizetype(kMaxLineLength)))));
+    const qsizetype end = lineFeed ? lineFeed - m_buffer.constData() : -1;
+    if (end < 0) {
+        // No line feed among this many bytes: the line is too long whatever follows.
+        if (m_buffer.size() >= kMaxLineLength) {
+            m_discarding = true;
+            return next(message);
+        }
+        return Result::NeedMore;
+    }
+    const bool write = m_buffer.startsWith('W');
+    const qsizetype used = end + 1 + (write ? qsizetype(kRecordSize) : 0);
+    // The record of a "W" line is taken only once all of it has arrived.
+    if (m_buffer.size() < used) return Result::NeedMore;
+    message.fields = m_buffer.left(end).split(':');
+    message.kind = write                      ? StationMessage::Kind::Write
+                   : m_buffer.startsWith('P') ? StationMessage::Kind::Status
+                                              : StationMessage::Kind::Other;
+    if (write) std::memcpy(message.record.data(), m_buffer.constData() + end + 1, kRecordSize);
+    m_buffer.remove(0, used);
+    return Result::Message;
+}
 
 Settings Settings::load(const QString &settingsFile) {
     Settings s;
@@ -111,6 +185,12 @@ Settings Settings::load(const QString &settingsFile) {
         s.allowedPeers = splitEntries(file.value(QStringLiteral("AllowedPeers")).toStringList());
     const QString server = file.value(QStringLiteral("ServerAddress")).toString().trimmed();
     if (!server.isEmpty()) s.serverAddress = server;
+    if (const auto waiting = settingNumber(file, QStringLiteral("WaitingLimit")))
+        s.waitingLimit = int(std::min<uint>(*waiting, INT_MAX));
+    if (const auto buffer = settingNumber(file, QStringLiteral("ReadBuffer")))
+        s.readBuffer = std::max(qsizetype(std::min<uint>(*buffer, INT_MAX)), kMinReadBuffer);
+    if (const auto idle = settingNumber(file, QStringLiteral("IdleLimit")); idle && *idle > 0)
+        s.idleLimit = std::chrono::seconds(*idle);
     return s;
 }
 
@@ -161,12 +241,15 @@ using namespace multilink;
 
 // ---------------------------------------------------------------- server
 
-MultiToOne_server::MultiToOne_server(QObject *parent, const Settings &settings) : QTcpServer(parent) {
+MultiToOne_server::MultiToOne_server(QObject *parent, const Settings &settings)
+    : QTcpServer(parent), m_settings(settings) {
+    m_settings.readBuffer = std::max(m_settings.readBuffer, kMinReadBuffer);
+    m_settings.waitingLimit = std::max(m_settings.waitingLimit, 0);
     m_sizes = projectImageSizes();
-    m_listener = new GuardedListener(settings, this);
-    const QHostAddress address(settings.listenAddress);
+    m_listener = new GuardedListener(m_settings, this);
+    const QHostAddress address(m_settings.listenAddress);
     // A listen address that does not parse leaves the server idle, as a busy port does.
-    if (!address.isNull() && m_listener->listen(address, settings.port)) {
+    if (!address.isNull() && m_listener->listen(address, m_settings.port)) {
         connect(m_listener, &QTcpServer::newConnection, this, &MultiToOne_server::acceptConnection);
         m_timerId = startTimer(kServerPeriodMs);
     } else {
@@ -176,7 +259,14 @@ MultiToOne_server::MultiToOne_server(QObject *parent, const Settings &settings) 
 
 MultiToOne_server::~MultiToOne_server() {
     for (SlotState &slot : m_slots)
-        if (slot.socket) slot.socket->abort();
+        if (slot.socket) {
+            slot.socket->disconnect(this);
+            slot.socket->abort();
+        }
+    for (QTcpSocket *socket : m_waiting) {
+        socket->disconnect(this);
+        socket->abort();
+    }
 }
 
 bool MultiToOne_server::isListening() const {
@@ -200,24 +290,101 @@ LinkImage MultiToOne_server::image(int index) const {
     return m_useFixed ? m_fixed[index] : projectImage(index, m_sizes);
 }
 
+void MultiToOne_server::closeConnection(QTcpSocket *socket) {
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+int MultiToOne_server::slotOf(const QTcpSocket *socket) const {
+    for (int slot = 0; slot < kClientSlots; ++slot)
+        if (socket && m_slots[slot].socket == socket) return slot;
+    return -1;
+}
+
 void MultiToOne_server::acceptConnection() {
-    // One connection per signal, and only into a free slot: the rest wait in the listener.
-    for (int slot = 0; slot < kClientSlots; ++slot) {
-        if (m_slots[slot].socket) continue;
-        QTcpSocket *socket = m_listener->nextPendingConnection();
-        if (!socket) return;
-        m_slots[slot] = SlotState{};
-        m_slots[slot].socket = socket;
-        return;
+    // Every pending connection is taken at once, so the listener never stops accepting: into a
+    // free slot, else to the end of the waiting line, else it is closed.
+    while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
+        m_waiting.push_back(socket);
+        connect(socket, &QAbstractSocket::disconnected, this, [this, socket] { dropWaiting(socket); });
+        fillFreeSlots();
+        pruneWaiting();
+        // Peers that left in the same burst may not have been noticed yet: ask before refusing.
+        if (m_waiting.size() > std::size_t(m_settings.waitingLimit)) probeWaiting();
+        if (m_waiting.size() > std::size_t(m_settings.waitingLimit)) {
+            closeConnection(m_waiting.back());
+            m_waiting.pop_back();
+        }
     }
 }
 
-void MultiToOne_server::freeSlot(int slot) {
-    if (QTcpSocket *socket = m_slots[slot].socket) {
-        socket->abort();
-        socket->deleteLater();
+void MultiToOne_server::dropWaiting(QTcpSocket *socket) {
+    const auto it = std::find(m_waiting.begin(), m_waiting.end(), socket);
+    if (it == m_waiting.end()) return;
+    m_waiting.erase(it);
+    closeConnection(socket);
+}
+
+void MultiToOne_server::pruneWaiting() {
+    std::vector<QTcpSocket *> gone;
+    for (QTcpSocket *socket : m_waiting)
+        if (socket->state() != QAbstractSocket::ConnectedState) gone.push_back(socket);
+    for (QTcpSocket *socket : gone)
+        dropWaiting(socket);
+}
+
+void MultiToOne_server::probeWaiting() {
+    const std::vector<QTcpSocket *> waiting(m_waiting.begin(), m_waiting.end());
+    // A zero wait only polls: it reads what is there and so notices a peer that has closed.
+    for (QTcpSocket *socket : waiting)
+        if (socket->state() == QAbstractSocket::ConnectedState) socket->waitForReadyRead(0);
+    pruneWaiting();
+}
+
+void MultiToOne_server::fillFreeSlots() {
+    for (int slot = 0; slot < kClientSlots && !m_waiting.empty(); ++slot) {
+        if (m_slots[slot].socket) continue;
+        // The oldest waiting connection whose peer is still there.
+        while (!m_waiting.empty()) {
+            QTcpSocket *socket = m_waiting.front();
+            m_waiting.pop_front();
+            if (socket->state() == QAbstractSocket::ConnectedState) {
+                assignSlot(slot, socket);
+                break;
+            }
+            closeConnection(socket);
+        }
     }
-    m_slots[slot] = SlotState{};
+}
+
+void MultiToOne_server::assignSlot(int slot, QTcpSocket *socket) {
+    socket->disconnect(this);
+    SlotState &state = m_slots[slot];
+    state.socket = socket;
+    state.input = StationInput(m_settings.readBuffer);
+    state.lastLine.start();
+    state.refusalLogged = false;
+    connect(socket, &QIODevice::readyRead, this, [this, socket] {
+        const int at = slotOf(socket);
+        if (at >= 0 && !takeInput(m_slots[at])) freeSlot(at);
+    });
+    // What arrived while it waited.
+    if (!takeInput(state)) freeSlot(slot);
+}
+
+void MultiToOne_server::freeSlot(int slot) {
+    if (QTcpSocket *socket = m_slots[slot].socket) closeConnection(socket);
+    m_slots[slot].socket = nullptr;
+    m_slots[slot].input = StationInput(m_settings.readBuffer);
+    fillFreeSlots();
+}
+
+bool MultiToOne_server::takeInput(SlotState &state) {
+    const qint64 available = state.socket->bytesAvailable();
+    if (available <= 0) return true;
+    if (available > state.input.room()) return false;
+    return state.input.append(state.socket->readAll());
 }
 
 void MultiToOne_server::timerEvent(QTimerEvent *event) {
@@ -225,60 +392,62 @@ void MultiToOne_server::timerEvent(QTimerEvent *event) {
         QTcpServer::timerEvent(event);
         return;
     }
+    ++m_serviceTicks;
+    pruneWaiting();
     for (int slot = 0; slot < kClientSlots; ++slot) {
-        QTcpSocket *socket = m_slots[slot].socket;
-        if (!socket) continue;
-        if (socket->state() != QAbstractSocket::UnconnectedState)
-            managerClientData(socket, slot);
-        else
+        // A freed slot takes the next waiting connection, which is served in this same period.
+        if (QTcpSocket *socket = m_slots[slot].socket;
+            socket && socket->state() == QAbstractSocket::UnconnectedState)
             freeSlot(slot);
+        if (QTcpSocket *socket = m_slots[slot].socket) {
+            managerClientData(socket, slot);
+            // A station that has fallen silent (or only trickles bytes) gives its slot back.
+            if (m_slots[slot].socket == socket &&
+                m_slots[slot].lastLine.elapsed() >= m_settings.idleLimit.count())
+                freeSlot(slot);
+        }
     }
 }
 
 void MultiToOne_server::managerClientData(QTcpSocket *socket, int slot) {
-    if (!socket || slot < 0 || slot >= kClientSlots) return;
+    if (!socket || slot < 0 || slot >= kClientSlots || m_slots[slot].socket != socket) return;
     SlotState &state = m_slots[slot];
-    // The record of a "W" line is taken only once all of it has arrived.
-    if (state.awaitingRecord) {
-        if (takeRecord(socket)) state.awaitingRecord = false;
+    if (!takeInput(state)) {
+        freeSlot(slot);
         return;
     }
-    if (state.discarding) {
-        // The rest of an over-long line, up to and with its line feed.
-        while (socket->canReadLine()) {
-            if (socket->readLine(4096).endsWith('\n')) {
-                state.discarding = false;
-                return;
-            }
-        }
-        socket->readAll();
+    StationMessage message;
+    switch (state.input.next(message)) {
+    case StationInput::Result::NeedMore:
         return;
-    }
-    if (!socket->canReadLine()) {
-        // No line feed among this many bytes: the line is too long whatever follows.
-        if (socket->bytesAvailable() >= kMaxLineLength) {
-            socket->readAll();
-            state.discarding = true;
-        }
+    case StationInput::Result::Overflow:
+        freeSlot(slot);
         return;
+    case StationInput::Result::Message:
+        break;
     }
-    QByteArray line = socket->readLine(kMaxLineLength + 1);
-    if (!line.endsWith('\n')) {
-        state.discarding = true;
-        managerClientData(socket, slot);
-        return;
-    }
-    line.chop(1);
-    const QList<QByteArray> fields = line.split(':');
-    if (line.startsWith('W')) {
-        handleWrite(fields);
-        state.awaitingRecord = !takeRecord(socket);
-    } else if (line.startsWith('P')) {
-        handleStatus(socket, fields);
+    if (message.kind != StationMessage::Kind::Other) state.lastLine.restart();
+    if (!handleMessage(message, socket) && !state.refusalLogged) {
+        state.refusalLogged = true;
+        qWarning("Multi-station link: a write from %s was refused: its data is not hex words",
+                 qPrintable(socket->peerAddress().toString()));
     }
 }
 
-void MultiToOne_server::handleStatus(QTcpSocket *socket, const QList<QByteArray> &fields) {
+bool MultiToOne_server::handleMessage(const StationMessage &message, QIODevice *reply) {
+    switch (message.kind) {
+    case StationMessage::Kind::Status:
+        handleStatus(message.fields, reply);
+        return true;
+    case StationMessage::Kind::Write:
+        return handleWrite(message.fields, message.record.data());
+    case StationMessage::Kind::Other:
+        break;
+    }
+    return true;
+}
+
+void MultiToOne_server::handleStatus(const QList<QByteArray> &fields, QIODevice *reply) {
     bool ok = false;
     const uint row = fields.value(1).toUInt(&ok);
     // Rows 0 to 8 exist; the active byte stays as the load set it, so the row is not polled.
@@ -292,46 +461,48 @@ void MultiToOne_server::handleStatus(QTcpSocket *socket, const QList<QByteArray>
     }
     if (fields.size() <= 8 || !fields.at(7).startsWith('R')) return;
     const int index = fields.at(8).startsWith('1') ? 0 : fields.at(8).startsWith('2') ? 1 : -1;
-    if (index < 0) return;
+    if (index < 0 || !reply) return;
+    // While the previous answer is still on its way, a new one would only pile up behind it.
+    if (reply->bytesToWrite() > 0) return;
     const LinkImage img = image(index);
     if (!img.data || img.size == 0) return;
-    QByteArray bytes(qsizetype(img.size), Qt::Uninitialized);
-    loadBytes(img.data, img.size, reinterpret_cast<uint8_t *>(bytes.data()));
-    socket->write(bytes);
+    writeImage(img, reply);
 }
 
-void MultiToOne_server::handleWrite(const QList<QByteArray> &fields) {
+bool MultiToOne_server::handleWrite(const QList<QByteArray> &fields, const uint8_t *record) {
+    const QByteArray text = fields.value(3);
+    const QByteArray recordValue = recordText(record);
+    // Text that is not hex would be stored and written as zeros: the write is refused whole.
+    const bool valueWrite = record[0] <= 2;
+    if (!isHexText(text) || !isHexText(recordValue) ||
+        (valueWrite && (recordValue.isEmpty() || recordValue.size() > 8)))
+        return false;
+
     const QByteArray &channel = fields.value(1);
     const int index = channel == "1" ? 0 : channel == "2" ? 1 : -1;
-    if (index < 0) return;
-    const LinkImage img = image(index);
-    bool ok = false;
-    const std::size_t offset = fields.value(2).toUInt(&ok);
-    const QByteArray text = fields.value(3);
-    const std::size_t groups = std::size_t(text.size() + 3) / 4;
-    // Every word of the text must land inside the image, or none is stored.
-    if (!ok || !img.data || groups == 0 || offset > img.size || 2 * groups > img.size - offset) return;
-    for (std::size_t k = 0; k < groups; ++k) {
-        const uint16_t value = text.mid(qsizetype(4 * k), 4).toUShort(nullptr, 16);
-        storeField<uint16_t>(img.data, offset + 2 * k, qToLittleEndian(value));
+    if (index >= 0) {
+        const LinkImage img = image(index);
+        bool ok = false;
+        const std::size_t offset = fields.value(2).toUInt(&ok);
+        const std::size_t groups = std::size_t(text.size() + 3) / 4;
+        // Every word of the text must land inside the image, or none is stored.
+        if (ok && img.data && groups > 0 && offset <= img.size && 2 * groups <= img.size - offset) {
+            for (std::size_t k = 0; k < groups; ++k) {
+                const uint16_t value = text.mid(qsizetype(4 * k), 4).toUShort(nullptr, 16);
+                storeField<uint16_t>(img.data, offset + 2 * k, qToLittleEndian(value));
+            }
+        }
     }
-}
 
-bool MultiToOne_server::takeRecord(QTcpSocket *socket) {
-    if (socket->bytesAvailable() < qint64(kRecordSize)) return false;
-    uint8_t record[kRecordSize];
-    if (socket->read(reinterpret_cast<char *>(record), qint64(kRecordSize)) != qint64(kRecordSize))
-        return false;
     if (uint8_t *slot = segmentData(SegmentId::PlcWrite)) storeBytes(slot, record, kRecordSize);
     WriteRequest request;
     std::memcpy(&request, record, sizeof request);
-    const QByteArray text = recordText(record);
-    if (record[0] > 2) {
+    if (!valueWrite) {
         const uint16_t words = qFromLittleEndian<uint16_t>(record + kWordCountOffset);
-        plcAccess.writeBlockRecord(request, text, uint16_t(words * 2u));
+        plcAccess.writeBlockRecord(request, recordValue, uint16_t(words * 2u));
     } else {
         // The device service refuses a tag that points outside its image.
-        plcAccess.writeDeviceRecord(request, int32_t(text.toUInt(nullptr, 16)), {}, u"MultiToOne", 0);
+        plcAccess.writeDeviceRecord(request, int32_t(recordValue.toUInt(nullptr, 16)), {}, u"MultiToOne", 0);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 //   "P:station:page:popup1:popup2:inpage1:inpage2" status, optionally ":R:1" or ":R:2" asking for
 //   the whole COM1 or COM2 image, which the server answers with its raw bytes;
 //   "W:connection:offset:hex" an image write, followed by the 156-byte write record.
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QPair>
@@ -12,8 +13,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 
 class QTimerEvent;
 
@@ -26,15 +29,24 @@ inline constexpr int kClientSlots = 7;
 inline constexpr int kMaxLineLength = 127;
 inline constexpr int kServerPeriodMs = 200;
 inline constexpr int kClientPeriodMs = 400;
+// The smallest read buffer that still holds a "W" line with its record.
+inline constexpr qsizetype kMinReadBuffer = kMaxLineLength + qsizetype(kRecordSize);
 
-// Where the link listens, whom it lets in and where a client station connects. Read from the
-// simulator's own settings file ("simulator.ini" in the run folder), group "MultiStation".
+// Where the link listens, whom it lets in and where a client station connects, and what one
+// station may cost the server. Read from the simulator's own settings file ("simulator.ini" in
+// the run folder), group "MultiStation".
 struct Settings {
     QString listenAddress = QStringLiteral("127.0.0.1");
     quint16 port = kDefaultPort;
     // Addresses ("127.0.0.1") or subnets ("192.168.1.0/24") whose peers the server accepts.
     QStringList allowedPeers = {QStringLiteral("127.0.0.1"), QStringLiteral("::1")};
     QString serverAddress = QStringLiteral("127.0.0.1");
+    // Connections kept waiting while every slot is taken; any beyond them are closed at once.
+    int waitingLimit = 8;
+    // Bytes of a station's input held unserved; a station that sends more is disconnected.
+    qsizetype readBuffer = 1024;
+    // A slot whose station has sent no status or write line for this long is freed.
+    std::chrono::milliseconds idleLimit{std::chrono::seconds(30)};
 
     static Settings load(const QString &settingsFile = QStringLiteral("simulator.ini"));
     // True when the peer matches an entry of the allow-list (IPv4-mapped addresses as IPv4).
@@ -51,9 +63,48 @@ struct LinkImage {
 // when the project folder holds "/di200.ifo"; otherwise 0.
 std::array<std::size_t, 2> projectImageSizes();
 
+// One message of a station: a line split at ":" (line feed removed) and, for a "W" line, the
+// write record that follows it.
+struct StationMessage {
+    enum class Kind { Status, Write, Other };
+    Kind kind = Kind::Other;
+    QList<QByteArray> fields;
+    std::array<uint8_t, kRecordSize> record{};
+};
+
+// A station's input as the server takes it, fed with plain bytes and holding at most its
+// capacity. Lines longer than kMaxLineLength are dropped whole; a "W" line is handed out only
+// together with its whole record.
+class StationInput {
+public:
+    enum class Result { Message, NeedMore, Overflow };
+
+    StationInput() : StationInput(kMinReadBuffer) {}
+    explicit StationInput(qsizetype capacity);
+    qsizetype capacity() const { return m_capacity; }
+    qsizetype buffered() const { return m_buffer.size(); }
+    qsizetype room() const { return m_capacity - m_buffer.size(); }
+    // Adds bytes behind those held. False, keeping none of them, when they do not fit: the
+    // station sends more than the server can serve.
+    bool append(QByteArrayView bytes);
+    // Takes the next message off the front. Overflow: a line longer than the whole buffer,
+    // which no station of the link sends.
+    Result next(StationMessage &message);
+
+private:
+    QByteArray m_buffer;
+    qsizetype m_capacity;
+    bool m_discarding = false;
+    qsizetype m_discarded = 0;
+};
+
+// True when text is nothing but hex digits (none at all included).
+bool isHexText(QByteArrayView text);
+
 } // namespace multilink
 
-// The server of station 1. Seven client slots are served in slot order, one line each, every 200 ms.
+// The server of station 1. Seven client slots are served in slot order, one message each, every
+// 200 ms; further connections wait, oldest first, for a slot to free.
 class MultiToOne_server : public QTcpServer {
     Q_OBJECT
 public:
@@ -65,8 +116,16 @@ public:
     quint16 listenPort() const;
     // Slots holding a socket.
     int clientCount() const;
+    // Connections waiting for a free slot.
+    int waitingCount() const { return int(m_waiting.size()); }
+    // Service periods run so far.
+    quint64 serviceTicks() const { return m_serviceTicks; }
     // Serves these buffers instead of the project's images (benchmarks and tests).
     void setImages(multilink::LinkImage com1, multilink::LinkImage com2);
+
+    // Does what one station message asks; an asked-for image goes to reply (none: not sent).
+    // False for a write refused whole, whose data or record text is not hex.
+    bool handleMessage(const multilink::StationMessage &message, QIODevice *reply);
 
 public slots:
     void acceptConnection();
@@ -78,22 +137,33 @@ protected:
 private:
     struct SlotState {
         QTcpSocket *socket = nullptr;
-        bool awaitingRecord = false; // a "W" line was taken; its record has not all arrived
-        bool discarding = false;     // inside an over-long line, dropped up to its line feed
+        multilink::StationInput input;
+        QElapsedTimer lastLine;
+        bool refusalLogged = false;
     };
 
     multilink::LinkImage image(int index) const;
-    void handleStatus(QTcpSocket *socket, const QList<QByteArray> &fields);
-    void handleWrite(const QList<QByteArray> &fields);
-    bool takeRecord(QTcpSocket *socket);
+    void handleStatus(const QList<QByteArray> &fields, QIODevice *reply);
+    bool handleWrite(const QList<QByteArray> &fields, const uint8_t *record);
+    bool takeInput(SlotState &state);
+    void assignSlot(int slot, QTcpSocket *socket);
     void freeSlot(int slot);
+    void fillFreeSlots();
+    void dropWaiting(QTcpSocket *socket);
+    void pruneWaiting();
+    void probeWaiting();
+    int slotOf(const QTcpSocket *socket) const;
+    void closeConnection(QTcpSocket *socket);
 
     QTcpServer *m_listener = nullptr;
+    multilink::Settings m_settings;
     std::array<SlotState, multilink::kClientSlots> m_slots{};
+    std::deque<QTcpSocket *> m_waiting;
     std::array<std::size_t, 2> m_sizes{};
     std::array<multilink::LinkImage, 2> m_fixed{};
     bool m_useFixed = false;
     int m_timerId = 0;
+    quint64 m_serviceTicks = 0;
 };
 
 // A client station. Built and tested as a class; nothing in the program creates one.

@@ -124,6 +124,50 @@ int32_t ValueHelpers::roundToInt32(double v) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(truncTo64(std::round(v)))));
 }
 
+namespace {
+// std::to_chars with a precision prints as printf does in the C locale.
+QByteArray printC(double v, std::chars_format form, int precision) {
+    char text[400];
+    const auto printed = std::to_chars(text, text + sizeof text, v, form, precision);
+    if (printed.ec != std::errc()) return QByteArray();
+    return QByteArray(text, printed.ptr - text);
+}
+} // namespace
+
+QByteArray ValueHelpers::printFixed(double v, int decimals) {
+    return printC(v, std::chars_format::fixed, decimals);
+}
+
+QByteArray ValueHelpers::printGeneral(double v, int digits) {
+    return printC(v, std::chars_format::general, digits).toUpper();
+}
+
+int64_t ValueHelpers::printedInt64(double v) {
+    if (std::isnan(v)) return 0;
+    // Beyond 64 bits the read-back saturates; from 2^53 on a double is whole already.
+    if (v >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+    if (v < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+    if (std::fabs(v) >= 9007199254740992.0) return static_cast<int64_t>(v);
+    const QByteArray text = printFixed(v, 0);
+    int64_t whole = 0;
+    std::from_chars(text.constData(), text.constData() + text.size(), whole);
+    return whole;
+}
+
+int32_t ValueHelpers::printedInt32(double v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(printedInt64(v))));
+}
+
+bool ValueHelpers::printedBcd(double v, bool is32Bit, uint32_t &pattern) {
+    QByteArray text = printFixed(v, 0);
+    if (text == "-0") text = "0"; // a small negative value prints as minus zero
+    bool ok = false;
+    const qulonglong hex = text.toULongLong(&ok, 16);
+    if (!ok || hex > (is32Bit ? 0x99999999ull : 0x9999ull)) return false;
+    pattern = static_cast<uint32_t>(hex);
+    return true;
+}
+
 double ValueHelpers::toDouble(uint8_t format, uint8_t size, int32_t raw) {
     switch (format) {
     case kFormatFloat:

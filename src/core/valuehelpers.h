@@ -93,9 +93,24 @@ public:
 
     // Rounds to five decimals the way a "%.5f" print read back does.
     static double roundTo5(double v);
-    // A double as the integer a "%.0f" print read back gives: nearest, halves away from
-    // zero, through 64 bits, the low 32 bits kept.
+    // A double rounded to the nearest integer, halves away from zero, through 64 bits, the low
+    // 32 bits kept. Only for values the panel rounds that way; a value the panel prints with no
+    // decimals and reads back goes through printedInt32.
     static int32_t roundToInt32(double v);
+
+    // C's printf texts in the C locale, whatever locale the process runs in: "%.<decimals>f"
+    // and "%.<digits>G". Ties round to even, as printf does ("%.0f" of 2.5 is "2").
+    static QByteArray printFixed(double v, int decimals);
+    static QByteArray printGeneral(double v, int digits);
+    // The integer the "%.0f" text of v reads back as: 64 bits, saturating beyond them, and
+    // 0 for NaN. printedInt32 keeps the low 32 bits, as a "%u" or "%d" read back does (a
+    // negative value becomes its two's complement).
+    static int64_t printedInt64(double v);
+    static int32_t printedInt32(double v);
+    // The BCD pattern a constant stands for: its "%.0f" digits read as hexadecimal (12 gives
+    // 0x12). False, and no pattern, when the text is not all digits (a negative value) or the
+    // pattern is above 0x9999 (16-bit) or 0x99999999 (32-bit).
+    static bool printedBcd(double v, bool is32Bit, uint32_t &pattern);
 
     // Called after a touch changed the contrast, brightness or buzzer setting. The simulated
     // panel has no such hardware to apply them to.

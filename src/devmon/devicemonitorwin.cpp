@@ -2,8 +2,8 @@
 
 #include "core/segments.h"
 #include "devmon/devicelistwindow.h"
-#include "devmon/freeregistdevlist.h"
 #include "devmon/devmonstate.h"
+#include "devmon/freeregistdevlist.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -46,7 +47,6 @@ const ListInfo &listInfo(int index) {
     };
     return infos[index];
 }
-
 
 } // namespace
 
@@ -129,9 +129,13 @@ void DeviceMonitorWin::createToolBar() {
     m_toolBar->addAction(m_actions[ConnectAct]);
     m_toolBar->addAction(m_actions[DisconnectAct]);
     m_toolBar->addSeparator();
+    // The list follows the buttons in the tool bar's own row: at a fixed place it would cover
+    // them once their texts grow with the font.
     m_radixSelector = new QComboBox(m_toolBar);
-    m_radixSelector->setGeometry(90, 7, 100, 20);
+    m_radixSelector->setMinimumSize(100, 20);
+    m_radixSelector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_radixSelector->addItems({QString(), QString(), QString(), QString()});
+    m_toolBar->addWidget(m_radixSelector);
     m_radixSelector->setCurrentIndex(2);
     connect(m_radixSelector, &QComboBox::activated, this, &DeviceMonitorWin::valueTypeSetting);
 }
@@ -162,7 +166,8 @@ void DeviceMonitorWin::creatSubScreenList(int) {
             free->freeWinCreat(FreeRegistDevList::kListType);
             connect(m_actions[RegistAct], &QAction::triggered, free, &FreeRegistDevList::showRegistDevDlg);
             connect(m_actions[DeleteAct], &QAction::triggered, free, &FreeRegistDevList::deleteFreeRegist);
-            connect(m_actions[DeleteAllAct], &QAction::triggered, free, &FreeRegistDevList::deleteAllFreeRegist);
+            connect(m_actions[DeleteAllAct], &QAction::triggered, free,
+                    &FreeRegistDevList::deleteAllFreeRegist);
             list = free;
         }
         connect(list, &DevListBaseInf::closeEmit, this, &DeviceMonitorWin::subWinClose);
@@ -304,6 +309,21 @@ void DeviceMonitorWin::subWinClose(QWidget *obj) {
 void DeviceMonitorWin::cascadeArrangesSubWin() {
     m_mdi->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     m_mdi->cascadeSubWindows();
+    // The area's cascade leaves each list at its own small size: every list takes the size
+    // that keeps the last one of the cascade inside the area.
+    QList<QMdiSubWindow *> cascaded;
+    QPoint farthest;
+    for (QMdiSubWindow *w : m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder)) {
+        if (w->isHidden() || w->isMinimized()) continue;
+        cascaded << w;
+        farthest = QPoint(std::max(farthest.x(), w->x()), std::max(farthest.y(), w->y()));
+    }
+    const QSize area = m_mdi->viewport()->size();
+    for (QMdiSubWindow *w : cascaded) {
+        const QSize least = w->minimumSizeHint();
+        w->resize(std::max(area.width() - farthest.x(), least.width()),
+                  std::max(area.height() - farthest.y(), least.height()));
+    }
 }
 
 void DeviceMonitorWin::horizontalArrangesSubWin() {

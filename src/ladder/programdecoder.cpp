@@ -408,12 +408,11 @@ int ProgramDecoder::decodeOutTimerCounter(int p, int w) {
     return p + 4 * steps;
 }
 
-// A 32-bit operand at q: a constant with a high half is decoded from all four words.
+// A 32-bit operand at q: a constant is decoded from all four words, so that K40000 (high half 0,
+// bit 15 set) stays positive.
 int ProgramDecoder::decodeLongOperand(int q) {
-    const int w1 = wordAt(q), w3 = wordAt(q + 8), w4 = wordAt(q + 12);
-    const int c3 = (w1 >> 8) & 0xF;
-    const int high = (w4 & 0xFF) * 256 + (w3 & 0xFF);
-    if ((c3 == 0 || c3 == 2) && high > 0)
+    const int c3 = (wordAt(q) >> 8) & 0xF;
+    if (c3 == 0 || c3 == 2)
         decodeOperand(m_block.mid(q, 16), true);
     else
         decodeOperand(m_block.mid(q, 8), false);

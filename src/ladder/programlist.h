@@ -161,8 +161,10 @@ public:
     bool isDeviceInRange() const;
     // Appends the operand limit texts of applied instruction `fnc` (decimal text).
     void loadParameterLimits(const QString &fnc);
-    // Whether the constant being entered fits the width of the instruction.
-    bool constantFits() const;
+    // Whether the constant being entered fits the width of the instruction (32 bits with
+    // `wide`, else 16).
+    bool constantFits() const { return constantFits(doubleFlag); }
+    bool constantFits(bool wide) const;
     // The operand being entered, as program words at its place in `writeFrame`.
     void encodeOperand();
     // SP and the GO acceptance rule.

@@ -445,7 +445,8 @@ void ProgramList::commitEntry() {
 void ProgramList::clearProgram() {
     const int family = plcFamily;
     QList<QByteArray> commands;
-    if (ladder::batchMonitor(family)) commands << "E65";
+    // Only FX1N and FX2N (and the short forms) go without E65.
+    if (!ladder::shortForm(family) && family != ladder::FX1N && family != ladder::FX2N) commands << "E65";
     for (const char *tail : {"1", "0", "2", "3", "4"})
         commands << (ladder::shortForm(family) ? QByteArray("6") : QByteArray("E6")) + tail;
     for (const QByteArray &command : commands)

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cstdint>
@@ -70,6 +71,12 @@ bool inRanges(int n, std::initializer_list<std::pair<int, int>> ranges) {
     for (const auto &r : ranges)
         if (n >= r.first && n <= r.second) return true;
     return false;
+}
+
+// Whether `line` names `operand` as a whole: D1 is not named by D1001, D100 is by D100.5.
+bool namesOperand(const QString &line, const QString &operand) {
+    return line.contains(
+        QRegularExpression(QRegularExpression::escape(operand) + QStringLiteral("(?![0-9A-Z])")));
 }
 
 int indexRegister(const QString &letter, const QString &number) {
@@ -177,18 +184,18 @@ void ProgramList::loadParameterLimits(const QString &fnc) {
     }
 }
 
-bool ProgramList::constantFits() const {
+bool ProgramList::constantFits(bool wide) const {
     if (deviceLetters == QLatin1String("K")) {
         bool ok = false;
         const qint64 n = deviceNumber.toLongLong(&ok);
         if (!ok) return deviceNumber.isEmpty() || deviceNumber == QLatin1String("-");
-        return doubleFlag ? n >= INT32_MIN && n <= INT32_MAX : n >= -32768 && n <= 32767;
+        return wide ? n >= INT32_MIN && n <= INT32_MAX : n >= -32768 && n <= 32767;
     }
     if (deviceLetters == QLatin1String("H")) {
         bool ok = false;
         const qint64 hv = deviceNumber.toLongLong(&ok, 16);
         if (!ok) return deviceNumber.isEmpty();
-        return hv <= (doubleFlag ? 0xFFFFFFFFLL : 0xFFFFLL);
+        return hv <= (wide ? 0xFFFFFFFFLL : 0xFFFFLL);
     }
     return true;
 }
@@ -483,7 +490,7 @@ void ProgramList::writeTwoSteps() {
             ++top;
         }
         int w2 = top * 4096 + v;
-        if (mnemonic == QLatin1String("STL") && n >= 1022) w2 = 0x8000 + 0x3FE + (n - 1022);
+        if (mnemonic == QLatin1String("STL") && (n == 1022 || n == 1023)) w2 = 0x8000 + n;
         if (mnemonic == QLatin1String("MCR")) w2 = 0x8000 + n;
         words = w1 + wordText(w2);
     }
@@ -552,9 +559,10 @@ void ProgramList::writeThreeSteps() {
         else if (letters == QLatin1String("C"))
             base = 0xE00;
         const int kind = tc ? 4 : hexDigit(t[3]);
+        // Index registers 4 to 7 and bits 4 to F carry out of the value into C.
         const qint64 value = qint64(bank + 4 * i) * 4096 + base + (dot ? 2 * n : n);
         const int b = dot ? 9 : 8;
-        const std::uint32_t number = (std::uint32_t(b * 16 + c) << 16) + std::uint32_t(value & 0xFFFF);
+        const std::uint32_t number = (std::uint32_t(b * 16 + c) << 16) + std::uint32_t(value);
         words = operandWords(number, tag, kind);
     }
     put(writeFrame, 10, w1 + words);
@@ -563,7 +571,7 @@ void ProgramList::writeThreeSteps() {
 }
 
 void ProgramList::writeLongBasic() {
-    const int n = deviceNumber.toInt();
+    const int n = deviceValue(deviceLetters, deviceNumber);
     put(writeFrame, 8, hexField(2 * stepCount, 2));
     if (codeT == QLatin1String("0A00") &&
         (deviceLetters == QLatin1String("Y") || deviceLetters == QLatin1String("M"))) {
@@ -893,6 +901,8 @@ bool ProgramList::goAccepted() {
                            (deviceLetters == QLatin1String("T") || deviceLetters == QLatin1String("C"))) ||
                           mnemonic == QLatin1String("MC")))
             return false;
+        // A set value has the timer's or counter's width: 32 bits from C200 on (five steps).
+        if (!readMode && moreOperands && mnemonic.isEmpty() && !constantFits(stepCount == 5)) return false;
     }
     return true;
 }
@@ -921,8 +931,10 @@ void ProgramList::rewriteOperandLine() {
             operandCountText = QString::number(k);
             operandCount = k - (topLine + cursorRow - l) + 1;
         }
-        // Only an operand that lies inside the instruction's code is replaced.
-        if (operandCount >= 1 && operandCount <= operandCountText.toDouble() + 0.5) {
+        // Only an operand that lies inside the instruction's code is replaced, and only with a
+        // constant its place can hold (32 bits in a 32-bit instruction and from C200 on).
+        const bool wide = doubleFlag || (lineText(l).contains(QLatin1String("OUT")) && length >= 20);
+        if (operandCount >= 1 && operandCount <= operandCountText.toDouble() + 0.5 && constantFits(wide)) {
             encodeOperand();
             const QByteArray text = frameText(writeFrame);
             sendWriteFrame(ladder::shortForm(family()) ? toShortFrame(text) : text);
@@ -1118,7 +1130,10 @@ void ProgramList::searchProgram() {
             }
             int kind = 4;
             int v = m;
-            if (letters == QLatin1String("D") || letters == QLatin1String("R")) {
+            if (letters == QLatin1String("R")) {
+                v = 2 * m;
+                kind = 6;
+            } else if (letters == QLatin1String("D")) {
                 if (m >= 8000)
                     m -= 8000;
                 else if (m >= 1000 && indexLetter != QLatin1String("."))
@@ -1126,7 +1141,8 @@ void ProgramList::searchProgram() {
                 v = 2 * m;
                 kind = 6;
             } else if (letters == QLatin1String("M") && m > 1535) {
-                v = indexLetter.isEmpty() ? m - 3584 : m - 1535;
+                // The operand's value: M3584 on counts from its bank, an indexed M from M1536.
+                v = indexLetter.isEmpty() ? m - 3584 : m - 1536;
             }
             m_searchCode = wordText(std::uint32_t((tag * 16 + kind) << 8 | (v & 0xFF)));
         } else {
@@ -1235,7 +1251,7 @@ void ProgramList::searchProgram() {
                      ((l == QLatin1String("D") && indexLetter != QLatin1String(".")) ||
                       l == QLatin1String("R")))
                 compared = lineText(hit + 1);
-            if (!compared.contains(deviceLetters + deviceNumber + indexLetter + indexNumber)) {
+            if (!namesOperand(compared, deviceLetters + deviceNumber + indexLetter + indexNumber)) {
                 // Not this one: ask again from the next line on, same command and code.
                 m_searchHitLine = hit + 1;
                 from = lineSteps.value(hit + 1, step + 1);

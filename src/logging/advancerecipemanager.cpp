@@ -180,7 +180,7 @@ QString AdvanceRecipeManager::prepareCsv(int g) {
     return path;
 }
 
-void AdvanceRecipeManager::createCsv(int g, const QString &path, const char *form) const {
+void AdvanceRecipeManager::createCsv(int g, const QString &path, int decimals) const {
     const Group &group = m_groups[std::size_t(g)];
     const std::size_t columns = group.record.columnCount;
     QByteArray content = recipecsv::kTitle;
@@ -191,7 +191,7 @@ void AdvanceRecipeManager::createCsv(int g, const QString &path, const char *for
             const auto first = item.values.begin() + std::ptrdiff_t(std::size_t(row) * columns);
             content +=
                 recipecsv::advanceLine(recipevalues::deviceLabel(tag),
-                                       std::vector<double>(first, first + std::ptrdiff_t(columns)), form);
+                                       std::vector<double>(first, first + std::ptrdiff_t(columns)), decimals);
         }
     }
     recipecsv::commit(path, content);
@@ -212,7 +212,7 @@ void AdvanceRecipeManager::rewriteCsv(int g, const QString &path) const {
             const auto first = item.values.begin() + std::ptrdiff_t(std::size_t(row) * columns);
             content +=
                 recipecsv::advanceLine(name.isEmpty() ? recipevalues::deviceLabel(tag) : name,
-                                       std::vector<double>(first, first + std::ptrdiff_t(columns)), "%.2f, ");
+                                       std::vector<double>(first, first + std::ptrdiff_t(columns)), 2);
         }
     }
     recipecsv::commit(path, content);
@@ -238,7 +238,7 @@ void AdvanceRecipeManager::writeRecipeToPlc(int g, int c) {
     Group &group = m_groups[std::size_t(g)];
     if (group.record.csvMode() == 1 && !path.isEmpty()) {
         if (m_created)
-            createCsv(g, path, "%f, ");
+            createCsv(g, path, 6);
         else
             readCsv(g, path);
     }
@@ -250,10 +250,10 @@ void AdvanceRecipeManager::writeRecipeToPlc(int g, int c) {
         std::vector<int32_t> words;
         for (int row = 0; row < rec.rowCount; ++row)
             words.push_back(recipevalues::encode(item.values[std::size_t(row) * columns + std::size_t(c)],
-                                                 rec.dataFormat()));
+                                                 rec.dataFormat(), rec.tag.width()));
         const uint8_t width = rec.tag.width();
         if (width == kWidthWord || width == kWidthDword) {
-            recipevalues::writeBlocks(rec.tag, width, steps, words, rec.dataFormat());
+            recipevalues::writeBlocks(rec.tag, width, steps, words);
             continue;
         }
         for (int row = 0; row < rec.rowCount; ++row)
@@ -277,7 +277,7 @@ void AdvanceRecipeManager::readRecipeFromPlc(int g, int c) {
     }
     if (group.record.csvMode() != 1 || path.isEmpty()) return;
     if (m_created)
-        createCsv(g, path, "%.2f, ");
+        createCsv(g, path, 2);
     else
         rewriteCsv(g, path);
 }

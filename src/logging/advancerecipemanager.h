@@ -94,7 +94,7 @@ public:
 private:
     bool triggerFired(int group, bool write);
     QString prepareCsv(int group);
-    void createCsv(int group, const QString &path, const char *form) const;
+    void createCsv(int group, const QString &path, int decimals) const;
     void rewriteCsv(int group, const QString &path) const;
     void readCsv(int group, const QString &path);
     void overrideFromCsv(Group &group, const QString &path);

@@ -136,8 +136,10 @@ void LoggingEngine::load() {
         start += size;
         if (!block.laidOut) continue;
         LoggingBlockHeader stored{};
+        // The stored count is the one before the latest sample, so it is always below the
+        // capacity; a count of capacity would put the next sample into the next block.
         if (readRaw(regionOffset(block.dataOffset - kHeaderSize), &stored, sizeof stored) &&
-            stored.count <= block.capacity())
+            stored.count < block.capacity())
             block.header.count = stored.count;
     }
 }

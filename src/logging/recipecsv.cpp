@@ -1,5 +1,7 @@
 #include "logging/recipecsv.h"
 
+#include "core/valuehelpers.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -14,18 +16,17 @@ bool safeComponent(const QString &name, bool allowEmpty) {
 }
 
 QByteArray tenDigits(double value) {
-    // Qt's formatter always uses the C locale, whatever locale the program runs in.
-    return QString::asprintf("%.10G", value).toLatin1();
+    return ValueHelpers::printGeneral(value, 10);
 }
 
 QByteArray tableLine(const QByteArray &name, double value) {
     return name + ',' + tenDigits(value) + "\r\n";
 }
 
-QByteArray advanceLine(const QByteArray &name, const std::vector<double> &values, const char *form) {
+QByteArray advanceLine(const QByteArray &name, const std::vector<double> &values, int decimals) {
     QByteArray line = name + ", ";
     for (const double v : values)
-        line += QString::asprintf(form, v).toLatin1();
+        line += ValueHelpers::printFixed(v, decimals) + ", ";
     return line + "\r\n";
 }
 

@@ -19,8 +19,9 @@ QByteArray tenDigits(double value);
 
 // One recipe-table line: "<name>,<value>\r\n".
 QByteArray tableLine(const QByteArray &name, double value);
-// One advance line: "<name>, " then every value with the given form ("%.2f, " or "%f, "), CR LF.
-QByteArray advanceLine(const QByteArray &name, const std::vector<double> &values, const char *form);
+// One advance line: "<name>, " then every value with the given decimals and ", " ("%.2f, "
+// with 2, "%f, " with 6), CR LF.
+QByteArray advanceLine(const QByteArray &name, const std::vector<double> &values, int decimals);
 
 // The pieces of a line (no line end) split at every comma; empty pieces dropped when asked.
 QList<QByteArray> split(const QByteArray &line, bool dropEmpty);

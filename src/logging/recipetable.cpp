@@ -178,7 +178,8 @@ bool RecipeTable::writeBack(int i, const QString &path) const {
 }
 
 int32_t RecipeTable::encoded(int i, double value) const {
-    return recipevalues::encode(value, m_records[std::size_t(i)].dataFormat());
+    const RecipeRecord &r = m_records[std::size_t(i)];
+    return recipevalues::encode(value, r.dataFormat(), r.baseItem.width());
 }
 
 void RecipeTable::writeItemsSingly(int i) {
@@ -198,7 +199,7 @@ void RecipeTable::writeItemsInBlocks(int i) {
     std::vector<int32_t> words;
     for (const double v : m_values[std::size_t(i)])
         words.push_back(encoded(i, v));
-    recipevalues::writeBlocks(r.baseItem, width, {m_addressStep, m_byteStep}, words, r.dataFormat());
+    recipevalues::writeBlocks(r.baseItem, width, {m_addressStep, m_byteStep}, words);
 }
 
 void RecipeTable::tick() {

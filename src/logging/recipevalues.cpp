@@ -40,27 +40,30 @@ double readItem(DeviceTag &tag, int itemWidth, uint8_t format) {
     return ValueHelpers::toDouble(format, uint8_t(itemWidth - 1), tag.value);
 }
 
-namespace {
-int64_t clamped(double v, double low, double high) {
-    if (std::isnan(v)) return 0;
-    return int64_t(std::clamp(v, low, high));
-}
-} // namespace
-
-int32_t encode(double value, uint8_t format) {
+int32_t encode(double value, uint8_t format, uint8_t tagWidth) {
+    const bool word = tagWidth == kWidthWord;
     switch (format) {
-    case kFormatBcd:
-        return ValueHelpers::binaryToBcd(int32_t(clamped(std::trunc(value), -2147483648.0, 2147483647.0)));
+    case kFormatBcd: {
+        // The digits of the integer part, held to the four or eight the device has.
+        const int64_t whole = std::isnan(value) ? 0 : int64_t(std::clamp(std::trunc(value), 0.0, 99999999.0));
+        return ValueHelpers::binaryToBcd(int32_t(std::min<int64_t>(whole, word ? 9999 : 99999999)));
+    }
     case kFormatFloat: {
         const float f = float(value);
         uint32_t bits;
         std::memcpy(&bits, &f, sizeof bits);
         return int32_t(bits);
     }
-    default:
-        // "%.0f" rounds half to even, as nearbyint does in the default rounding mode; the
-        // unsigned range is kept so an unsigned 32-bit value goes back unchanged.
-        return int32_t(uint32_t(clamped(std::nearbyint(value), -2147483648.0, 4294967295.0)));
+    default: {
+        // The "%.0f" integer, held to the device's range: a word to its signed or unsigned 16
+        // bits, anything wider to 32 bits, where the unsigned range is kept so an unsigned
+        // value goes back unchanged.
+        const int64_t whole = ValueHelpers::printedInt64(value);
+        if (word)
+            return int32_t(format == kFormatSigned ? std::clamp<int64_t>(whole, -32768, 32767)
+                                                   : std::clamp<int64_t>(whole, 0, 65535));
+        return int32_t(uint32_t(std::clamp<int64_t>(whole, INT32_MIN, UINT32_MAX)));
+    }
     }
 }
 
@@ -68,18 +71,15 @@ QByteArray deviceLabel(const DeviceTag &tag) {
     return QByteArray(tag.name, int(qstrnlen(tag.name, 4))) + QByteArray::number(uint32_t(tag.address));
 }
 
-void writeBlocks(const DeviceTag &base, uint8_t tagWidth, Steps steps, const std::vector<int32_t> &values,
-                 uint8_t format) {
+void writeBlocks(const DeviceTag &base, uint8_t tagWidth, Steps steps, const std::vector<int32_t> &values) {
     const bool words = tagWidth == kWidthWord;
     const std::size_t perBlock = words ? 8 : 4;
     for (std::size_t first = 0; first < values.size(); first += perBlock) {
         const std::size_t n = std::min(perBlock, values.size() - first);
         QByteArray hex;
         for (std::size_t k = 0; k < n; ++k) {
-            int32_t v = values[first + k];
+            const int32_t v = values[first + k];
             if (words) {
-                if (format == kFormatSigned || format == kFormatUnsigned)
-                    v = std::clamp<int32_t>(v, -32768, 65535);
                 hex += QByteArray::number(uint32_t(v) & 0xFFFF, 16).toUpper().rightJustified(4, '0');
             } else {
                 const QByteArray digits =

@@ -26,17 +26,19 @@ DeviceTag stepTag(const DeviceTag &base, int itemWidth, Steps steps, int item);
 // converted by the data format.
 double readItem(DeviceTag &tag, int itemWidth, uint8_t format);
 
-// The integer a value is written as: BCD digits of its integer part, the single-precision
-// pattern for float, else the value rounded; values beyond 32 bits saturate.
-int32_t encode(double value, uint8_t format);
+// The integer a value is written as to a device of the tag width: BCD digits of its integer
+// part, the single-precision pattern for float, else the integer "%.0f" prints. Whatever
+// path writes it, a value beyond the device's range saturates: a word to 0..9999 (BCD),
+// -32768..32767 (signed) or 0..65535 (unsigned), a wider device to 0..99999999 (BCD) or to
+// the signed or unsigned 32-bit range.
+int32_t encode(double value, uint8_t format, uint8_t tagWidth);
 
 // Device name and address, the name a CSV line gives an item: "D100".
 QByteArray deviceLabel(const DeviceTag &tag);
 
 // Writes the encoded values from base on: blocks of up to 8 words (tag width 2) or 4 double
-// words low word first (tag width 3). Signed and unsigned words beyond 16 bits saturate.
-void writeBlocks(const DeviceTag &base, uint8_t tagWidth, Steps steps, const std::vector<int32_t> &values,
-                 uint8_t format);
+// words low word first (tag width 3).
+void writeBlocks(const DeviceTag &base, uint8_t tagWidth, Steps steps, const std::vector<int32_t> &values);
 
 // One look at a control's command word, read just before: while a transfer is busy, ends the
 // busy state once the PLC has put the word back to 0, and gives 0; otherwise gives the command

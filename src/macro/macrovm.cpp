@@ -215,7 +215,7 @@ int MacroVm::execute(const QByteArray &program, int &failMacro, int &failIndex) 
     if (!operandAt(program, operandOf(code, pc), var)) return PcLimit
 
     for (;;) {
-        if (pc >= slotCount || pc >= kProgramCounterLimit) return PcLimit;
+        if (pc >= slotCount) return PcLimit;
         int step = 1;
         switch (opcodeAt(code, pc)) {
         case 1:
@@ -465,6 +465,8 @@ int MacroVm::execute(const QByteArray &program, int &failMacro, int &failIndex) 
             break;
         }
         pc += step;
+        // The limit bounds the counter as it runs on, never a jump's target.
+        if (pc >= kProgramCounterLimit) return PcLimit;
     }
 #undef MACRO_JUMP
 #undef MACRO_NEED

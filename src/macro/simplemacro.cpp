@@ -359,20 +359,16 @@ void SimpleMacroTable::runDataAction(SimpleMacroStep &action) {
     }
 
     // The start value: the constant as a single's bits, or as the integer "%.0f" prints; a
-    // BCD target reads that integer's digits as hexadecimal once (12 becomes 0x12).
+    // BCD target reads that text's digits as hexadecimal once (12 becomes 0x12).
     uint32_t v;
     bool bcdFits = true;
     if (format == kFormatFloat) {
         v = uint32_t(bitsOf(float(action.constant)));
+    } else if (format == kFormatBcd) {
+        v = 0;
+        bcdFits = ValueHelpers::printedBcd(action.constant, is32, v);
     } else {
-        const int32_t integer = ValueHelpers::roundToInt32(action.constant);
-        v = uint32_t(integer);
-        if (format == kFormatBcd) {
-            bool ok = false;
-            const qulonglong hex = QByteArray::number(integer).toULongLong(&ok, 16);
-            bcdFits = ok && hex <= (is32 ? 0x99999999ull : 0x9999ull);
-            v = uint32_t(hex);
-        }
+        v = uint32_t(ValueHelpers::printedInt32(action.constant));
     }
 
     const uint32_t word = action.operationWord;
@@ -381,13 +377,17 @@ void SimpleMacroTable::runDataAction(SimpleMacroStep &action) {
         std::memcpy(&section,
                     reinterpret_cast<const char *>(&action) + offsetof(SimpleMacroStep, operationWord),
                     sizeof section);
+        // A float target's raw values are singles' bit patterns: the formula takes the numbers.
+        auto operandOf = [format](uint32_t raw) {
+            return format == kFormatFloat ? double(floatOf(int32_t(raw))) : double(raw);
+        };
         for (FormulaOperand &operand : section.operands) {
             if (operand.kind == 1) {
-                operand.value = v;
+                operand.value = operandOf(v);
             } else if (operand.kind == 3) {
                 DeviceTag tag = operand.tag;
                 plcAccess.readDevice(tag);
-                operand.value = uint32_t(tag.value);
+                operand.value = operandOf(uint32_t(tag.value));
             }
         }
         v = uint32_t(ValueHelpers::evalMacroFormula(section));

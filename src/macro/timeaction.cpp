@@ -204,6 +204,6 @@ void TimeActionTable::writeWordAction(int i, double value) {
     else if (target.format() == kFormatFloat)
         raw = bitsOf(float(value));
     else
-        raw = ValueHelpers::roundToInt32(value);
+        raw = ValueHelpers::printedInt32(value);
     write(target, raw);
 }

@@ -1,6 +1,7 @@
 #include "screen/keypadedit.h"
 
 #include "core/securitystore.h"
+#include "core/valuehelpers.h"
 #include "screen/screenstate.h"
 
 #include <QWidget>
@@ -99,7 +100,7 @@ void KeypadEditState::step(int delta) {
     if (!part() || !isNumInput()) return;
     const QString source = m_buffer.isEmpty() ? part()->inputText() : QString::fromLatin1(m_buffer);
     const double value = source.toDouble() + delta;
-    setBuffer(QString::asprintf("%.0f", value).toLatin1());
+    setBuffer(ValueHelpers::printFixed(value, 0));
     showOnInput(QString::fromLatin1(m_buffer));
     showOnValueDisplays(QString::fromLatin1(m_buffer));
 }

@@ -1,13 +1,15 @@
 #include "shell/mainwindow.h"
 
+#include "alarms/hmi_floating.h"
 #include "core/globals.h"
 #include "core/multilink.h"
 #include "core/params.h"
 #include "core/parseeditorthread.h"
 #include "core/plcreadthread.h"
+#include "core/screengeometry.h"
+#include "core/segments.h"
 #include "ladder/monitorthread.h"
 #include "macro/macrosystem.h"
-#include "core/screengeometry.h"
 #include "parts/operating/touchfunctions.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"
@@ -18,12 +20,12 @@
 #include "shell/bezelartwork.h"
 #include "shell/devicemonitorbinding.h"
 #include "shell/functionkeytable.h"
-#include "shell/systemmenu.h"
-#include "sysmenu/languagepage.h"
 #include "shell/optiondialog.h"
 #include "shell/panelmodels.h"
 #include "shell/projectroad.h"
 #include "shell/shellsettings.h"
+#include "shell/systemmenu.h"
+#include "sysmenu/languagepage.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -365,6 +367,8 @@ void MainWindow::reSelectMainWinFrame() {
         m_mdiArea->setFrameShape(QFrame::StyledPanel);
     }
     m_mdiArea->setGeometry(screenX - 1, screenY - 1, screenWidthInt + 2, screenHeightInt + 2);
+    // The project's floating banner sits on the panel screen and moves with it.
+    floatingbanner::followPanelScreen();
 
     if (!m_logoMovie) {
         m_logoMovie = new QMovie(mainCentralWidget);
@@ -399,6 +403,10 @@ void MainWindow::reSelectMainWinFrame() {
 }
 
 void MainWindow::pageSetupManage() {
+    // The rebuild deletes the base window with every page in it: a project still loaded (the
+    // options dialog refuses a model change then, but nothing else keeps a page alive) is
+    // released first, so no pointer is left to a page that is gone.
+    releaseProject();
     releasePanelScreenLayers();
 
     const PanelScreenLayout layout = panelScreenLayout();
@@ -443,7 +451,10 @@ void MainWindow::functionKeyOperate(int keyId) {
 }
 
 void MainWindow::optionWinShow() {
-    if (optionDialog) showCentered(this, optionDialog);
+    if (!optionDialog) return;
+    showCentered(this, optionDialog);
+    // A loaded project fixes the model, the ports and the simulation type.
+    optionDialog->followProject(projectLoaded());
 }
 
 void MainWindow::showCentered(QWidget *reference, QWidget *widget) {
@@ -474,6 +485,13 @@ void MainWindow::mousePressEvent(QMouseEvent *event) {
     if (projectLoaded()) {
         const int key = panelmodels::functionKeyAt(press, pos);
         if (key >= 0) functionKeyOperate(key);
+        // The bezel's run button toggles the simulation.
+        if (panelmodels::inArea(panelmodels::runHotSpot(press), pos)) {
+            if (runState() == RunRunning)
+                stopExecuteUserPg();
+            else if (runState() == RunStopped)
+                startExecuteUserPg();
+        }
     }
     if (panelmodels::inArea(panelmodels::exitHotSpot(press), pos)) close();
     event->accept();

@@ -115,8 +115,22 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The flag byte's value while a released project's objects still wait for their reset.
+    static constexpr uint8_t kReloadMark = 0x02;
+
     void loadUserPage();
     void resetParameter();
+    // A loaded project stopped for good: actions off, run-state "no project", polling stopped.
+    void stopLoadedProject();
+    // Whatever is loaded, or half loaded, goes: no page is left on screen or in the loader.
+    void releaseProject();
+    // The screen and actions as before any project: panel hidden, Start and Stop off.
+    void showNoProject();
+    // A package that cannot be loaded: the old project goes, and the panel says why (an empty
+    // text: a warning box says it, and no panel message stays).
+    void refusePackage(const QString &panelText);
+    // Start refused: the checkable actions show the state the simulation is really in.
+    void showRunActions();
     void stopPollingThread();
     void createActions();
     void createMenus();

@@ -75,6 +75,10 @@ void MainWindow::printPreview(QPrinter *printer) {
     QWidget *source = projectLoaded() && baseWindow ? static_cast<QWidget *>(baseWindow) : this;
     QPainter painter(printer);
     if (!painter.isActive()) return;
+    // A page narrower or shorter than the picture takes it scaled down, never cut off.
+    const QRect page = painter.viewport();
+    const qreal fit = qMin(qreal(page.width()) / source->width(), qreal(page.height()) / source->height());
+    if (fit < 1.0) painter.scale(fit, fit);
     source->render(&painter, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
 }
 

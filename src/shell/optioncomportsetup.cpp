@@ -86,6 +86,7 @@ OptionComPortSetup::OptionComPortSetup(QWidget *parent) : QWidget(parent, Qt::Dr
     connect(m_stopBitList, &QComboBox::activated, this, &OptionComPortSetup::ComStopBitSetup);
     connect(m_crLfList, &QComboBox::activated, this, &OptionComPortSetup::ComCrAndCfSetup);
 
+    m_fit.capture(this);
     m_changeMask = 0;
     m_portNumber = 0;
     switchTextShow();
@@ -106,6 +107,7 @@ void OptionComPortSetup::switchTextShow() {
     m_parityList->setItemText(1, tr("Even"));
     m_parityList->setItemText(2, tr("Odd"));
     m_crLfList->setItemText(0, tr("None"));
+    m_fit.apply();
 }
 
 int OptionComPortSetup::firstKey() const {
@@ -186,6 +188,9 @@ void OptionComPortSetup::setComPortParameter() {
 }
 
 void OptionComPortSetup::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::LanguageChange) switchTextShow();
+    if (event->type() == QEvent::LanguageChange)
+        switchTextShow();
+    else if (event->type() == QEvent::FontChange)
+        m_fit.apply();
     QWidget::changeEvent(event);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The serial line parameters of one panel serial port (COM1, COM2 or COM3), edited from the
 // options dialog and kept as texts in the parameter file's COM keys.
+#include "shell/fontfitlayout.h"
+
 #include <QWidget>
 #include <cstdint>
 
@@ -49,4 +51,6 @@ private:
     uint8_t m_dataLength = 0;
     uint8_t m_stopBit = 0;
     uint8_t m_crLfIndex = 0;
+    // The fixed layout above, grown with the font (the panel font becomes the application's).
+    FontFitLayout m_fit;
 };

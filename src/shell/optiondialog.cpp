@@ -93,6 +93,7 @@ OptionDialog::OptionDialog(QWidget *parent)
     setWindowModality(Qt::ApplicationModal);
 
     buildWidgets();
+    m_fit.capture(this);
 
     // Entries set from here on are the stored choices, not the user's.
     loadPortChoices();
@@ -204,6 +205,7 @@ void OptionDialog::switchTextShow() {
     m_pcLabel->setText(tr("PC"));
     m_simulationTypeList->setItemText(0, tr("Off-Line"));
     m_simulationTypeList->setItemText(1, tr("On-Line"));
+    m_fit.apply();
 }
 
 void OptionDialog::loadPortChoices() {
@@ -284,6 +286,12 @@ void OptionDialog::selectOptionType(int opType) {
         // Ports are chosen only for an on-line run and only while no project is loaded.
         m_comPortGroup->setEnabled(!(mainWindow && mainWindow->projectLoaded()));
     }
+}
+
+void OptionDialog::followProject(bool loaded) {
+    m_hmiTypeGroup->setEnabled(!loaded);
+    m_simulationTypeGroup->setEnabled(!loaded);
+    m_comPortGroup->setEnabled(!loaded && m_simulationTypeList->currentIndex() == 1);
 }
 
 void OptionDialog::setOptionComPortSetupTitle(int id) {
@@ -374,6 +382,8 @@ void OptionDialog::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) {
         switchTextShow();
         if (SystemStack) SystemStack->setCurrentIndex(0);
+    } else if (event->type() == QEvent::FontChange) {
+        m_fit.apply();
     }
     QWidget::changeEvent(event);
 }

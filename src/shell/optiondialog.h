@@ -1,6 +1,8 @@
 #pragma once
 // The "Option" dialog every run begins with: panel model and resolution, the PC serial ports
 // standing for the panel's COM1..COM3, their line parameters and the simulation type.
+#include "shell/fontfitlayout.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
@@ -36,6 +38,10 @@ public:
     int simulationType() const { return m_simulationType; }
     OptionComPortSetup *comPortSetupA() const { return m_comSetupA; }
     OptionComPortSetup *comPortSetupB() const { return m_comSetupB; }
+    // While a project is loaded only OK and Cancel are offered: the project fixes the model,
+    // the ports and the simulation type. Without one the groups are offered again, the ports
+    // only for an on-line run.
+    void followProject(bool loaded);
 
 signals:
     void setWriteNodeInf(const QString &nodeElement, const QString &nodeText);
@@ -98,6 +104,8 @@ private:
     QGroupBox *m_hmiTypeGroup = nullptr;
     QGroupBox *m_comPortGroup = nullptr;
     QGroupBox *m_simulationTypeGroup = nullptr;
+    // The fixed layout above, grown with the font (the panel font becomes the application's).
+    FontFitLayout m_fit;
     OptionComPortSetup *m_comSetupA = nullptr;
     OptionComPortSetup *m_comSetupB = nullptr;
 };

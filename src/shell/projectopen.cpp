@@ -35,6 +35,7 @@
 #include "screen/standbytimer.h"
 #include "shell/functionkeytable.h"
 #include "shell/mainwindow.h"
+#include "shell/optiondialog.h"
 #include "shell/projectroad.h"
 
 #include <QAction>
@@ -51,10 +52,11 @@ constexpr int kStartupMessageMs = 1500;
 // Said when a package cannot be unpacked, and when its project cannot be loaded.
 const char *const kOpenFailedText = QT_TR_NOOP("ZV Vevozeroz2.6 try to open the project, but failed.");
 
-void showPanelMessage(const QString &text) {
+// A message that ends the road carries its close button: nothing else would take it away.
+void showPanelMessage(const QString &text, bool closable = false) {
     if (!panelMessageBox) return;
     panelMessageBox->hide();
-    panelMessageBox->setText(text, false);
+    panelMessageBox->setText(text, closable);
     panelMessageBox->show();
 }
 
@@ -69,6 +71,13 @@ void zeroSegment(SegmentId id) {
     if (uint8_t *data = segmentData(id))
         for (std::size_t i = 0; i < segmentSpec(id).size; ++i)
             storeField<uint8_t>(data, i, 0);
+}
+
+// A keypad window edits a part of a page: it goes before the page does.
+void closeOpenKeypad() {
+    if (!isKeypadOpen()) return;
+    keypadEditing = 0;
+    closeKeypadWindow(QString());
 }
 
 // Pages are deleted after the event under way: a part of one may be what asked for the open.
@@ -93,10 +102,7 @@ void discardPopups() {
 } // namespace
 
 void MainWindow::openZvProgram() {
-    if (isKeypadOpen()) {
-        keypadEditing = 0;
-        closeKeypadWindow(QString());
-    }
+    closeOpenKeypad();
     projectOpening = 1;
     QString startFolder;
     QFile remembered(kPathFile);
@@ -133,20 +139,57 @@ void MainWindow::openPackage(const QString &path) {
     projectOpening = 0;
     unpackingThread().setPackagePath(path);
     if (projectLoaded()) {
-        m_flagByte = 2;
-        m_startAct->setEnabled(false);
-        m_stopAct->setEnabled(false);
-        m_projectLoaded = 0;
-        setRunState(RunNoProject);
-        setDeviceMonitorWord(0);
-        sram::close();
-        if (simulationMode.load() > SimOfflineStopped && m_plcReadThread->isRunning()) {
-            stopPollingThread();
-            plcAccess.unloadDrivers();
-        }
+        stopLoadedProject();
         readSystemParameter();
     }
     unpackingThread().start(QThread::InheritPriority);
+}
+
+void MainWindow::stopLoadedProject() {
+    m_flagByte = kReloadMark;
+    m_deviceMonitorAct->setEnabled(false);
+    m_startAct->setEnabled(false);
+    m_stopAct->setEnabled(false);
+    m_projectLoaded = 0;
+    if (optionDialog) optionDialog->followProject(true);
+    setRunState(RunNoProject);
+    setDeviceMonitorWord(0);
+    sram::close();
+    if (simulationMode.load() > SimOfflineStopped && m_plcReadThread->isRunning()) {
+        stopPollingThread();
+        plcAccess.unloadDrivers();
+    }
+}
+
+void MainWindow::releaseProject() {
+    closeOpenKeypad();
+    if (projectLoaded()) stopLoadedProject();
+    // Pages of a load that ended part way count as much as a loaded project's.
+    if ((m_flagByte & kReloadMark) || currentPage || !screenLoader.pageCache.empty()) resetParameter();
+    showNoProject();
+}
+
+void MainWindow::showNoProject() {
+    setRunState(RunNoProject);
+    m_runLamp->hide();
+    m_startAct->setChecked(false);
+    m_startAct->setEnabled(false);
+    m_stopAct->setChecked(true);
+    m_stopAct->setEnabled(false);
+    m_deviceMonitorAct->setEnabled(false);
+    if (TopStack) TopStack->setCurrentIndex(0);
+    if (baseWindow) baseWindow->hide();
+}
+
+void MainWindow::refusePackage(const QString &panelText) {
+    // The unpacking thread has already replaced the old project's folder: its pages would lead
+    // to blank screens, so the old project goes with the refusal.
+    releaseProject();
+    if (panelText.isEmpty()) {
+        if (panelMessageBox) panelMessageBox->hide();
+    } else {
+        showPanelMessage(panelText, true);
+    }
 }
 
 void MainWindow::stopPollingThread() {
@@ -157,12 +200,13 @@ void MainWindow::stopPollingThread() {
 
 void MainWindow::transferProjectEnd() {
     if (unpackSucceeded == 0) {
-        showPanelMessage(tr(kOpenFailedText));
+        refusePackage(tr(kOpenFailedText));
         return;
     }
     const QDir folder(ScreenLoader::projectFilePath(QString()));
     const QStringList found = folder.entryList({QStringLiteral("di200.ifo*")}, QDir::Files, QDir::Name);
     if (found.isEmpty() || found.last().size() <= 9) {
+        refusePackage(QString());
         notify::warning(QStringLiteral("Application"), QStringLiteral("Cannot read page file"));
         return;
     }
@@ -171,6 +215,7 @@ void MainWindow::transferProjectEnd() {
 
     QFile info(ScreenLoader::projectFilePath("/di200.ifo"));
     if (!info.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        refusePackage(QString());
         notify::warning(QStringLiteral("Application"), QStringLiteral("The ZVEditor's version is old."));
         return;
     }
@@ -178,8 +223,8 @@ void MainWindow::transferProjectEnd() {
     info.close();
     if (const qsizetype nul = model.indexOf('\0'); nul >= 0) model.truncate(nul);
     if (!projectModelMatches(QString::fromLatin1(model))) {
-        showPanelMessage(tr("ZV type(Resolution) of the project is different from the one specified in the "
-                            "'ZV Vevozeroz2.6'."));
+        refusePackage(tr("ZV type(Resolution) of the project is different from the one specified in the "
+                         "'ZV Vevozeroz2.6'."));
         m_openAct->setEnabled(true);
         return;
     }
@@ -191,22 +236,21 @@ void MainWindow::transferProjectEnd() {
     if (packageText.size() >= 12 && packageText.at(11) == QLatin1Char('-'))
         refusal = tr("Current os version is not supported:");
     if (!refusal.isEmpty()) {
-        showPanelMessage(refusal);
+        refusePackage(refusal);
         return;
     }
     loadUserPage();
 }
 
 void MainWindow::loadUserPage() {
-    if (m_flagByte & 0x02) resetParameter();
+    if (m_flagByte & kReloadMark) resetParameter();
     commentStore.setAlarmHistoryLoader(&alarmservices::loadAlarmHistory);
     prepareProjectFolder();
     if (!loadProject()) {
         // A load that ends part way is a failed open: the panel says so, as for a package that
         // cannot be unpacked, and shows no page, instead of a start-up that leads nowhere.
         sram::close();
-        setRunState(RunNoProject);
-        showPanelMessage(tr(kOpenFailedText));
+        refusePackage(tr(kOpenFailedText));
         return;
     }
     {
@@ -299,6 +343,9 @@ void MainWindow::resetParameter() {
     discardPopups();
     delete projectStandByTimer.data();
     delete projectWakeSleepTimer.data();
+    // The device monitor lists the old project's devices: it goes with the project, shown or not.
+    m_deviceMonitorTimer->stop();
+    if (projectRoadHooks().deleteDeviceMonitor) projectRoadHooks().deleteDeviceMonitor();
     if (projectRoadHooks().releaseProjectObjects) projectRoadHooks().releaseProjectObjects();
     deleteFunctionKeys();
     multilink::releaseProjectServer();

@@ -42,13 +42,17 @@ bool portFree(const QString &pcPort) {
 } // namespace
 
 void MainWindow::startExecuteUserPg() {
-    if (systemMenuShown() || runState() == RunRunning) return;
+    if (systemMenuShown() || runState() == RunRunning) {
+        showRunActions();
+        return;
+    }
     if (simulationMode.load() <= SimOfflineStopped) {
         setRunState(RunRunning);
         monitorStateRunning();
         return;
     }
     if (const auto pcPort = firstUsedPcPort(); pcPort && !portFree(*pcPort)) {
+        showRunActions();
         notify::warning(tr("Warnning"), tr("COM Port is be used!!"));
         return;
     }
@@ -66,6 +70,13 @@ void MainWindow::stopExecuteUserPg() {
         monitorStateStopping();
     }
     driverSemaphore().release();
+}
+
+void MainWindow::showRunActions() {
+    // A triggered checkable action has already toggled itself.
+    const bool running = runState() == RunRunning;
+    m_startAct->setChecked(running);
+    m_stopAct->setChecked(!running);
 }
 
 void MainWindow::monitorStateRunning() {

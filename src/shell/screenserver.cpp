@@ -15,6 +15,7 @@
 #include <QTimerEvent>
 #include <QWidget>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdio>
 
 namespace screenserver {
@@ -35,6 +36,38 @@ Settings readSettings(const QString &settingsFile) {
     settings.port = ok && port <= 65535 ? quint16(port) : kDefaultPort;
     return settings;
 }
+
+std::optional<MouseMessage> parseMouseMessage(QByteArrayView bytes) {
+    if (bytes.size() < kMouseMessageSize) return std::nullopt;
+    const char *data = bytes.data();
+    return MouseMessage{qFromBigEndian<quint16>(data), qFromBigEndian<qint32>(data + 2),
+                        qFromBigEndian<qint32>(data + 6)};
+}
+
+QPoint clampToPicture(qint32 x, qint32 y, QSize picture) {
+    return QPoint(std::clamp(x, 0, std::max(picture.width() - 1, 0)),
+                  std::clamp(y, 0, std::max(picture.height() - 1, 0)));
+}
+
+TitleBarSpot titleBarSpot(QPoint point, int width) {
+    if (point.y() >= 0) return TitleBarSpot::None;
+    const bool onCloseStrip =
+        point.x() >= width - 25 && point.x() <= width - 5 && point.y() >= -23 && point.y() <= -5;
+    return onCloseStrip ? TitleBarSpot::CloseStrip : TitleBarSpot::Bar;
+}
+
+namespace {
+// Where a dragged window may go: wholly on its screen's free area, as far as it fits there.
+QPoint onScreen(const QWidget *window, QPoint topLeft) {
+    const QScreen *screen = window->screen();
+    if (!screen) return topLeft;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = window->frameGeometry().size();
+    return QPoint(
+        std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
+        std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+}
+} // namespace
 
 } // namespace screenserver
 
@@ -97,6 +130,7 @@ void Server::sendFortune() {
         dropClient();
     }
     m_client = next;
+    next->setReadBufferSize(kMouseBufferBytes);
     connect(next, &QTcpSocket::readyRead, this, &Server::managerClientData);
     connect(next, &QTcpSocket::disconnected, this, [this, next] {
         if (m_client == next) dropClient();
@@ -167,37 +201,39 @@ void Server::managerClientData() {
     if (auto *from = qobject_cast<QTcpSocket *>(sender()); from && from != m_client) return;
     // A message is taken only whole; a part waits for the rest.
     if (m_client->bytesAvailable() < kMouseMessageSize) return;
-    QDataStream in(m_client);
-    in.setVersion(QDataStream::Qt_4_5);
-    quint16 kind = 0;
-    qint32 x = -1;
-    qint32 y = -1;
-    in >> kind >> x >> y;
-    if (in.status() != QDataStream::Ok || x <= 0) return;
-    replay(kind, QPoint(x, y));
+    char message[kMouseMessageSize];
+    if (m_client->read(message, kMouseMessageSize) != kMouseMessageSize) return;
+    replayMessage(QByteArrayView(message, kMouseMessageSize));
+}
+
+void Server::replayMessage(QByteArrayView bytes) {
+    const std::optional<MouseMessage> message = parseMouseMessage(bytes);
+    if (!message || message->x <= 0) return;
+    QWidget *window = mainWindow();
+    if (!window) return;
+    const QRect frame = window->frameGeometry();
+    // The picture starts at the frame's corner; the window's own coordinates at its client area.
+    const QPoint point =
+        clampToPicture(message->x, message->y, frame.size()) + frame.topLeft() - window->geometry().topLeft();
+    replay(message->kind, point);
 }
 
 void Server::replay(quint16 kind, QPoint point) {
     QWidget *window = mainWindow();
     if (!window) return;
-    // The picture starts at the frame's corner; the window's own coordinates at its client area.
-    point += window->frameGeometry().topLeft() - window->geometry().topLeft();
 
     QWidget *target = window;
     if (kind == kPress) m_draggedWindow = nullptr;
     if (kind == kRelease && m_draggedWindow) {
-        m_draggedWindow->move(m_draggedWindow->pos() + (point - m_dragOrigin));
+        m_draggedWindow->move(onScreen(m_draggedWindow, m_draggedWindow->pos() + (point - m_dragOrigin)));
         m_draggedWindow = nullptr;
         target = nullptr;
     }
     if (target) {
         QWidget *modal = QApplication::activeModalWidget();
         if (modal && modal != target) return;
-        if (point.y() < 0) {
-            const int width = target->width();
-            const bool onCloseStrip =
-                point.x() >= width - 25 && point.x() <= width - 5 && point.y() >= -23 && point.y() <= -5;
-            if (onCloseStrip) {
+        if (const TitleBarSpot spot = titleBarSpot(point, target->width()); spot != TitleBarSpot::None) {
+            if (spot == TitleBarSpot::CloseStrip) {
                 target->window()->close();
             } else if (kind == kPress) {
                 // Kept in the window's own coordinates, as the release point is.

@@ -5,12 +5,15 @@
 // port they name (this machine and 51008 unless told otherwise). Nothing in the program starts
 // it; it is complete and waits for a caller.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHostAddress>
 #include <QPoint>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <optional>
 
 class QWidget;
 
@@ -29,6 +32,23 @@ constexpr int kTicksPerPicture = 6;
 constexpr int kMouseMessageSize = 10;
 constexpr quint16 kRelease = 0;
 constexpr quint16 kPress = 1;
+// Unread mouse input held for the client; a client that sends faster waits on its own socket.
+constexpr int kMouseBufferBytes = 32 * kMouseMessageSize;
+
+struct MouseMessage {
+    quint16 kind = 0;
+    qint32 x = -1;
+    qint32 y = -1;
+};
+// One mouse message from the front of bytes; nothing when fewer than its 10 bytes are given.
+std::optional<MouseMessage> parseMouseMessage(QByteArrayView bytes);
+// A point of the client's brought onto the picture it was sent (the window with its frame), so
+// nothing outside what the client sees is touched and later arithmetic stays small.
+QPoint clampToPicture(qint32 x, qint32 y, QSize picture);
+
+// Where a point of the window's own coordinates lies on its title bar (above its client area).
+enum class TitleBarSpot { None, Bar, CloseStrip };
+TitleBarSpot titleBarSpot(QPoint point, int width);
 
 struct Settings {
     bool enabled = false;
@@ -54,6 +74,10 @@ public:
     QHostAddress servingAddress() const;
     quint16 servingPort() const;
     QTcpSocket *client() const { return m_client; }
+
+    // Replays one 10-byte mouse message as the client sent it, then sends a picture when it
+    // changed. Shorter input and messages with x at 0 or below do nothing.
+    void replayMessage(QByteArrayView message);
 
 protected:
     void timerEvent(QTimerEvent *event) override;

@@ -28,15 +28,16 @@ bool parseScreenImageHeader(const char *bytes, ScreenImageMessage &header) {
     header.height = qFromBigEndian<quint32>(p + 12);
     header.bytesPerLine = qFromBigEndian<quint32>(p + 16);
     header.format = qFromBigEndian<quint32>(p + 20);
-    if (header.count != 5) return false;
+    return header.count == 5 && header.byteCount <= kMaxPictureBytes;
+}
+
+bool screenImageShowable(const ScreenImageMessage &header) {
     const int bits = screenImageFormatBits(header.format);
     if (bits == 0) return false;
     if (header.width > kMaxPictureSide || header.height > kMaxPictureSide) return false;
     const quint64 minLine = (quint64(header.width) * quint64(bits) + 7) / 8;
     if (header.bytesPerLine < minLine) return false;
-    if (quint64(header.byteCount) < quint64(header.height) * quint64(header.bytesPerLine)) return false;
-    if (header.byteCount > kMaxPictureBytes) return false;
-    return true;
+    return quint64(header.byteCount) >= quint64(header.height) * quint64(header.bytesPerLine);
 }
 
 QByteArray TouchMessage::toBytes() const {
@@ -128,11 +129,13 @@ void NewClient::readSeverData() {
         }
         if (m_imageSocket->bytesAvailable() < qint64(m_pendingByteCount)) return;
         QByteArray buffer = m_imageSocket->read(m_pendingByteCount);
-        m_pendingByteCount = 0;
-        if (buffer.size() < qint64(m_header.height) * m_header.bytesPerLine) {
+        if (buffer.size() != qint64(m_pendingByteCount)) {
             dropConnection();
             return;
         }
+        m_pendingByteCount = 0;
+        // A picture the viewer cannot build is passed over whole: the next header follows it.
+        if (!screenImageShowable(m_header)) continue;
         const QImage image(reinterpret_cast<const uchar *>(buffer.constData()), int(m_header.width),
                            int(m_header.height), qsizetype(m_header.bytesPerLine),
                            QImage::Format(m_header.format));

@@ -31,9 +31,12 @@ struct ScreenImageMessage {
 };
 constexpr int kScreenImageHeaderSize = 24;
 
-// Parses the 24 header bytes; false when the header cannot describe a picture the viewer will
-// take (wrong count, unknown format, sizes out of range or inconsistent).
+// Parses the 24 header bytes; false when the header cannot be trusted to frame the stream: a
+// count other than 5, or a byte count above the largest picture.
 bool parseScreenImageHeader(const char *bytes, ScreenImageMessage &header);
+// Whether a trusted header describes a picture the viewer can build: a known format, sides in
+// range, lines long enough for the width and bytes enough for the lines.
+bool screenImageShowable(const ScreenImageMessage &header);
 // Bits per pixel of a pixel format numbered as the image formats; 0 for an unknown one.
 int screenImageFormatBits(quint32 format);
 // A press (kind 1) or release (kind 2) at a point of the picture, as 12 big-endian bytes.

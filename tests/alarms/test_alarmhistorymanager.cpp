@@ -227,6 +227,31 @@ private slots:
         QCOMPARE(rig.historyFolder(), QStringList{"ah_np0"});
     }
 
+    // A record read from a group's file keeps its own group index through a rewrite; a
+    // deletion's rewrite writes the group's own index into every record.
+    void rewritesKeepOrSetTheGroupIndex_data() {
+        QTest::addColumn<bool>("deleting");
+        QTest::addColumn<QList<uint16_t>>("groups");
+        QTest::newRow("rewrite keeps each record's group") << false << QList<uint16_t>{0, 0, 0};
+        QTest::newRow("delete writes the group") << true << QList<uint16_t>{1, 1};
+    }
+    void rewritesKeepOrSetTheGroupIndex() {
+        QFETCH(bool, deleting);
+        QFETCH(QList<uint16_t>, groups);
+        AlarmHistoryRig rig;
+        rig.writeHistory(1, numbered({1, 2, 3}, 0));
+        rig.load({bitGroup({kBit0}, 0), bitGroup({kBit1}, 1)});
+        QCOMPARE(rig.listSequences(1), (QList<int32_t>{1, 2, 3}));
+        if (deleting)
+            alarmHistoryManager.deleteRecord(1, 0);
+        else
+            alarmHistoryManager.rewriteFile(1);
+        QList<uint16_t> written;
+        for (const AlarmHistoryFileRecord &f : rig.fileRecords(1))
+            written.append(f.group);
+        QCOMPARE(written, groups);
+    }
+
     void aBlockedGroupRecordsNothing() {
         AlarmHistoryRig rig;
         Group g = bitGroup({kBit0});

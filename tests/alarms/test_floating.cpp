@@ -1,6 +1,7 @@
 // Floating alarm banner: active entries in one line with their gap, the step per speed code
 // every second tick, the pause on the steady clock after each pass, hiding when nothing is
-// active, the default geometry and the parent it keeps.
+// active, the parent it keeps and its place on the panel screen, which it follows when the
+// screen moves.
 #include "alarms/hmi_floating.h"
 #include "core/coretables.h"
 #include "core/projectinfo.h"
@@ -51,7 +52,7 @@ struct BannerRig {
     }
     void make(uint32_t options, uint16_t gap, uint16_t pause, const QList<bannerrec::Entry> &entries) {
         banner = new HMI_Floating(&main);
-        banner->setGeometry(0, 0, 200, 30);
+        banner->setScreenGeometry(QRect(10, 5, 200, 30));
         banner->setFontSize(12, gap, pause);
         banner->setOptions(options, 0);
         banner->allocEntries(uint16_t(entries.size()));
@@ -206,18 +207,27 @@ private slots:
 
     void theLoaderMakesItInTheMainWindow() {
         BannerRig rig;
+        // The header's rectangle is on the panel screen, which sits at (59, 60) of the central
+        // widget; the banner itself is the main window's child.
         QWidget central(&rig.main);
+        central.move(3, 4);
         mainCentralWidget = &central;
-        BinWriter header(87);
-        header.u32(0, kBits | kKeepGeometry | 1u << 8).i16(69, 5).i16(71, 6).u16(73, 300).u16(75, 40);
-        header.u16(79, 12).u16(81, 2).u16(83, 3).u16(85, 1);
+        screenX = 59;
+        screenY = 60;
+        bannerrec::Header header;
+        header.options = kBits | kKeepGeometry | 1u << 8;
+        header.rect = QRect(5, 6, 300, 40);
+        header.gap = 2;
+        header.pause = 3;
+        const QByteArray headerBytes = bannerrec::headerBytes(header, 1);
         floatingBannerPresent = 1;
-        floatingBannerTable = {header.data(), {bannerrec::entryBytes(bitEntry(4, 1))}};
+        floatingBannerTable = {headerBytes, {bannerrec::entryBytes(bitEntry(4, 1))}};
         floatingbanner::createFromCoreTables();
         auto *banner = qobject_cast<HMI_Floating *>(floatingBanner.data());
         QVERIFY(banner);
         QCOMPARE(banner->parentWidget(), &rig.main);
-        QCOMPARE(banner->geometry(), QRect(5, 6, 300, 40));
+        QCOMPARE(banner->screenGeometry(), QRect(5, 6, 300, 40));
+        QCOMPARE(banner->geometry(), QRect(3 + 59 + 5, 4 + 60 + 6, 300, 40));
         QCOMPARE(banner->step(), 20);
         QVERIFY(banner->isHidden());
         setBit(hm(4), 1);
@@ -227,27 +237,37 @@ private slots:
         QCOMPARE(banner->messages(), QStringList{"  "});
         QVERIFY(banner->isVisible());
         QVERIFY(!banner->isWindow());
-        mainCentralWidget = nullptr;
         floatingBannerPresent = 0;
         floatingBannerTable = {};
         delete banner;
     }
 
-    void defaultGeometry_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<QRect>("rect");
-        QTest::newRow("320") << 320 << QRect(0, 0, 320, 30);
-        QTest::newRow("800") << 800 << QRect(0, 0, 800, 60);
+    // (0, 0) is the panel screen's top-left corner. Without the keep bit the strip takes the
+    // screen's width class whatever the header says; a model change moves (and resizes) it.
+    void followsThePanelScreen_data() {
+        QTest::addColumn<uint32_t>("options");
+        QTest::addColumn<QRect>("on320");
+        QTest::addColumn<QRect>("on800");
+        QTest::newRow("default strip") << kBits << QRect(59, 60, 320, 30) << QRect(164, 102, 800, 60);
+        QTest::newRow("header rectangle")
+            << (kBits | kKeepGeometry) << QRect(69, 65, 200, 30) << QRect(174, 107, 200, 30);
     }
-    void defaultGeometry() {
-        QFETCH(int, width);
-        QFETCH(QRect, rect);
+    void followsThePanelScreen() {
+        QFETCH(uint32_t, options);
+        QFETCH(QRect, on320);
+        QFETCH(QRect, on800);
         BannerRig rig;
-        setScreenSize(uint16_t(width), 240);
-        rig.make(kBits, 0, 0, {bitEntry(0, 1)});
-        QCOMPARE(rig.banner->geometry(), rect);
-        rig.make(kBits | kKeepGeometry, 0, 0, {bitEntry(0, 1)});
-        QCOMPARE(rig.banner->geometry(), QRect(0, 0, 200, 30));
+        setScreenSize(320, 240);
+        screenX = 59;
+        screenY = 60;
+        rig.make(options, 0, 0, {bitEntry(0, 1)});
+        floatingBanner = rig.banner;
+        QCOMPARE(rig.banner->geometry(), on320);
+        setScreenSize(800, 600);
+        screenX = 164;
+        screenY = 102;
+        floatingbanner::followPanelScreen();
+        QCOMPARE(rig.banner->geometry(), on800);
     }
 };
 

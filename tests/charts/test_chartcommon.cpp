@@ -10,6 +10,7 @@
 
 #include <QPaintEvent>
 #include <QtTest>
+#include <cstdio>
 
 using partdev::put;
 
@@ -93,7 +94,12 @@ private slots:
         QCOMPARE(charts::labelText(50), QStringLiteral("50"));
         QCOMPARE(charts::labelText(12.5), QStringLiteral("12.5"));
         QCOMPARE(charts::labelText(-3), QStringLiteral("-3"));
-        QCOMPARE(charts::labelText(1e300), QStringLiteral("%1").arg(QString::asprintf("%0.1f", 1e300)));
+        char huge[400];
+        std::snprintf(huge, sizeof huge, "%0.1f", 1e300);
+        QCOMPARE(charts::labelText(1e300), QString::fromLatin1(huge));
+        // One decimal as C's printf gives it: a tie goes to the even digit.
+        QCOMPARE(charts::labelText(0.25), QStringLiteral("0.2"));
+        QCOMPARE(charts::labelText(-0.75), QStringLiteral("-0.8"));
         // A count of 1 sits at the start; positions spread evenly otherwise.
         QCOMPARE(charts::scalePosition(10, 100, 1, 0), 10);
         QCOMPARE(charts::scaleLabelValue(0, 100, 1, 0), 0.0);

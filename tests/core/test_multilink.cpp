@@ -1,6 +1,7 @@
 // The multi-station link on loopback: the client's status lines and image requests against a
 // plain test server, the server's line handling through socat as an independent raw client,
-// slot limits, the allow-list, and client and server mirroring images in-process.
+// slots and the waiting line, what one peer may cost the server (floods, unread answers, silence,
+// writes that are not hex), the allow-list, and client and server mirroring images in-process.
 #include "core/globals.h"
 #include "core/memoryimages.h"
 #include "core/multilink.h"
@@ -22,7 +23,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace multilink;
@@ -80,6 +88,94 @@ Settings loopback(quint16 port = 0) {
     Settings s;
     s.port = port;
     return s;
+}
+
+// The resident set of this process, from /proc/self/statm.
+qint64 residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+// A plain loopback socket that reads nothing unless told: what it is sent stays in the
+// kernel, not in this process, so resident-set readings see only the server's side.
+class PlainPeer {
+public:
+    explicit PlainPeer(quint16 port) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // Neither a send nor the close check below may hang the test.
+        const timeval limit{5, 0};
+        if (m_fd >= 0 &&
+            (::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0 ||
+             ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
+             ::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~PlainPeer() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool connected() const { return m_fd >= 0; }
+    // False once the server refuses more (it has closed the connection).
+    bool send(const char *data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::send(m_fd, data, size, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            data += n;
+            size -= std::size_t(n);
+        }
+        return true;
+    }
+    // True when the server has closed the connection (end of stream or reset) within the limit.
+    bool closedByServer() {
+        char byte;
+        const ssize_t n = ::recv(m_fd, &byte, 1, 0);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// Sends a stream made of one repeated buffer on its own thread, so the event loop (and the
+// server in it) keeps running, and the flood itself costs this process no memory.
+class Flood {
+public:
+    Flood(quint16 port, const QByteArray &unit, qint64 total) : m_unit(unit) {
+        m_thread = std::thread([this, port, total] {
+            PlainPeer peer(port);
+            qint64 sent = 0;
+            while (peer.connected() && sent < total &&
+                   peer.send(m_unit.constData(), std::size_t(std::min<qint64>(m_unit.size(), total - sent))))
+                sent += m_unit.size();
+            m_closed = peer.connected() && peer.closedByServer();
+            m_done = true;
+        });
+    }
+    ~Flood() { m_thread.join(); }
+    bool done() const { return m_done; }
+    bool closedByServer() const { return m_closed; }
+
+private:
+    const QByteArray m_unit;
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_closed{false};
+    std::thread m_thread;
+};
+
+QByteArray repeated(const QByteArray &piece, qsizetype size) {
+    QByteArray out;
+    while (out.size() + piece.size() <= size)
+        out += piece;
+    return out;
 }
 
 // socat relaying its standard input and output to the server: an independent raw client.
@@ -159,10 +255,14 @@ private slots:
         QVERIFY(defaults.peerAllowed(QHostAddress(QStringLiteral("::1"))));
         QVERIFY(!defaults.peerAllowed(QHostAddress(QStringLiteral("127.0.0.2"))));
         QVERIFY(!defaults.peerAllowed(QHostAddress(QStringLiteral("192.168.1.20"))));
+        QCOMPARE(defaults.waitingLimit, 8);
+        QCOMPARE(defaults.readBuffer, qsizetype(1024));
+        QCOMPARE(defaults.idleLimit, std::chrono::milliseconds(30000));
 
         QVERIFY(m_cwd->write(QStringLiteral("simulator.ini"),
                              "[MultiStation]\nListenAddress=0.0.0.0\nPort=12000\n"
-                             "AllowedPeers=\"192.168.1.0/24, 10.1.2.3\"\nServerAddress=192.168.1.5\n"));
+                             "AllowedPeers=\"192.168.1.0/24, 10.1.2.3\"\nServerAddress=192.168.1.5\n"
+                             "WaitingLimit=0\nReadBuffer=4096\nIdleLimit=45\n"));
         const Settings s = Settings::load(QStringLiteral("simulator.ini"));
         QCOMPARE(s.listenAddress, QStringLiteral("0.0.0.0"));
         QCOMPARE(s.port, quint16(12000));
@@ -171,6 +271,56 @@ private slots:
         QVERIFY(s.peerAllowed(QHostAddress(QStringLiteral("10.1.2.3"))));
         QVERIFY(!s.peerAllowed(QHostAddress(QStringLiteral("10.1.2.4"))));
         QVERIFY(!s.peerAllowed(QHostAddress(QStringLiteral("127.0.0.1"))));
+        QCOMPARE(s.waitingLimit, 0);
+        QCOMPARE(s.readBuffer, qsizetype(4096));
+        QCOMPARE(s.idleLimit, std::chrono::milliseconds(45000));
+
+        // A buffer too small for a write line and its record is raised to that; limits that are
+        // no number, or no idle time at all, keep their defaults.
+        QVERIFY(m_cwd->write(QStringLiteral("bad.ini"),
+                             "[MultiStation]\nWaitingLimit=many\nReadBuffer=10\nIdleLimit=0\n"));
+        const Settings bad = Settings::load(QStringLiteral("bad.ini"));
+        QCOMPARE(bad.waitingLimit, 8);
+        QCOMPARE(bad.readBuffer, kMinReadBuffer);
+        QCOMPARE(bad.idleLimit, std::chrono::milliseconds(30000));
+    }
+
+    // The server's input on plain bytes, fed one byte at a time: messages come out whole, a
+    // write only with its record, an over-long line is dropped whole, and a line longer than
+    // the whole buffer, or more input than it holds, is refused.
+    void stationInputTakesWholeMessagesFromPlainBytes() {
+        const QByteArray record = writeRecord(1, wordTag(ConnCom1, "D", 0, 0), "12");
+        const QByteArray stream =
+            "P:2:3:0:0:0:0:R:1\n" + QByteArray(200, 'x') + "\nW:1:0:00FF\n" + record + "Q\nP:3:4:0:0:0:0\n";
+        StationInput input(1024);
+        std::vector<StationMessage> messages;
+        for (char byte : stream) {
+            QVERIFY(input.append(QByteArrayView(&byte, 1)));
+            StationMessage m;
+            while (input.next(m) == StationInput::Result::Message)
+                messages.push_back(m);
+        }
+        QCOMPARE(messages.size(), std::size_t(4));
+        QCOMPARE(int(messages[0].kind), int(StationMessage::Kind::Status));
+        QCOMPARE(messages[0].fields.join(':'), QByteArray("P:2:3:0:0:0:0:R:1"));
+        QCOMPARE(int(messages[1].kind), int(StationMessage::Kind::Write));
+        QCOMPARE(messages[1].fields.join(':'), QByteArray("W:1:0:00FF"));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(messages[1].record.data()), int(kRecordSize)),
+                 record);
+        QCOMPARE(int(messages[2].kind), int(StationMessage::Kind::Other));
+        QCOMPARE(messages[3].fields.join(':'), QByteArray("P:3:4:0:0:0:0"));
+        QCOMPARE(input.buffered(), qsizetype(0));
+
+        StationInput small(kMinReadBuffer);
+        QVERIFY(!small.append(QByteArray(kMinReadBuffer + 1, 'P')));
+        QCOMPARE(small.buffered(), qsizetype(0));
+        StationMessage m;
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(small.append(QByteArray(kMinReadBuffer / 2, 'x')));
+            const StationInput::Result result = small.next(m);
+            QCOMPARE(int(result),
+                     int(i < 2 ? StationInput::Result::NeedMore : StationInput::Result::Overflow));
+        }
     }
 
     void clientAsksForTheImagesInTurn_data() {
@@ -274,14 +424,16 @@ private slots:
             QByteArray(reinterpret_cast<const char *>(segmentData(SegmentId::PlcWrite)), int(kRecordSize)),
             writeRecord(1, hw, "ABCD"));
 
-        // A record in two pieces is taken only when the whole of it has arrived.
+        // A write in two pieces is taken only when the whole record has arrived: until then
+        // neither the line's words are stored nor the record run.
         const QByteArray record = writeRecord(1, hw, "5A5A");
         raw.send("W:2:0:BEEF\n" + record.left(100));
         ticks(3);
         QCOMPARE(writes.size(), std::size_t(1));
-        QCOMPARE(uint8_t(imageBytes(ConnCom2).at(0)), uint8_t(0xEF)); // the line itself is handled at once
+        QCOMPARE(uint8_t(imageBytes(ConnCom2).at(0)), uint8_t(0));
         raw.send(record.mid(100));
         QTRY_COMPARE(writes.size(), std::size_t(2));
+        QCOMPARE(uint8_t(imageBytes(ConnCom2).at(0)), uint8_t(0xEF));
         QCOMPARE(loadField<uint16_t>(segmentData(SegmentId::InternalImage), imem::kHW + 20),
                  uint16_t(0x5A5A));
 
@@ -336,33 +488,235 @@ private slots:
         QVERIFY(raw.received().isEmpty());
     }
 
-    void eighthConnectionWaitsForAFreeSlot() {
+    // Eight at once, then each alone: past the seventh slot connections wait in line, oldest
+    // first, and take a slot the moment one frees; beyond the waiting limit one is closed at
+    // once; a waiting peer that leaves is dropped.
+    void waitingConnectionsTakeFreedSlotsOldestFirst() {
         loadProject(false);
-        MultiToOne_server server(nullptr, loopback());
+        Settings settings = loopback();
+        settings.waitingLimit = 2;
+        MultiToOne_server server(nullptr, settings);
         std::vector<std::unique_ptr<QTcpSocket>> peers;
-        auto connectOne = [&] {
+        auto connectOne = [&]() -> QTcpSocket & {
             peers.push_back(std::make_unique<QTcpSocket>());
             peers.back()->connectToHost(QHostAddress::LocalHost, server.listenPort());
-            return peers.back()->waitForConnected(2000);
+            peers.back()->waitForConnected(2000);
+            return *peers.back();
         };
-        for (int i = 0; i < kClientSlots; ++i) {
-            QVERIFY(connectOne());
-            QTRY_COMPARE(server.clientCount(), i + 1);
-        }
-        QVERIFY(connectOne());
-        peers.back()->write("P:6:42:0:0:0:0\n");
+        for (int i = 0; i < kClientSlots; ++i)
+            QCOMPARE(connectOne().state(), QAbstractSocket::ConnectedState);
+        QTRY_COMPARE(server.clientCount(), kClientSlots);
+        QTcpSocket &older = connectOne();
+        older.write("P:5:51:0:0:0:0\n");
+        QTRY_COMPARE(server.waitingCount(), 1);
+        QTcpSocket &newer = connectOne();
+        newer.write("P:6:61:0:0:0:0\n");
+        QTRY_COMPARE(server.waitingCount(), 2);
+        QTcpSocket &beyond = connectOne();
+        QTRY_COMPARE(beyond.state(), QAbstractSocket::UnconnectedState);
         ticks(2);
-        QCOMPARE(server.clientCount(), kClientSlots);
-        QCOMPARE(stationScreenState(6).currentPage, uint16_t(0));
+        QCOMPARE(server.waitingCount(), 2);
+        QCOMPARE(stationScreenState(5).currentPage, uint16_t(0));
 
-        // A freed slot alone does not take it: the next connection signal does.
+        // A slot frees: the older waiting station takes it and is served in that period.
+        const quint64 freedAt = server.serviceTicks();
         peers.front()->abort();
-        QTRY_COMPARE(server.clientCount(), kClientSlots - 1);
-        ticks(2);
+        QTRY_COMPARE(stationScreenState(5).currentPage, uint16_t(51));
+        QVERIFY(server.serviceTicks() - freedAt <= 2);
         QCOMPARE(stationScreenState(6).currentPage, uint16_t(0));
-        QVERIFY(connectOne());
-        QTRY_COMPARE(stationScreenState(6).currentPage, uint16_t(42));
         QCOMPARE(server.clientCount(), kClientSlots);
+        QCOMPARE(server.waitingCount(), 1);
+
+        newer.abort();
+        QTRY_COMPARE(server.waitingCount(), 0);
+        peers.at(1)->abort();
+        QTRY_COMPARE(server.clientCount(), kClientSlots - 1);
+
+        // Then every station that connects alone is served without anything else arriving.
+        for (auto &peer : peers)
+            peer->abort();
+        QTRY_COMPARE(server.clientCount(), 0);
+        for (uint16_t row = 2; row <= 4; ++row) {
+            QTcpSocket &alone = connectOne();
+            alone.write("P:" + QByteArray::number(row) + ":7" + QByteArray::number(row) + ":0:0:0:0\n");
+            QTRY_COMPARE(stationScreenState(row).currentPage, uint16_t(70 + row));
+            alone.abort();
+            QTRY_COMPARE(server.clientCount(), 0);
+        }
+    }
+
+    // Forty connections opened and closed at once, and a station right behind them: the server
+    // drops the closed ones by itself and serves the station in the first period that finds its
+    // line.
+    void aBurstOfClosedConnectionsLeavesItServing() {
+        loadProject(false);
+        MultiToOne_server server(nullptr, loopback());
+        std::vector<std::unique_ptr<QTcpSocket>> burst;
+        for (int i = 0; i < 40; ++i) {
+            burst.push_back(std::make_unique<QTcpSocket>());
+            burst.back()->connectToHost(QHostAddress::LocalHost, server.listenPort());
+        }
+        for (auto &peer : burst)
+            QVERIFY(peer->waitForConnected(2000));
+        for (auto &peer : burst)
+            peer->abort();
+
+        QTcpSocket station;
+        station.connectToHost(QHostAddress::LocalHost, server.listenPort());
+        QVERIFY(station.waitForConnected(2000));
+        const quint64 sentAt = server.serviceTicks();
+        station.write("P:4:44:0:0:0:0\n");
+        QTRY_COMPARE(stationScreenState(4).currentPage, uint16_t(44));
+        // The line may reach the server just after one period has looked: the next serves it.
+        QVERIFY(server.serviceTicks() - sentAt <= 2);
+        QTRY_VERIFY(server.clientCount() == 1 && server.waitingCount() == 0);
+    }
+
+    // A line longer than the read buffer, or more lines than it holds, closes that connection;
+    // the server's memory stays where it was and the other station is still served.
+    void aFloodClosesItsConnectionOnly_data() {
+        QTest::addColumn<QByteArray>("unit");
+        QTest::addColumn<qint64>("total");
+        QTest::newRow("a 1 MB line") << QByteArray(64 * 1024, 'x') << qint64(1 * kMiB);
+        QTest::newRow("10 MB of status lines") << repeated("P:2:1:0:0:0:0\n", 64 * 1024) << qint64(10 * kMiB);
+    }
+    void aFloodClosesItsConnectionOnly() {
+        QFETCH(QByteArray, unit);
+        QFETCH(qint64, total);
+        loadProject(false);
+        MultiToOne_server server(nullptr, loopback());
+        QTcpSocket other;
+        other.connectToHost(QHostAddress::LocalHost, server.listenPort());
+        QVERIFY(other.waitForConnected(2000));
+        QTRY_COMPARE(server.clientCount(), 1);
+        ticks(1);
+
+        const qint64 before = residentBytes();
+        {
+            Flood flood(server.listenPort(), unit, total);
+            QTRY_VERIFY_WITH_TIMEOUT(flood.done(), 30000);
+            QVERIFY(flood.closedByServer());
+        }
+        const qint64 growth = residentBytes() - before;
+        qInfo("resident set grew by %lld KiB", growth / 1024);
+        QVERIFY2(growth < 4 * kMiB, qPrintable(QString::number(growth)));
+
+        QTRY_COMPARE(server.clientCount(), 1);
+        other.write("P:3:33:0:0:0:0\n");
+        QTRY_COMPARE(stationScreenState(3).currentPage, uint16_t(33));
+    }
+
+    // A station that asks for a 16 MiB image every 200 ms and never reads: while an answer is
+    // unsent, further requests are skipped, so the server holds at most one answer for it.
+    void anUnreadStationCostsOneAnswerAtMost() {
+        loadProject(false);
+        QByteArray served(16 * kMiB, '\0');
+        for (qsizetype i = 0; i < served.size(); i += 4096)
+            served[i] = char(i / 4096);
+        MultiToOne_server server(nullptr, loopback());
+        server.setImages({reinterpret_cast<uint8_t *>(served.data()), std::size_t(served.size())}, {});
+        QTcpSocket other;
+        other.connectToHost(QHostAddress::LocalHost, server.listenPort());
+        QVERIFY(other.waitForConnected(2000));
+
+        const qint64 before = residentBytes();
+        PlainPeer unread(server.listenPort());
+        QVERIFY(unread.connected());
+        const QByteArray request = "P:2:5:0:0:0:0:R:1\n";
+        for (int i = 0; i < 50; ++i) {
+            QVERIFY(unread.send(request.constData(), std::size_t(request.size())));
+            QTest::qWait(kServerPeriodMs);
+        }
+        const qint64 growth = residentBytes() - before;
+        qInfo("resident set grew by %lld MiB", growth / kMiB);
+        QVERIFY2(growth < 3 * served.size(), qPrintable(QString::number(growth)));
+        QCOMPARE(stationScreenState(2).currentPage, uint16_t(5));
+        other.write("P:3:34:0:0:0:0\n");
+        QTRY_COMPARE(stationScreenState(3).currentPage, uint16_t(34));
+    }
+
+    // A slot whose peer sends no whole line within the idle limit is freed, whether the peer
+    // is silent or trickles bytes; a station that keeps sending keeps its slot.
+    void theIdleLimitFreesSilentSlots() {
+        loadProject(false);
+        Settings settings = loopback();
+        settings.idleLimit = std::chrono::milliseconds(1000);
+        MultiToOne_server server(nullptr, settings);
+        std::vector<std::unique_ptr<QTcpSocket>> peers;
+        for (int i = 0; i < kClientSlots; ++i) {
+            peers.push_back(std::make_unique<QTcpSocket>());
+            peers.back()->connectToHost(QHostAddress::LocalHost, server.listenPort());
+            QVERIFY(peers.back()->waitForConnected(2000));
+        }
+        QTcpSocket &trickler = *peers.at(0);
+        QTcpSocket &active = *peers.at(1);
+        // The active station's lines are all sent now and served one per period, so it has a
+        // line in every period however late the periods run.
+        for (int page = 1; page <= 30; ++page)
+            active.write("P:4:" + QByteArray::number(page) + ":0:0:0:0\n");
+        QTRY_COMPARE(server.clientCount(), kClientSlots);
+        QTcpSocket waiting;
+        waiting.connectToHost(QHostAddress::LocalHost, server.listenPort());
+        QVERIFY(waiting.waitForConnected(2000));
+        waiting.write("P:5:55:0:0:0:0\n");
+        QTRY_COMPARE(server.waitingCount(), 1);
+
+        QTimer trickle;
+        connect(&trickle, &QTimer::timeout, this, [&trickler] { trickler.write("P"); });
+        trickle.start(300);
+        QTRY_COMPARE_WITH_TIMEOUT(stationScreenState(5).currentPage, uint16_t(55), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(trickler.state(), QAbstractSocket::UnconnectedState, 5000);
+        for (int i = 2; i < kClientSlots; ++i)
+            QTRY_COMPARE(peers.at(i)->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(active.state(), QAbstractSocket::ConnectedState);
+        QVERIFY(stationScreenState(4).currentPage > 0);
+    }
+
+    // A write whose data or record text is not hex changes nothing: no word stored, no record
+    // run or kept. Logged once per connection, however often it comes.
+    void aWriteThatIsNotHexChangesNothing_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("record");
+        const QByteArray tag = wordTag(ConnCom1, "D", 0, 20);
+        const QByteArray good = writeRecord(1, tag, "1234");
+        QTest::newRow("letters") << QByteArray("W:1:0:ZZZZ\n") << good;
+        QTest::newRow("a bad second word") << QByteArray("W:1:0:1234ZZZZ\n") << good;
+        QTest::newRow("a sign") << QByteArray("W:1:0:-123\n") << good;
+        QTest::newRow("a hex prefix") << QByteArray("W:1:0:0x12\n") << good;
+        QTest::newRow("a space") << QByteArray("W:1:0: 123\n") << good;
+        QTest::newRow("record value not hex") << QByteArray("W:1:0:1234\n") << writeRecord(1, tag, "12G4");
+        QTest::newRow("record value empty") << QByteArray("W:1:0:1234\n") << writeRecord(1, tag, "");
+        QTest::newRow("record value too long")
+            << QByteArray("W:1:0:1234\n") << writeRecord(1, tag, "123456789");
+        QTest::newRow("block text not hex") << QByteArray("W:1:0:1234\n") << writeRecord(3, tag, "11ZZ", 1);
+    }
+    void aWriteThatIsNotHexChangesNothing() {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, record);
+        loadProject(false);
+        std::vector<int32_t> writes;
+        plcAccess.setWriteRecorder([&writes](const WriteRequest &, int32_t value, QAnyStringView,
+                                             QAnyStringView) { writes.push_back(value); });
+        uint8_t *com1 = images::view(ConnCom1).data;
+        for (int i = 0; i < kCom1Area * kCom1Stations; ++i)
+            com1[i] = uint8_t(0xA0 + i);
+        const QByteArray com1Before = imageBytes(ConnCom1);
+        const QByteArray slotBefore(reinterpret_cast<const char *>(segmentData(SegmentId::PlcWrite)),
+                                    int(kRecordSize));
+        MultiToOne_server server(nullptr, loopback());
+        QTcpSocket station;
+        station.connectToHost(QHostAddress::LocalHost, server.listenPort());
+        QVERIFY(station.waitForConnected(2000));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("write from 127.0.0.1 was refused"));
+        QTest::failOnWarning(QRegularExpression("refused"));
+        station.write(line + record + line + record + "P:6:8:0:0:0:0\n");
+        QTRY_COMPARE(stationScreenState(6).currentPage, uint16_t(8));
+        QCOMPARE(imageBytes(ConnCom1), com1Before);
+        QCOMPARE(
+            QByteArray(reinterpret_cast<const char *>(segmentData(SegmentId::PlcWrite)), int(kRecordSize)),
+            slotBefore);
+        QVERIFY(writes.empty());
     }
 
     // Client and server in one process, each with its own images: the client mirrors both,

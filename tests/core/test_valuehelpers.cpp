@@ -6,6 +6,7 @@
 #include "support/testenv.h"
 
 #include <QtTest>
+#include <cstdio>
 
 namespace {
 
@@ -188,6 +189,63 @@ private slots:
             m.i64(12 + 30 * k + 22, int64_t(bits));
         }
         QCOMPARE(ValueHelpers::evalMacroFormula(devrec::as<MacroFormulaSection>(m.data())), expected);
+    }
+
+    // Every value the panel prints with no decimals and reads back goes through one helper,
+    // whose text is C's printf on this platform: ties go to the even neighbour.
+    void printedAsPrintfPrints_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("integer");
+        QTest::newRow("0.5") << 0.5 << 0;
+        QTest::newRow("1.5") << 1.5 << 2;
+        QTest::newRow("2.5") << 2.5 << 2;
+        QTest::newRow("-2.5") << -2.5 << -2;
+        QTest::newRow("-0.5") << -0.5 << 0;
+        QTest::newRow("3.5") << 3.5 << 4;
+        QTest::newRow("1e10 keeps its low 32 bits") << 1e10 << int(0x540BE400);
+        QTest::newRow("2^52 - 0.5 ties to 2^52") << 4503599627370495.5 << 0;
+        QTest::newRow("-1 wraps") << -1.0 << -1;
+        QTest::newRow("1e300 saturates") << 1e300 << -1;
+        QTest::newRow("-1e300 saturates") << -1e300 << 0;
+        QTest::newRow("NaN") << qQNaN() << 0;
+    }
+    void printedAsPrintfPrints() {
+        QFETCH(double, value);
+        QFETCH(int, integer);
+        QCOMPARE(ValueHelpers::printedInt32(value), integer);
+        char text[512];
+        for (int decimals : {0, 2, 6}) {
+            std::snprintf(text, sizeof text, "%.*f", decimals, value);
+            QCOMPARE(ValueHelpers::printFixed(value, decimals), QByteArray(text));
+        }
+        std::snprintf(text, sizeof text, "%.10G", value);
+        QCOMPARE(ValueHelpers::printGeneral(value, 10), QByteArray(text));
+        QCOMPARE(ValueHelpers::printFixed(1.125, 2), QByteArray("1.12"));
+    }
+
+    // A BCD constant is its "%.0f" digits read as hexadecimal, refused past the target's digits.
+    void printedBcd_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("is32");
+        QTest::addColumn<bool>("fits");
+        QTest::addColumn<uint32_t>("pattern");
+        QTest::newRow("12") << 12.0 << false << true << 0x12u;
+        QTest::newRow("2.5 prints 2") << 2.5 << false << true << 0x2u;
+        QTest::newRow("9999.5 prints 10000") << 9999.5 << false << false << 0u;
+        QTest::newRow("9999.5 on 32 bits") << 9999.5 << true << true << 0x10000u;
+        QTest::newRow("negative") << -2.0 << true << false << 0u;
+        QTest::newRow("-0.4 prints -0") << -0.4 << false << true << 0u;
+        QTest::newRow("1e10 is eleven digits") << 1e10 << true << false << 0u;
+        QTest::newRow("2^32 + 12 is not 12") << 4294967308.0 << true << false << 0u;
+    }
+    void printedBcd() {
+        QFETCH(double, value);
+        QFETCH(bool, is32);
+        QFETCH(bool, fits);
+        QFETCH(uint32_t, pattern);
+        uint32_t got = 0;
+        QCOMPARE(ValueHelpers::printedBcd(value, is32, got), fits);
+        QCOMPARE(got, pattern);
     }
 
     void pipelineFillsCurrentValueAndDeviceOperands() {

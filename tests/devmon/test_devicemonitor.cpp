@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -29,8 +30,11 @@
 #include <QMdiSubWindow>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTimer>
+#include <QToolBar>
 #include <QtTest>
 
 using screenfile::ScreenFileWriter;
@@ -329,8 +333,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         for (int i = 2; i < 7; ++i)
             w.subWindow(i)->hide();
-        w.subWindow(1)->showMinimized();
+        // Restoring the maximized list first: restoring it afterwards would restore the other too.
         w.subWindow(0)->showNormal();
+        w.subWindow(1)->showMinimized();
+        QVERIFY(w.subWindow(1)->isMinimized());
         w.horizontalArrangesSubWin();
         const QRect area = w.mdiArea()->frameGeometry();
         const QRect band = w.subWindow(1)->frameGeometry();
@@ -340,6 +346,76 @@ private slots:
         const QSet<int> xs = {w.subWindow(0)->geometry().x(), w.subWindow(1)->geometry().x()};
         QCOMPARE(xs, (QSet<int>{0, area.width() / 2}));
         QCOMPARE(w.subWindow(0)->geometry().height(), area.height());
+    }
+
+    // Cascaded lists are as large as the area allows with every title bar in sight, not the
+    // lists' own small size.
+    void cascadeGivesTheListsRoom() {
+        Panel p;
+        DeviceMonitorWin &w = *p.monitor;
+        w.resize(900, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.subWindow(3)->hide();
+        w.action(DeviceMonitorWin::CascadeAct)->trigger();
+        const QRect area = w.mdiArea()->viewport()->rect();
+        QSize size;
+        int shown = 0;
+        for (int i = 0; i < 7; ++i) {
+            QMdiSubWindow *sub = w.subWindow(i);
+            if (sub->isHidden()) continue;
+            ++shown;
+            QVERIFY2(area.contains(sub->geometry()), qPrintable(QStringLiteral("list %1").arg(i)));
+            if (size.isEmpty()) size = sub->size();
+            QCOMPARE(sub->size(), size);
+        }
+        QCOMPARE(shown, 6);
+        QVERIFY2(size.width() > area.width() * 2 / 3 && size.height() > area.height() / 2,
+                 qPrintable(QStringLiteral("%1 x %2 in %3 x %4")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(area.width())
+                                .arg(area.height())));
+    }
+
+    // The radix list sits in the tool bar beside Connect and Disconnect, never over them, and
+    // shows its whole texts, in the panel's large font too.
+    void radixListBesideTheToolButtons_data() {
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("13 pixels") << 13;
+        QTest::newRow("28 pixels") << 28;
+    }
+    void radixListBesideTheToolButtons() {
+        QFETCH(int, pixels);
+        const QFont original = QApplication::font();
+        QFont font = original;
+        font.setPixelSize(pixels);
+        QApplication::setFont(font);
+        {
+            Panel p;
+            DeviceMonitorWin &w = *p.monitor;
+            w.resize(900, 600);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QToolBar *bar = w.toolBar();
+            QComboBox *radix = w.radixSelector();
+            QVERIFY(radix->isVisible());
+            for (int id : {DeviceMonitorWin::ConnectAct, DeviceMonitorWin::DisconnectAct}) {
+                QWidget *button = bar->widgetForAction(w.action(id));
+                QVERIFY(button && button->isVisible());
+                QVERIFY2(!button->geometry().intersects(radix->geometry()),
+                         qPrintable(QStringLiteral("%1 over the radix list").arg(w.action(id)->text())));
+            }
+            QVERIFY(bar->rect().contains(radix->geometry()));
+            QStyleOptionComboBox option;
+            option.initFrom(radix);
+            const QRect room = radix->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                              QStyle::SC_ComboBoxEditField, radix);
+            for (int i = 0; i < radix->count(); ++i)
+                QVERIFY2(radix->fontMetrics().horizontalAdvance(radix->itemText(i)) <= room.width(),
+                         qPrintable(radix->itemText(i)));
+        }
+        QApplication::setFont(original);
     }
 
     void commonListReadsTheProjectFiles() {

@@ -185,8 +185,12 @@ private slots:
         QFETCH(int, mode);
         QFETCH(int, count);
         if (call == 0) {
+            // A refusal leaves the error text as it was: here, empty after a good read.
+            QVERIFY(!m_line->read("D", 0, 2, 1, 1).isEmpty());
+            QCOMPARE(m_line->error(), QByteArray());
+            m_line->port().clear();
             QCOMPARE(m_line->read(device.constData(), address, mode, count, 1), QByteArray());
-            QCOMPARE(m_line->error(), QByteArray("com1 station 1 : Communication error"));
+            QCOMPARE(m_line->error(), QByteArray());
         } else if (call == 1) {
             QCOMPARE(m_line->write(device.constData(), address, 2, 1, mode, 2), 0);
         } else {

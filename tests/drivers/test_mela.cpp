@@ -240,8 +240,12 @@ private slots:
         QFETCH(int, count);
         openLine(0xA3);
         if (call == 0) {
+            // A refusal leaves the error text as it was: here, empty after a good read.
+            QVERIFY(!m_line->read("D", 0, 2, 1, 5, 2, "MelA1SH").isEmpty());
+            QCOMPARE(m_line->error(), QByteArray());
+            m_line->port().clear();
             QCOMPARE(m_line->read(device.constData(), address, kind, count, 5, 2, "MelA1SH"), QByteArray());
-            QCOMPARE(m_line->error(), kError2);
+            QCOMPARE(m_line->error(), QByteArray());
         } else if (call == 1) {
             QCOMPARE(m_line->write(device.constData(), address, 2, 1, 2, 2, 1, "MelA1SH"), 0);
         } else {

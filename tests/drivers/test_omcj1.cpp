@@ -154,9 +154,14 @@ private slots:
         QTest::newRow("raw send with no device name") << 8;
         QTest::newRow("station 100") << 9;
         QTest::newRow("block write with a text not hex") << 10;
+        QTest::newRow("read of kind 0") << 11;
+        QTest::newRow("read of kind 4") << 12;
     }
     void refusedWithoutSending() {
         QFETCH(int, which);
+        // A refusal leaves the error text as it was: here, empty after a good read.
+        QCOMPARE(m_kit.read("D", 0, 2, 1, 5), QByteArray("0000"));
+        m_line->clearRequests();
         switch (which) {
         case 0:
             QCOMPARE(m_kit.read("DM", 0, 2, 1, 5), QByteArray());
@@ -191,8 +196,14 @@ private slots:
         case 10:
             QCOMPARE(m_kit.writeBlock("D", 0, 2, "00G0", 1, 5), 0);
             break;
+        case 11:
+            QCOMPARE(m_kit.read("D", 0, 0, 1, 5), QByteArray());
+            break;
+        case 12:
+            QCOMPARE(m_kit.read("D", 0, 4, 1, 5), QByteArray());
+            break;
         }
-        if (which <= 4) QCOMPARE(m_kit.error(), QByteArray("com1 station 5 : Communication error"));
+        QCOMPARE(m_kit.error(), QByteArray());
         QTest::qWait(50);
         QVERIFY(sent().isEmpty());
     }

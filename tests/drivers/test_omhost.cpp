@@ -119,6 +119,13 @@ private slots:
         QCOMPARE(m_kit.writeBlock("LR", 40, 2, "00FFA5A5", 2, 0), 1);
         QCOMPARE(sent().last(), hostLink("@00WL004000FFA5A5"));
         QCOMPARE(m_plc->word("RL", 41), 0xA5A5);
+        // 38 words are the most a 168-character frame holds.
+        QByteArray hex;
+        for (int i = 0; i < 38; ++i)
+            hex += QByteArray::number(0x1000 + i, 16).toUpper();
+        QCOMPARE(m_kit.writeBlock("DM", 100, 2, hex.constData(), 38, 0), 1);
+        QCOMPARE(sent().last(), hostLink("@00WD0100" + hex));
+        QCOMPARE(m_plc->word("RD", 137), 0x1000 + 37);
     }
 
     void forcesAFlagAndReleasesIt() {
@@ -154,10 +161,15 @@ private slots:
         QTest::newRow("raw send with no device name") << 8;
         QTest::newRow("block write with a short hex text") << 9;
         QTest::newRow("double word at word 9999") << 10;
+        QTest::newRow("read of kind 0") << 11;
+        QTest::newRow("read of kind 4") << 12;
+        QTest::newRow("block write of 39 words") << 13;
     }
     void refusedWithoutSending() {
         QFETCH(int, which);
-        const QByteArray commError("com1 station 0 : Communication error");
+        // A refusal leaves the error text as it was: here, empty after a good read.
+        QCOMPARE(m_kit.read("DM", 0, 2, 1, 0), QByteArray("0000"));
+        m_line->clearRequests();
         switch (which) {
         case 0:
             QCOMPARE(m_kit.read("XX", 0, 2, 1, 0), QByteArray());
@@ -192,8 +204,18 @@ private slots:
         case 10:
             QCOMPARE(m_kit.write("DM", 9999, 2, 1, 2, 3, 0), 0);
             break;
+        case 11:
+            QCOMPARE(m_kit.read("DM", 0, 0, 1, 0), QByteArray());
+            break;
+        case 12:
+            QCOMPARE(m_kit.read("DM", 0, 4, 1, 0), QByteArray());
+            break;
+        case 13:
+            m_plc->mode = '2'; // running: nothing may switch it to monitor mode for a write not made
+            QCOMPARE(m_kit.writeBlock("DM", 0, 2, QByteArray(39 * 4, '0').constData(), 39, 0), 0);
+            break;
         }
-        if (which <= 4) QCOMPARE(m_kit.error(), commError);
+        QCOMPARE(m_kit.error(), QByteArray());
         QTest::qWait(50);
         QVERIFY(sent().isEmpty());
     }

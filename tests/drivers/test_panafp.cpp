@@ -145,6 +145,9 @@ private slots:
     }
     void refusedWithoutSending() {
         QFETCH(int, which);
+        // A refusal leaves the error text as it was: here, empty after a good read.
+        QCOMPARE(m_kit.read("DT", 0, 2, 1, 1), QByteArray("0000"));
+        m_line->clearRequests();
         switch (which) {
         case 0:
             QCOMPARE(m_kit.write("R", 17, 1, 1, 1, 1, 0), 0);
@@ -174,8 +177,7 @@ private slots:
             QCOMPARE(m_kit.writeBlock("DT", 0, 2, "12", 1, 1), 0);
             break;
         }
-        if (which >= 3 && which <= 6)
-            QCOMPARE(m_kit.error(), QByteArray("com1 station 1 : Communication error"));
+        QCOMPARE(m_kit.error(), QByteArray());
         QTest::qWait(50);
         QVERIFY(sent().isEmpty());
     }

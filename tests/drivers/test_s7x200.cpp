@@ -148,6 +148,11 @@ private slots:
                               << hex("00 04 00 28 00 00 00 04 D2");
         QTest::newRow("CN 4") << QByteArray("CN") << 4 << 2 << 2 << 77 << hex("1E 00 01 00 00 1E 00 00 04")
                               << hex("00 04 00 18 00 00 4D");
+        // A timer or counter status bit goes out at its own number.
+        QTest::newRow("TS 17 on") << QByteArray("TS") << 17 << 1 << 2 << 1 << hex("01 00 01 00 00 1F 00 00 11")
+                                  << hex("00 03 00 01 01 00");
+        QTest::newRow("CS 300 off") << QByteArray("CS") << 300 << 1 << 2 << 0
+                                    << hex("01 00 01 00 00 1E 00 01 2C") << hex("00 03 00 01 00 00");
     }
     void writes() {
         QFETCH(QByteArray, device);
@@ -235,6 +240,8 @@ private slots:
         QTest::newRow("write, SMW") << 1 << QByteArray("SMW") << 0 << 2 << 1;
         QTest::newRow("bit write, V 99") << 1 << QByteArray("V") << 99 << 1 << 1;
         QTest::newRow("bit write to a word") << 1 << QByteArray("VW") << 10 << 1 << 1;
+        QTest::newRow("bit write, TS 65536") << 1 << QByteArray("TS") << 65536 << 1 << 1;
+        QTest::newRow("bit write, CS -1") << 1 << QByteArray("CS") << -1 << 1 << 1;
         QTest::newRow("write, three words") << 1 << QByteArray("VW") << 0 << 3 << 3;
         QTest::newRow("raw send, no name") << 2 << QByteArray("") << 0 << 2 << 1;
         QTest::newRow("block, mode 0") << 2 << QByteArray("VW") << 0 << 0 << 1;
@@ -246,9 +253,12 @@ private slots:
         QFETCH(int, address);
         QFETCH(int, mode);
         QFETCH(int, count);
+        // A refusal leaves the error text as it was: here, empty after a good read.
+        QCOMPARE(read("VW", 0, 2, 1), QByteArray("0000"));
+        m_line->clear();
         if (call == 0) {
             QCOMPARE(read(device.constData(), address, mode, count), QByteArray());
-            QCOMPARE(error(), kError1);
+            QCOMPARE(error(), QByteArray());
         } else if (call == 1) {
             QCOMPARE(write(device.constData(), address, 1, mode, 2, mode, count), 0);
         } else {

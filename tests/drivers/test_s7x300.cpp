@@ -363,9 +363,12 @@ private slots:
         QFETCH(int, mode);
         QFETCH(int, count);
         QFETCH(QByteArray, hexText);
+        // A refusal leaves the error text as it was: here, empty after a good read.
+        QCOMPARE(read("MW", 0, 2, 1), QByteArray("0000"));
+        m_line->clear();
         if (call == 0) {
             QCOMPARE(read(device.constData(), address, mode, count), QByteArray());
-            QCOMPARE(error(), kError3);
+            QCOMPARE(error(), QByteArray());
         } else if (call == 1) {
             QCOMPARE(write(device.constData(), address, 0x12345678, mode, 2, mode, count), 0);
         } else {

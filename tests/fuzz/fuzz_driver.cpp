@@ -1,9 +1,13 @@
 // One driver library's five entry points fed from the input: the request record, the settings
 // block, the call's arguments and the PLC's answer all come from it, through a port in memory.
 // Besides the sanitizers it checks that the texts the library hands out stay terminated inside
-// their buffers and that a request naming no device of the family, or an address outside it,
-// never puts a byte on the line. PANEL_DRIVER_LIBRARY names the library compiled in.
+// their buffers and that a request naming no device of the family, or an address outside it, or
+// a read whose run the poll table would refuse, never puts a byte on the line.
+// PANEL_DRIVER_LIBRARY names the library compiled in.
 #include "driverinput.h"
+#ifdef PANEL_DRIVER_MELA
+#include "drivers/mela/mela.h"
+#endif
 #include "drivers/common/deviceranges.h"
 #include "drivers/common/driverabi.h"
 
@@ -13,6 +17,14 @@
 #include <vector>
 
 namespace {
+
+#ifdef PANEL_DRIVER_MELA
+// A write the A-series driver cannot address (no CPU model, write mode 0) still goes out as the
+// selector byte and an empty frame: no device and no address, so it is allowed.
+constexpr std::size_t kUnaddressedWrite = 2;
+#else
+constexpr std::size_t kUnaddressedWrite = 0;
+#endif
 
 // The line as the driver sees it: writes are counted (and every byte read, so the address
 // sanitizer sees a frame that runs past its buffer), reads take the next answer bytes.
@@ -61,6 +73,13 @@ bool outsideFamily(const char (&device)[4], std::int32_t address) {
     return !range || address < range->first || address >= range->end;
 }
 
+// A read whose run of devices the poll table would refuse: it must not be framed either.
+bool outsideRun(const drv::ReadRequest &request) {
+    static const drv::ranges::Family family = drv::ranges::familyForLibrary(PANEL_DRIVER_LIBRARY);
+    return family.known() && (request.kind == 1 || request.kind == 2) &&
+           !drv::ranges::readInRange(family, request.device, request.address, request.kind, request.count);
+}
+
 void checkText(const char *text, std::size_t capacity) {
     if (text && ::strnlen(text, capacity) >= capacity) std::abort();
 }
@@ -68,6 +87,11 @@ void checkText(const char *text, std::size_t capacity) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+#ifdef PANEL_DRIVER_MELA
+    // The CPU's 30 ms to take its selector byte: there is no CPU here to wait for.
+    static const bool noPause = (drv::mela::setSelectorPause(std::chrono::milliseconds(0)), true);
+    (void)noPause;
+#endif
     fuzzdriver::Header header;
     std::memcpy(&header, data, std::min(size, sizeof header));
     std::size_t pos = std::min(size, sizeof header);
@@ -81,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     MemoryPort port(data + pos, size - pos, (header.entry & fuzzdriver::kBrokenPort) != 0);
     bool outside = false;
+    std::size_t allowed = 0;
     switch ((header.entry & 0x7F) % fuzzdriver::kEntryCount) {
     case fuzzdriver::SetupThenRead:
         Initial_Setting(header.value, header.count, settings.get());
@@ -88,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     case fuzzdriver::Read: {
         auto request = std::make_unique<drv::ReadRequest>();
         std::memcpy(request.get(), header.request, sizeof *request);
-        outside = outsideFamily(request->device, request->address);
+        outside = outsideFamily(request->device, request->address) || outsideRun(*request);
         checkText(OnReaddata(&port, request.get(), settings.get()), drv::kResultTextSize);
         break;
     }
@@ -96,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         auto request = std::make_unique<drv::WriteRequest>();
         std::memcpy(request.get(), header.request, sizeof *request);
         outside = outsideFamily(request->tag.device, request->tag.address);
+        allowed = kUnaddressedWrite;
         const std::int32_t result =
             OnWritedata(&port, request.get(), header.value, header.count, header.writeMode, settings.get());
         if (result != 0 && result != 1) std::abort();
@@ -111,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         break;
     }
     }
-    if (outside && port.sent() > 0) std::abort();
+    if (outside && port.sent() > allowed) std::abort();
     checkText(Communication_String(), drv::kErrorTextSize);
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "ladder/programdecoder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QXmlStreamReader>
 #include <QtTest>
 #include <vector>
 
@@ -169,6 +171,32 @@ private slots:
         d = decoded({0x03A2, 0x8A01, 0x8002, 0x8600, 0x8600});
         QCOMPARE(d.lineTexts.value(1), blanks(18) + "\"\"");
         QCOMPARE(d.lineTexts.value(3), basic(5, "NOP"));
+    }
+
+    // Every code of the applied-instruction table, in its 16-bit, 32-bit and pulse forms, reads
+    // back as that instruction: none is taken for a basic instruction's first word.
+    void everyAppliedCodeReadsAsItsInstruction() {
+        QFile file(ladder::tableFolder() + QStringLiteral("/FunInfo.xml"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        int codes = 0;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement ||
+                !xml.name().startsWith(QLatin1String("Code")))
+                continue;
+            const QString fnc = xml.name().mid(4).toString();
+            const QString text = xml.readElementText();
+            const int word = text.mid(2, 2).toInt(nullptr, 16) << 8 | text.left(2).toInt(nullptr, 16);
+            for (const int form : {0, 0x0001, 0x1000}) {
+                const ProgramDecoder d = decoded({word | form});
+                QVERIFY2(
+                    d.lineTexts.value(0).endsWith(fnc.rightJustified(4)) && d.lineStepCounts.value(0) > 0,
+                    qPrintable(
+                        QStringLiteral("FNC %1 form %2: %3").arg(fnc).arg(form).arg(d.lineTexts.value(0))));
+            }
+            ++codes;
+        }
+        QVERIFY(codes > 100);
     }
 
     void unknownAppliedCodeKeepsSteps() {

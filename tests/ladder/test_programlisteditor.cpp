@@ -8,6 +8,7 @@
 #include "ladder/ladderlink.h"
 #include "ladder/monitorthread.h"
 #include "ladder/programlist.h"
+#include "programlistrig.h"
 #include "screen/screenstate.h"
 #include "screen/standbytimer.h"
 #include "support/fxprogrampeer.h"
@@ -43,39 +44,7 @@ QString commError() {
     return QStringLiteral("PLC communication error,Please close!");
 }
 
-// A PLC whose program is one LD X0 per step, and the page linked to it, on a system stack.
-struct Rig {
-    explicit Rig(QSize screen = {320, 240}) {
-        for (int i = 0; i < 24; ++i)
-            stack.addWidget(new QWidget);
-        menuLinks().systemStack = [this] { return &stack; };
-        menuLinks().screenSize = [screen] { return screen; };
-        peer = std::make_unique<FxProgramPeer>(cable.peerFd(), FxProgramPeer::FX3U);
-        std::vector<std::uint16_t> program(FxProgramPeer::kSteps, 0x2400);
-        peer->setSteps(0, program);
-        pcPortNames[0] = cable.panelPath();
-        list = std::make_unique<ProgramList>();
-        list->openPort(1);
-        QTest::qWait(5);
-        QCoreApplication::processEvents();
-        peer->clearFrames();
-    }
-    ~Rig() { menuLinks() = {}; }
-    void press(std::initializer_list<int> keys) {
-        for (int key : keys)
-            list->show_IL(key);
-    }
-    void digits(const char *text) {
-        for (const char *c = text; *c; ++c)
-            list->show_IL(kDigitKey[*c - '0']);
-    }
-    QString row(int r) const { return list->rowText(r); }
-    int stepAtTop() const { return list->lineSteps.value(list->topLine); }
-    QStackedWidget stack;
-    PacedCable cable;
-    std::unique_ptr<FxProgramPeer> peer;
-    std::unique_ptr<ProgramList> list;
-};
+using listrig::Rig;
 
 QString basic(int step, const QString &mnemonic, const QString &letters = {}, const QString &number = {}) {
     return QString::number(step).leftJustified(6) + mnemonic.leftJustified(6) + letters.rightJustified(4) +
@@ -86,16 +55,8 @@ QString basic(int step, const QString &mnemonic, const QString &letters = {}, co
 class ProgramListEditorTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        ladder::tableFolder() =
-            qEnvironmentVariable("PANELSIM_SOURCE_DIR") + QStringLiteral("/assets/sys_language/");
-        ensureMonitorThread();
-    }
-    void init() {
-        soundOn = 1;
-        panelModelName = QStringLiteral("ZV-408-CT-00");
-        readStartStep = 0;
-    }
+    void initTestCase() { listrig::startTestCase(); }
+    void init() { listrig::resetGlobals(1); }
 
     void layout_data() {
         QTest::addColumn<QSize>("screen");

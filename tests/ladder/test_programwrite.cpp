@@ -8,9 +8,9 @@
 #include "ladder/ladderlink.h"
 #include "ladder/monitorthread.h"
 #include "ladder/programlist.h"
+#include "programlistrig.h"
 #include "screen/screenstate.h"
 #include "support/fxprogrampeer.h"
-#include "support/pacedcable.h"
 #include "support/testenv.h"
 #include "sysmenu/menulinks.h"
 
@@ -20,48 +20,7 @@
 #include <memory>
 
 namespace {
-enum Key { Mode = 0, Clr = 24, Sp = 25, Go = 29 };
-constexpr int kDigitKey[10] = {3, 9, 15, 21, 4, 10, 16, 22, 5, 11};
-
-// A PLC whose program is one LD X0 per step, and the page linked to it.
-struct Rig {
-    explicit Rig(FxProgramPeer::Family family = FxProgramPeer::FX3U,
-                 const std::vector<std::uint16_t> &atZero = {}) {
-        for (int i = 0; i < 24; ++i)
-            stack.addWidget(new QWidget);
-        menuLinks().systemStack = [this] { return &stack; };
-        menuLinks().screenSize = [] { return QSize(320, 240); };
-        peer = std::make_unique<FxProgramPeer>(cable.peerFd(), family);
-        peer->setSteps(0, std::vector<std::uint16_t>(FxProgramPeer::kSteps, 0x2400));
-        if (!atZero.empty()) peer->setSteps(0, atZero);
-        pcPortNames[0] = cable.panelPath();
-        list = std::make_unique<ProgramList>();
-        list->openPort(1);
-        QTest::qWait(5);
-        QCoreApplication::processEvents();
-        peer->clearFrames();
-    }
-    ~Rig() { menuLinks() = {}; }
-    void press(std::initializer_list<int> keys) {
-        for (int key : keys)
-            list->show_IL(key);
-    }
-    void digits(const char *text) {
-        for (const char *c = text; *c; ++c)
-            list->show_IL(kDigitKey[*c - '0']);
-    }
-    int stepAtTop() const { return list->lineSteps.value(list->topLine); }
-    std::vector<std::uint16_t> steps(int first, int count) const {
-        std::vector<std::uint16_t> out;
-        for (int i = 0; i < count; ++i)
-            out.push_back(peer->step(first + i));
-        return out;
-    }
-    QStackedWidget stack;
-    PacedCable cable;
-    std::unique_ptr<FxProgramPeer> peer;
-    std::unique_ptr<ProgramList> list;
-};
+using namespace listrig;
 
 using Words = std::vector<std::uint16_t>;
 
@@ -79,16 +38,8 @@ Q_DECLARE_METATYPE(Words)
 class ProgramWriteTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        ladder::tableFolder() =
-            qEnvironmentVariable("PANELSIM_SOURCE_DIR") + QStringLiteral("/assets/sys_language/");
-        ensureMonitorThread();
-    }
-    void init() {
-        soundOn = 1;
-        panelModelName = QStringLiteral("ZV-408-CT-00");
-        readStartStep = 0;
-    }
+    void initTestCase() { listrig::startTestCase(); }
+    void init() { listrig::resetGlobals(1); }
 
     void encodeOperand() {
         const Operand table[] = {
@@ -320,6 +271,42 @@ private slots:
         QCOMPARE(rig.list->lineList->currentRow(), 1);
     }
 
+    // A constant its place cannot hold is refused: a 16-bit set value above K32767 at GO, and
+    // on an operand row rewritten in the PLC; nothing goes to the PLC.
+    void oversizedConstantsAreRefused() {
+        {
+            Rig rig;
+            rig.press({Mode, 3, 3}); // WRITE, OUT, T
+            rig.digits("0");
+            rig.press({Sp, 14});
+            rig.digits("40000");
+            rig.press({Go});
+            QCOMPARE(rig.steps(0, 2), (Words{0x2400, 0x2400}));
+            QVERIFY(rig.list->entryActive);
+        }
+        const Words mov{0x0218, 0x8064, 0x8000, 0x8614, 0x8600};
+        const Words dmov{0x0219, 0x8001, 0x8000, 0x8000, 0x8000, 0x8600, 0x8600, 0x8000, 0x8000};
+        struct Row {
+            Words program;
+            const char *constant;
+            Words after;
+        };
+        const Row rows[] = {
+            {mov, "40000", mov},
+            {mov, "32767", {0x0218, 0x80FF, 0x807F, 0x8614, 0x8600}},
+            {dmov, "40000", {0x0219, 0x8040, 0x809C, 0x8000, 0x8000, 0x8600, 0x8600, 0x8000, 0x8000}},
+        };
+        for (const Row &r : rows) {
+            Rig rig(FxProgramPeer::FX3U, r.program);
+            rig.press({Mode});
+            rig.list->lineList->setCurrentRow(1); // the first operand row
+            rig.press({Sp, 14});
+            rig.digits(r.constant);
+            rig.press({Go});
+            QCOMPARE(rig.steps(0, int(r.after.size())), r.after);
+        }
+    }
+
     void counterSetValueSizes() {
         for (const auto &[number, steps] : {std::pair{"200", 5}, std::pair{"199", 3}}) {
             Rig rig;
@@ -519,7 +506,9 @@ private slots:
         };
         const Row rows[] = {
             {FxProgramPeer::FX3U, {"E65", "E61", "E60", "E62", "E63", "E64"}},
+            {FxProgramPeer::FX3G, {"E65", "E61", "E60", "E62", "E63", "E64"}},
             {FxProgramPeer::FX2N, {"E61", "E60", "E62", "E63", "E64"}},
+            {FxProgramPeer::FX1N, {"E61", "E60", "E62", "E63", "E64"}},
             {FxProgramPeer::FX0N, {"61", "60", "62", "63", "64"}},
         };
         for (const Row &r : rows) {

@@ -127,6 +127,15 @@ private slots:
         QTest::newRow("float -1.5") << uint8_t(2 | 3 << 2) << -1.5 << 0xBFC00000u;
         QTest::newRow("BCD 1234.9") << uint8_t(1 | 2 << 2) << 1234.9 << 0x1234u;
         QTest::newRow("signed -2") << uint8_t(1) << -2.0 << 0xFFFEu;
+        QTest::newRow("signed word saturates") << uint8_t(1) << 40000.0 << 0x7FFFu;
+        QTest::newRow("unsigned word saturates") << uint8_t(1 | 1 << 2) << 70000.0 << 0xFFFFu;
+        // The integer "%.0f" prints: ties go to the even neighbour.
+        QTest::newRow("%.0f 0.5") << uint8_t(1) << 0.5 << 0u;
+        QTest::newRow("%.0f 1.5") << uint8_t(1) << 1.5 << 2u;
+        QTest::newRow("%.0f 2.5") << uint8_t(1) << 2.5 << 2u;
+        QTest::newRow("%.0f -2.5") << uint8_t(1) << -2.5 << 0xFFFEu;
+        QTest::newRow("%.0f 1e10 saturates") << uint8_t(2 | 1 << 2) << 1e10 << 0xFFFFFFFFu;
+        QTest::newRow("%.0f BCD 2.5 takes the integer part") << uint8_t(1 | 2 << 2) << 2.5 << 0x2u;
     }
     void writtenFormats() {
         QFETCH(uint8_t, mode);

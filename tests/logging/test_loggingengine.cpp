@@ -328,6 +328,36 @@ private slots:
         QVERIFY(!loggingEngine.isLoaded());
         QCOMPARE(loggingEngine.tick(), 0u);
     }
+
+    // A seeded file's stored count is taken only below the capacity (the stored count is the
+    // one before the latest sample); otherwise the next sample would land past the block.
+    void seededStoredCount_data() {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("loaded");
+        QTest::addColumn<int>("slot"); // where the next sample lands
+        QTest::newRow("capacity - 1") << 9 << 9 << 9;
+        QTest::newRow("capacity") << 10 << 0 << 0;
+        QTest::newRow("above the capacity") << 11 << 0 << 0;
+    }
+    void seededStoredCount() {
+        QFETCH(int, stored);
+        QFETCH(int, loaded);
+        QFETCH(int, slot);
+        LoggingRig rig;
+        rig.load({wordBlock(10), wordBlock(10, 101, 2)});
+        rig.steps(1);
+        const LoggingBlockHeader nextHeader = rig.stored(1);
+        const LoggingBlockHeader seeded{0, uint16_t(stored), 0};
+        sram::writeAt(sram::kLoggingRegion + loggingEngine.blockDataOffset(0) - 6, &seeded, sizeof seeded);
+        loggingEngine.load();
+        QCOMPARE(rig.count(), loaded);
+        put(partdev::hd(100), 77);
+        rig.steps(1);
+        QCOMPARE(rig.slotValue(0, slot, 0), 77);
+        // The second block's header is where the first block ends: it stays its own.
+        QCOMPARE(rig.stored(1).index, nextHeader.index);
+        QCOMPARE(rig.stored(1).count, nextHeader.count);
+    }
 };
 
 QTEST_GUILESS_MAIN(LoggingEngineTest)

@@ -23,6 +23,9 @@ private slots:
         QTest::newRow("eleven digits") << 12345678900.0 << QByteArray("1.23456789E+10");
         QTest::newRow("small") << 0.00001 << QByteArray("1E-05");
         QTest::newRow("zero") << 0.0 << QByteArray("0");
+        // C's printf: a tie at the tenth digit goes to the even neighbour.
+        QTest::newRow("tie at the tenth digit") << 1234567890.5 << QByteArray("1234567890");
+        QTest::newRow("tie rounding up to even") << 1234567891.5 << QByteArray("1234567892");
     }
     void tenDigitForm() {
         QFETCH(double, value);
@@ -52,13 +55,16 @@ private slots:
             QSKIP("no locale with a decimal comma installed");
         const auto restore = qScopeGuard([] { std::setlocale(LC_ALL, "C"); });
         QCOMPARE(recipecsv::tableLine("D", 2.5), QByteArray("D,2.5\r\n"));
-        QCOMPARE(recipecsv::advanceLine("D", {2.5}, "%.2f, "), QByteArray("D, 2.50, \r\n"));
+        QCOMPARE(recipecsv::advanceLine("D", {2.5}, 2), QByteArray("D, 2.50, \r\n"));
         QCOMPARE(recipecsv::number(" 2.5"), 2.5);
     }
 
     void advanceLines() {
-        QCOMPARE(recipecsv::advanceLine("D100", {1.5, 2}, "%.2f, "), QByteArray("D100, 1.50, 2.00, \r\n"));
-        QCOMPARE(recipecsv::advanceLine("D100", {1.5}, "%f, "), QByteArray("D100, 1.500000, \r\n"));
+        QCOMPARE(recipecsv::advanceLine("D100", {1.5, 2}, 2), QByteArray("D100, 1.50, 2.00, \r\n"));
+        QCOMPARE(recipecsv::advanceLine("D100", {1.5}, 6), QByteArray("D100, 1.500000, \r\n"));
+        // Two decimals as C's printf gives them: 1.125 and -0.125 are ties, to the even digit.
+        QCOMPARE(recipecsv::advanceLine("D100", {1.125, -0.125, 2.675}, 2),
+                 QByteArray("D100, 1.12, -0.12, 2.67, \r\n"));
         // The blank after the last comma is a piece, not a value.
         QCOMPARE(recipecsv::split("D100, 1.50, 2.00, ", true).size(), 4);
     }

@@ -142,6 +142,8 @@ private slots:
         QCOMPARE(get(hd(220)), 777);
     }
 
+    // Every row goes through both write paths: the write trigger (block writes) and the
+    // control's command 1 (one device at a time); both send the same value.
     void writtenFormats_data() {
         QTest::addColumn<int>("itemWidth");
         QTest::addColumn<int>("format");
@@ -152,22 +154,43 @@ private slots:
         QTest::newRow("BCD 12") << 1 << 2 << 12.0 << 0x12u;
         QTest::newRow("signed -3") << 1 << 0 << -3.0 << 0xFFFDu;
         QTest::newRow("word saturates") << 1 << 1 << 70000.0 << 0xFFFFu;
+        QTest::newRow("unsigned word below 0 saturates") << 1 << 1 << -1.0 << 0x0000u;
+        QTest::newRow("signed word saturates high") << 1 << 0 << 40000.0 << 0x7FFFu;
+        QTest::newRow("signed word saturates low") << 1 << 0 << -40000.0 << 0x8000u;
+        QTest::newRow("BCD word saturates at 9999") << 1 << 2 << 12345.0 << 0x9999u;
         QTest::newRow("32-bit saturates") << 2 << 0 << 1e12 << 0xFFFFFFFFu;
+        // The integer "%.0f" prints: ties go to the even neighbour.
+        QTest::newRow("%.0f 0.5") << 1 << 0 << 0.5 << 0u;
+        QTest::newRow("%.0f 1.5") << 1 << 0 << 1.5 << 2u;
+        QTest::newRow("%.0f 2.5") << 1 << 0 << 2.5 << 2u;
+        QTest::newRow("%.0f -2.5") << 1 << 0 << -2.5 << 0xFFFEu;
+        QTest::newRow("%.0f 1e10 saturates") << 2 << 1 << 1e10 << 0xFFFFFFFFu;
+        QTest::newRow("%.0f BCD 2.5 takes the integer part") << 1 << 2 << 2.5 << 0x2u;
     }
     void writtenFormats() {
         QFETCH(int, itemWidth);
         QFETCH(int, format);
         QFETCH(double, value);
         QFETCH(uint32_t, expected);
-        RecipeRig rig;
-        Record r = wordRecord(300, {value}, reciperec::kWriteOnHigh);
-        r.flags = reciperec::width(itemWidth) | reciperec::format(format) | reciperec::kWriteOnHigh;
-        r.base = itemWidth == 2 ? hd(300, 0, 2, 2) : hd(300);
-        rig.load({r});
-        rig.ticks(1);
-        putBit(hm(31), 1);
-        rig.ticks(1);
-        QCOMPARE(uint32_t(get(r.base)) & (itemWidth == 2 ? 0xFFFFFFFFu : 0xFFFFu), expected);
+        for (const bool byControl : {false, true}) {
+            RecipeRig rig;
+            Record r = wordRecord(300, {value}, reciperec::kWriteOnHigh);
+            r.flags = reciperec::width(itemWidth) | reciperec::format(format) | reciperec::kWriteOnHigh;
+            r.base = itemWidth == 2 ? hd(300, 0, 2, 2) : hd(300);
+            reciperec::Control c;
+            c.command = hd(400);
+            c.number = hd(401);
+            rig.load({r}, c);
+            rig.ticks(1);
+            if (byControl) {
+                put(hd(401), 1);
+                put(hd(400), 1);
+            } else {
+                putBit(hm(31), 1);
+            }
+            rig.ticks(1);
+            QCOMPARE(uint32_t(get(r.base)) & (itemWidth == 2 ? 0xFFFFFFFFu : 0xFFFFu), expected);
+        }
     }
 
     void bitItemsKeepTheirOwnBits() {

@@ -259,6 +259,20 @@ private slots:
             QTest::newRow("32767 opcode-0 slots") << m.bytes() << 4 << -7;
         }
         {
+            // The counter limit is not tested on a jump's target, only as the counter runs on.
+            Assembler m;
+            m.op(Jump, 32768);
+            while (m.here() < 32766)
+                m.raw(0);
+            m.raw(0);
+            m.end(); // 32767: the counter never gets here by running on
+            m.end(); // 32768
+            QTest::newRow("a jump beyond slot 32767 is taken") << m.bytes() << 0 << -7;
+            QByteArray runOn = m.bytes();
+            std::memcpy(runOn.data() + 4, "\xFE\x7F\x00\x00", 4); // jump to 32766 instead
+            QTest::newRow("running on to slot 32767 stops") << runOn << 4 << -7;
+        }
+        {
             Assembler m;
             m.push(1);
             QTest::newRow("runs off the end") << m.bytes() << 4 << -7;
@@ -308,7 +322,8 @@ private slots:
         const Outcome o = runOn(vm, program, 7);
         QTEST(o.result, "result");
         QTEST(o.failIndex, "failIndex");
-        QCOMPARE(o.failMacro, 7);
+        // A macro that ends normally names no failing macro.
+        QCOMPARE(o.failMacro, o.result == 0 ? -1 : 7);
     }
 
     // A device divided by 0 stops at its slot and writes nothing.

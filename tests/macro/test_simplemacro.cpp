@@ -18,6 +18,7 @@
 #include <QStackedWidget>
 #include <QtTest>
 #include <memory>
+#include <tuple>
 #include <thread>
 
 namespace {
@@ -69,6 +70,9 @@ struct Action {
     uint32_t operations = 0;
     uint32_t mask = 0;
     devrec::Tag source;
+    // Formula operators and operands (kind, device, stored value).
+    QByteArray operators;
+    QList<std::tuple<uint8_t, devrec::Tag, double>> operands;
 };
 QByteArray actionStep(const Action &a) {
     BinWriter w(383);
@@ -80,6 +84,13 @@ QByteArray actionStep(const Action &a) {
     w.u8(66, a.bitCode);
     w.u32(67, a.operations);
     w.u32(71, a.mask);
+    w.bytes(75, a.operators.leftJustified(4, '\0', true));
+    for (int k = 0; k < a.operands.size() && k < 5; ++k) {
+        const auto &[kind, tag, value] = a.operands[k];
+        w.u8(79 + 30 * k, kind);
+        w.bytes(80 + 30 * k, devrec::tagBytes(tag));
+        partdev::f64(w, 101 + 30 * k, value);
+    }
     return w.data();
 }
 
@@ -212,32 +223,58 @@ private slots:
         QCOMPARE(runAction(mask), (QList<Write>{{0x0010, "SIMPLE MACRO"}}));
     }
 
+    // formula: 0 none; otherwise the kind of x0 in x0 + 1.0 (1 the start value, 3 the device
+    // HD32), worked in the target's format.
     void dataActions_data() {
         QTest::addColumn<int>("format");
         QTest::addColumn<int>("mode");
         QTest::addColumn<double>("constant");
         QTest::addColumn<int>("current");
+        QTest::addColumn<int>("formula");
         QTest::addColumn<QList<Write>>("expected");
-        QTest::newRow("10 + 2.6 -> 12") << 1 << 0x62 << 2.6 << 10 << QList<Write>{{12, "button"}};
-        QTest::newRow("10 - 2.6 -> 7") << 1 << 0x22 << 2.6 << 10 << QList<Write>{{7, "button"}};
-        QTest::newRow("3.5 -> 4") << 0 << 2 << 3.5 << 0 << QList<Write>{{4, "SimpleMacro"}};
-        QTest::newRow("BCD 12 -> 0x12") << 2 << 2 << 12.0 << 0 << QList<Write>{{0x12, "SimpleMacro"}};
-        QTest::newRow("BCD 9999 fits") << 2 << 2 << 9999.0 << 0 << QList<Write>{{0x9999, "SimpleMacro"}};
-        QTest::newRow("BCD 10000 refused") << 2 << 2 << 10000.0 << 0 << QList<Write>{};
-        QTest::newRow("BCD -1 refused") << 2 << 2 << -1.0 << 0 << QList<Write>{};
-        QTest::newRow("BCD 0x19 + 3 -> 0x22") << 2 << 0x62 << 3.0 << 0x19 << QList<Write>{{0x22, "button"}};
+        QTest::newRow("10 + 2.6 -> 12") << 1 << 0x62 << 2.6 << 10 << 0 << QList<Write>{{12, "button"}};
+        QTest::newRow("10 - 2.6 -> 7") << 1 << 0x22 << 2.6 << 10 << 0 << QList<Write>{{7, "button"}};
+        QTest::newRow("3.5 -> 4") << 0 << 2 << 3.5 << 0 << 0 << QList<Write>{{4, "SimpleMacro"}};
+        QTest::newRow("BCD 12 -> 0x12") << 2 << 2 << 12.0 << 0 << 0 << QList<Write>{{0x12, "SimpleMacro"}};
+        QTest::newRow("BCD 9999 fits") << 2 << 2 << 9999.0 << 0 << 0 << QList<Write>{{0x9999, "SimpleMacro"}};
+        QTest::newRow("BCD 10000 refused") << 2 << 2 << 10000.0 << 0 << 0 << QList<Write>{};
+        QTest::newRow("BCD -1 refused") << 2 << 2 << -1.0 << 0 << 0 << QList<Write>{};
+        QTest::newRow("BCD 0x19 + 3 -> 0x22") << 2 << 0x62 << 3.0 << 0x19 << 0 << QList<Write>{{0x22, "button"}};
+        // The start value is the integer "%.0f" prints: ties go to the even neighbour.
+        QTest::newRow("%.0f 0.5 -> 0") << 0 << 2 << 0.5 << 0 << 0 << QList<Write>{{0, "SimpleMacro"}};
+        QTest::newRow("%.0f 1.5 -> 2") << 0 << 2 << 1.5 << 0 << 0 << QList<Write>{{2, "SimpleMacro"}};
+        QTest::newRow("%.0f 2.5 -> 2") << 0 << 2 << 2.5 << 0 << 0 << QList<Write>{{2, "SimpleMacro"}};
+        QTest::newRow("%.0f -2.5 -> -2") << 0 << 2 << -2.5 << 0 << 0 << QList<Write>{{-2, "SimpleMacro"}};
+        QTest::newRow("%.0f 1e10 -> low 32 bits")
+            << 1 << 2 << 1e10 << 0 << 0 << QList<Write>{{int(0x540BE400), "SimpleMacro"}};
+        QTest::newRow("%.0f BCD 2.5 -> 0x2") << 2 << 2 << 2.5 << 0 << 0 << QList<Write>{{0x2, "SimpleMacro"}};
+        QTest::newRow("%.0f BCD 9999.5 prints 10000: refused") << 2 << 2 << 9999.5 << 0 << 0 << QList<Write>{};
+        // A float target's operands are numbers, not bit patterns: 1.5 + 1.0 is 2.5.
+        QTest::newRow("float device operand 1.5 + 1")
+            << 3 << 2 << 0.0 << 0 << 3 << QList<Write>{{0x40200000, "SimpleMacro"}};
+        QTest::newRow("float start value 1.5 + 1")
+            << 3 << 2 << 1.5 << 0 << 1 << QList<Write>{{0x40200000, "SimpleMacro"}};
     }
     void dataActions() {
         QFETCH(int, format);
         QFETCH(int, mode);
         QFETCH(double, constant);
         QFETCH(int, current);
+        QFETCH(int, formula);
         QFETCH(QList<Write>, expected);
         Action a;
-        a.target = partdev::hd(30, format);
+        const bool isFloat = format == 3;
+        a.target = isFloat ? partdev::hd(30, format, 2, 2) : partdev::hd(30, format);
         a.mode = uint8_t(mode);
         a.constant = constant;
         partdev::put(partdev::hd(30), current);
+        if (formula != 0) {
+            const devrec::Tag single = partdev::hd(32, 3, 2, 2);
+            partdev::put(single, 0x3FC00000); // 1.5f
+            a.operations = 1u << 16 | uint32_t(format) << 24 | 1u << 26; // x0 + x1
+            a.operators = QByteArray(1, '\0');
+            a.operands = {{uint8_t(formula), single, 0.0}, {0, {}, 1.0}};
+        }
         QCOMPARE(runAction(a), expected);
     }
 

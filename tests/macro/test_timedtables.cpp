@@ -253,6 +253,33 @@ private slots:
         QCOMPARE(word(31), 0xFFFD);
     }
 
+    // A word action's value is the integer "%.0f" prints (ties to the even neighbour, 32 bits
+    // kept); a BCD target takes the digits of the integer part.
+    void wordActionValues_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("written");
+        QTest::newRow("0.5") << 0 << 0.5 << 0;
+        QTest::newRow("1.5") << 0 << 1.5 << 2;
+        QTest::newRow("2.5") << 0 << 2.5 << 2;
+        QTest::newRow("-2.5") << 0 << -2.5 << -2;
+        QTest::newRow("1e10") << 1 << 1e10 << int(0x540BE400);
+        QTest::newRow("BCD 2.5") << 2 << 2.5 << 0x2;
+    }
+    void wordActionValues() {
+        QFETCH(int, format);
+        QFETCH(double, value);
+        QFETCH(int, written);
+        Entry e;
+        e.options = 0x08;
+        e.wordTarget = partdev::hd(32, format, 2, 2);
+        e.startValue = value;
+        TimeActionTable t;
+        fill(t, {e});
+        checkAt(t, monday(8, 0, 0));
+        QCOMPARE(partdev::get(e.wordTarget), written);
+    }
+
     // PLC control: nothing for an entry without option bit 1; command 3 writes the schedule
     // (bit 0 wins) and status 1; command 2 reads it back and status 2.
     void plcControl() {

@@ -205,6 +205,16 @@ private slots:
         QTest::newRow("BCD 32 10000")
             << 2 << 2 << 0 << 10000.0 << 0 << 0 << true << qint64(0x10000) << 0x10000;
         QTest::newRow("BCD -1 refused") << 2 << 0 << 0 << -1.0 << 7 << 0 << false << qint64(0) << 7;
+        // A constant is the integer "%.0f" prints: ties go to the even neighbour.
+        QTest::newRow("%.0f 0.5") << 0 << 2 << 0 << 0.5 << 7 << 0 << true << qint64(0) << 0;
+        QTest::newRow("%.0f 1.5") << 0 << 2 << 0 << 1.5 << 7 << 0 << true << qint64(2) << 2;
+        QTest::newRow("%.0f 2.5") << 0 << 2 << 0 << 2.5 << 7 << 0 << true << qint64(2) << 2;
+        QTest::newRow("%.0f -2.5") << 0 << 2 << 0 << -2.5 << 7 << 0 << true << qint64(-2) << -2;
+        QTest::newRow("%.0f 1e10")
+            << 1 << 2 << 0 << 1e10 << 7 << 0 << true << qint64(0x540BE400) << int(0x540BE400);
+        QTest::newRow("%.0f BCD 2.5") << 2 << 0 << 0 << 2.5 << 7 << 0 << true << qint64(0x2) << 0x2;
+        QTest::newRow("%.0f BCD 9999.5 prints 10000: refused")
+            << 2 << 0 << 0 << 9999.5 << 7 << 0 << false << qint64(0) << 7;
         QTest::newRow("float 1.5") << 3 << 2 << 0 << 1.5 << 0 << 0 << true << qint64(0x3FC00000)
                                    << 0x3FC00000;
         QTest::newRow("inc 65535") << 1 << 0 << add << 1.0 << 65535 << 0 << true << qint64(65536) << 0;

@@ -14,6 +14,7 @@
 #include "screen/partevents.h"
 #include "screen/partfactory.h"
 #include "support/partdevices.h"
+#include "support/pixelprobe.h"
 #include "support/projectwriter.h"
 #include "support/testenv.h"
 #include "support/valuerecords.h"
@@ -130,6 +131,13 @@ private slots:
         QTest::newRow("12.7 as 13") << 1 << 0 << 12.7 << 13u;
         QTest::newRow("BCD 25 as 0x25") << 2 << 0 << 25.0 << 0x25u;
         QTest::newRow("float 1.5 as its bits") << 3 << 2 << 1.5 << uint(floatBits(1.5f));
+        // The integer "%.0f" prints: ties go to the even neighbour.
+        QTest::newRow("%.0f 0.5") << 0 << 2 << 0.5 << 0u;
+        QTest::newRow("%.0f 1.5") << 0 << 2 << 1.5 << 2u;
+        QTest::newRow("%.0f 2.5") << 0 << 2 << 2.5 << 2u;
+        QTest::newRow("%.0f -2.5") << 0 << 2 << -2.5 << uint(-2);
+        QTest::newRow("%.0f 1e10") << 1 << 2 << 1e10 << 0x540BE400u;
+        QTest::newRow("%.0f BCD 2.5 truncated first") << 2 << 0 << 2.5 << 0x2u;
     }
     void touchedItemWritesByFormat() {
         QFETCH(int, format);
@@ -261,6 +269,54 @@ private slots:
         QCOMPARE(steady, QStringList(8, "Still "));
         commentStore.reset();
         resetProjectInfo();
+    }
+
+    // The open list shows each item's text in the text colour on the item's own background, in
+    // the row the item has; the closed face shows the chosen item the same way.
+    void openListShowsItemTextsOnTheirColours() {
+        QWidget page;
+        makeWhitePage(page, 300, 200);
+        valuerec::Combo c;
+        c.x = 20;
+        c.y = 20;
+        c.width = 200;
+        c.height = 120;
+        c.itemHeight = 30;
+        c.scrollBarWidth = 30;
+        c.fontSize = 18;
+        c.options = 1; // drop-down
+        const QColor backs[] = {QColor(220, 240, 220), QColor(240, 240, 200), QColor(245, 215, 205)};
+        c.items = {{1, "Slow", 0, colourWord(220, 240, 220)},
+                   {2, "Normal", 0, colourWord(240, 240, 200)},
+                   {3, "Fast", 0, colourWord(245, 215, 205)}};
+        HMI_ComboBox *combo = build(page, c);
+        QVERIFY(combo);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::mouseClick(combo->arrowButton(), Qt::LeftButton);
+        QVERIFY(combo->isListOpen());
+        send(combo, PartRefreshEvent);
+        const QImage image = pageImage(page);
+        for (int i = 0; i < 3; ++i) {
+            // The row beside the arrow column, below the closed face.
+            const QRect row(c.x, c.y + i * c.itemHeight, c.width - c.scrollBarWidth, c.itemHeight);
+            const int area = row.width() * row.height();
+            QVERIFY2(countColour(image, row, backs[i]) > area * 6 / 10,
+                     qPrintable(QStringLiteral("row %1: %2 of %3")
+                                    .arg(i)
+                                    .arg(countColour(image, row, backs[i]))
+                                    .arg(area)));
+            QVERIFY2(countColour(image, row, Qt::black, 60) > 20,
+                     qPrintable(QStringLiteral("row %1 text").arg(i)));
+        }
+        QTest::mouseClick(combo->itemButton(2), Qt::LeftButton);
+        QVERIFY(!combo->isListOpen());
+        send(combo, PartRefreshEvent);
+        const QImage closed = pageImage(page);
+        const QRect face(c.x, c.y, c.width - c.scrollBarWidth, c.itemHeight);
+        QVERIFY(countColour(closed, face, backs[2]) > face.width() * face.height() * 6 / 10);
+        QVERIFY(countColour(closed, face, Qt::black, 60) > 20);
+        QCOMPARE(combo->height(), int(c.itemHeight));
     }
 };
 

@@ -239,6 +239,43 @@ private slots:
         QVERIFY(countColour(image, QRect(10, 10, 120, 30), QColor(0, 200, 0)) > 1000);
         QVERIFY(countColour(image, QRect(10, 10, 120, 30), QColor(0, 0, 0), 80) > 20);
     }
+
+    // The frame line shows on all four sides of the part, as wide as its border width (the
+    // thinnest line for width 0), and nothing of it falls outside the part.
+    void frameHasAllFourSides_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("width 0") << 0;
+        QTest::newRow("width 1") << 1;
+        QTest::newRow("width 3") << 3;
+    }
+    void frameHasAllFourSides() {
+        QFETCH(int, width);
+        QWidget page;
+        makeWhitePage(page, 200, 60);
+        DisplaySetup d;
+        HMI_NumDisplay *part = d.make(page);
+        part->setBorder(0, uint8_t(width));
+        part->move(10, 10);
+        page.show();
+        const QImage image = pageImage(page);
+        const QColor blue(0, 0, 255);
+        const int band = qMax(width, 1);
+        const QRect inside(10, 10, 120, 30);
+        const QRect sides[] = {QRect(inside.left(), inside.top(), inside.width(), band),
+                               QRect(inside.left(), inside.bottom() - band + 1, inside.width(), band),
+                               QRect(inside.left(), inside.top(), band, inside.height()),
+                               QRect(inside.right() - band + 1, inside.top(), band, inside.height())};
+        for (const QRect &side : sides)
+            QVERIFY2(countColour(image, side, blue) == side.width() * side.height(),
+                     qPrintable(QStringLiteral("side %1,%2 %3x%4")
+                                    .arg(side.x())
+                                    .arg(side.y())
+                                    .arg(side.width())
+                                    .arg(side.height())));
+        // Just inside the line, the part is not framed.
+        QCOMPARE(countColour(image, inside.adjusted(band, band, -band, -band), blue), 0);
+        QCOMPARE(countColour(image, QRect(0, 0, 200, 60), blue), countColour(image, inside, blue));
+    }
 };
 
 QTEST_MAIN(NumDisplayTest)

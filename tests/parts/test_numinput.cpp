@@ -11,6 +11,7 @@
 
 #include <QtTest>
 #include <memory>
+#include <utility>
 
 namespace {
 const char *kNoWrite = "unchanged";
@@ -88,6 +89,15 @@ private slots:
                                            << QByteArray("5.5") << QString::number(0x40B00000) << false;
         QTest::newRow("BCD converted once") << 1 << 0 << 2 << 0 << 0.0 << 9999.0 << 0u << 0u << 0
                                             << QByteArray("1234") << QString::number(0x1234) << false;
+        // The entry is written as the integer "%.0f" prints: ties go to the even neighbour.
+        const std::pair<const char *, const char *> halves[] = {{"0.5", "0"}, {"1.5", "2"}, {"2.5", "2"}, {"-2.5", "-2"}};
+        for (const auto &[text, whole] : halves)
+            QTest::newRow(qPrintable(QStringLiteral("%.0f ") + text))
+                << 4 << 0 << 0 << 2 << -1e11 << 1e11 << 0u << 0u << 7 << QByteArray(text) << whole << false;
+        QTest::newRow("%.0f 1e10") << 4 << 0 << 1 << 2 << 0.0 << 1e11 << 0u << 0u << 7
+                                   << QByteArray("10000000000") << QString::number(0x540BE400) << false;
+        QTest::newRow("%.0f BCD 2.5 is truncated first") << 4 << 0 << 2 << 0 << 0.0 << 9999.0 << 0u << 0u << 7
+                                                         << QByteArray("2.5") << "2" << false;
         QTest::newRow("empty buffer writes nothing")
             << 1 << 0 << 0 << 0 << -100.0 << 100.0 << 0u << 0u << 9 << QByteArray() << kNoWrite << false;
         QTest::newRow("a lone minus is no number")

@@ -99,6 +99,15 @@ private slots:
             << 3 << -100.0 << 100.0 << 1000.0 << 0 << 0 << QPoint(50, 5) << none << uint(-50);
         QTest::newRow("12.7 prints as 13")
             << 3 << 0.0 << 20.0 << 1000.0 << 1 << 0 << QPoint(127, 5) << none << 13u;
+        // The integer "%.0f" prints: ties go to the even neighbour.
+        QTest::newRow("%.0f 0.5") << 3 << 0.0 << 20.0 << 1000.0 << 0 << 7 << QPoint(5, 5) << none << 0u;
+        QTest::newRow("%.0f 1.5") << 3 << 0.0 << 20.0 << 1000.0 << 0 << 7 << QPoint(15, 5) << none << 2u;
+        QTest::newRow("%.0f 2.5") << 3 << 0.0 << 20.0 << 1000.0 << 0 << 7 << QPoint(25, 5) << none << 2u;
+        QTest::newRow("%.0f -2.5")
+            << 3 << -20.0 << 0.0 << 1000.0 << 0 << 7 << QPoint(175, 5) << none << uint(-2);
+        QTest::newRow("%.0f 1e10") << 3 << 0.0 << 2e10 << 1e11 << 1 << 7 << QPoint(100, 5) << none << 0x540BE400u;
+        QTest::newRow("%.0f BCD 2.5 is not converted")
+            << 3 << 0.0 << 20.0 << 1000.0 << 2 << 7 << QPoint(25, 5) << none << 2u;
     }
     void writes() {
         QFETCH(int, direction);

@@ -199,6 +199,11 @@ private slots:
         QTest::newRow("\"%.0f\" of fractions") << QList<double>{2.6, -2.6, 7.4} << 0 << QList<int>{3, -3, 7};
         // Past 32 bits the conversion goes through 64 and keeps the low 32 bits.
         QTest::newRow("past 32 bits") << QList<double>{4294967306.0} << 0 << QList<int>{10};
+        // Ties go to the even neighbour, as "%.0f" prints them.
+        QTest::newRow("\"%.0f\" of halves")
+            << QList<double>{0.5, 1.5, 2.5, -2.5} << 0 << QList<int>{0, 2, 2, -2};
+        QTest::newRow("\"%.0f\" of 1e10") << QList<double>{1e10} << 1 << QList<int>{int(0x540BE400)};
+        QTest::newRow("\"%.0f\" on a BCD target, unconverted") << QList<double>{2.5} << 2 << QList<int>{2};
     }
     void wordPositions() {
         QFETCH(QList<double>, values);

@@ -183,6 +183,37 @@ private slots:
         QVERIFY(!page->keypadInput());
     }
 
+    // The step keys write the stepped number as "%.0f" prints it: ties to the even neighbour.
+    void keypadStepPrintsAsPrintf_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("0.5") << "-0.5" << 1 << "0";
+        QTest::newRow("1.5") << "0.5" << 1 << "2";
+        QTest::newRow("2.5") << "1.5" << 1 << "2";
+        QTest::newRow("-2.5") << "-1.5" << -1 << "-2";
+        QTest::newRow("1e10") << "9999999999" << 1 << "10000000000";
+    }
+    void keypadStepPrintsAsPrintf() {
+        QFETCH(QString, text);
+        QFETCH(int, delta);
+        QFETCH(QString, shown);
+        ScreenFixture f;
+        HMI_UserPage *page = showPage(f);
+        QVERIFY(page);
+        auto *input = new FakeInput(page, "numinput");
+        const auto block = info(12, 1);
+        page->keypadSetInputInfo(block.data());
+        input->setText(text);
+        page->keypadAttachInput(input);
+        if (delta > 0)
+            page->keypadIncrement();
+        else
+            page->keypadDecrement();
+        QCOMPARE(input->text(), shown);
+        QCOMPARE(page->keypadBuffer(), shown.toLatin1());
+    }
+
     void maskedEntryIsNeverShownInClear() {
         ScreenFixture f;
         HMI_UserPage *page = showPage(f);

@@ -9,6 +9,10 @@
 #include "charts/hmi_barchart.h"
 #include "charts/hmi_historytrendchart.h"
 #include "charts/hmi_trendchart.h"
+#include "core/securitystore.h"
+#include "devmon/devicelistwindow.h"
+#include "devmon/devicemonitorwin.h"
+#include "devmon/devmonstate.h"
 #include "logging/hmi_loggingdatalist.h"
 #include "parts/display/hmi_bitcomment.h"
 #include "parts/display/hmi_bitpart.h"
@@ -29,11 +33,15 @@
 #include "parts/operating/hmi_valuedisplay.h"
 #include "parts/operating/keypadglobals.h"
 #include "screen/hmi_userpage.h"
+#include "screen/screenloader.h"
 #include "screen/screenstate.h"
 #include "shell/mainwindow.h"
 #include "support/shellfixture.h"
 
+#include <QHeaderView>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
 #include <QtTest>
 
 namespace {
@@ -71,14 +79,89 @@ const QPoint kPageButton[] = {{16, 446}, {126, 446}, {236, 446}, {346, 446}};
 const QPoint kRunOn(60, 380), kRunOff(180, 380), kJog(300, 380);
 const QPoint kRunLamp(545, 385), kJogLamp(685, 385);
 const QPoint kInput(100, 200), kDisplay(100, 310), kPage3Display(100, 200);
-const QPoint kSecondsDisplay(480, 150), kResetCount(480, 270), kAlarmRecordsDisplay(480, 200);
+const QPoint kSecondsDisplay(480, 150), kResetCount(480, 290), kAlarmRecordsDisplay(480, 232);
 const QPoint kAlarmsButton(566, 446), kEntryButton(676, 446);
 const QPoint kNameInput(40, 96), kNameText(40, 176), kNameNumber(300, 176);
 const QPoint kSpeedCombo(520, 96), kSpeedNumber(520, 226), kLevelSlider(40, 320), kLevelNumber(520, 320);
 const QPoint kCursor(40, 350), kDown(280, 350), kCheck(400, 350), kReset(520, 350);
 const QPoint kRunComment(70, 280), kSetpointComment(310, 280), kBanner(0, 57);
+// The history trend chart's buttons on page 4, two a row: Hold, Live, Cursor <, Cursor >.
+const QPoint kHold(608, 226), kLive(698, 226), kCursorLeft(608, 264), kCursorRight(698, 264);
+// Where the moving part's record places it: the start of its line.
+const QPoint kMoveLineStart(70, 350);
 const QPoint kEnglish(566, 446), kGerman(676, 446);
 
+} // namespace
+
+namespace {
+// The parts that carry a text: no two of them may share a pixel.
+bool textPart(const QWidget *part) {
+    static const QStringList names = {"text",         "button",       "numdisplay",    "numinput",
+                                      "asciiinput",   "asciidisplay", "bitcomment",    "wordcomment",
+                                      "clock",        "combobox",     "localfloating", "LoggingDataList",
+                                      "alarmhistory", "sliderswitch"};
+    return names.contains(part->objectName());
+}
+
+QImage pageImage(QWidget *page) {
+    return page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The pixels of rect that the part changes on the page (its ink, where it draws a picture
+// with a transparent ground).
+QList<QPoint> inkOf(QWidget *page, QWidget *part) {
+    part->hide();
+    const QImage without = pageImage(page);
+    part->show();
+    const QImage with = pageImage(page);
+    QList<QPoint> ink;
+    const QRect r = part->geometry();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qAbs(qGray(with.pixel(x, y)) - qGray(without.pixel(x, y))) > 40) ink << QPoint(x, y);
+    return ink;
+}
+
+// A caption drawn into a part's picture is whole when none of its ink reaches the picture's
+// edges (a text cut by its box is cut there). A button's face has a frame: its caption is the
+// near-black ink, kept off a margin of three pixels.
+QString cutCaption(QWidget *page, QWidget *part) {
+    const QRect r = part->geometry();
+    const bool button = part->objectName() == QLatin1String("button");
+    const int margin = button ? 3 : 1;
+    const QImage with = pageImage(page);
+    for (const QPoint &p : inkOf(page, part)) {
+        if (button && qGray(with.pixel(p)) > 80) continue;
+        if (p.x() < r.left() + margin || p.x() > r.right() - margin || p.y() < r.top() + margin ||
+            p.y() > r.bottom() - margin)
+            return QStringLiteral("%1 at %2,%3 %4x%5 is cut")
+                .arg(part->objectName())
+                .arg(r.x())
+                .arg(r.y())
+                .arg(r.width())
+                .arg(r.height());
+    }
+    return {};
+}
+
+// A table shows every column title whole in the part of the view not covered by its bars.
+QString cutColumns(QTableWidget *table) {
+    QHeaderView *header = table->horizontalHeader();
+    const int visible = table->viewport()->width();
+    for (int c = 0; c < table->columnCount(); ++c) {
+        QTableWidgetItem *item = table->horizontalHeaderItem(c);
+        if (table->isColumnHidden(c) || !item) continue;
+        const int width = QFontMetrics(header->font()).horizontalAdvance(item->text());
+        const int left = header->sectionViewportPosition(c), size = header->sectionSize(c);
+        const Qt::Alignment align = Qt::Alignment(item->textAlignment()) & Qt::AlignHorizontal_Mask;
+        const int textLeft = align & Qt::AlignRight     ? left + size - width
+                             : align & Qt::AlignHCenter ? left + (size - width) / 2
+                                                        : left;
+        if (width > size || textLeft < 0 || textLeft + width > visible)
+            return QStringLiteral("column title %1 is cut").arg(item->text());
+    }
+    return {};
+}
 } // namespace
 
 class DemoProjectTest : public QObject {
@@ -232,10 +315,10 @@ private slots:
         QCOMPARE(trends.size(), 1);
         HMI_HistoryTrendChart *trend = trends.first();
         QTRY_VERIFY_WITH_TIMEOUT(trend->liveCount() > 0, kWaitMs);
-        click(partAt<HMI_Button>(currentPage, QPoint(610, 226)));
+        click(partAt<HMI_Button>(currentPage, kHold));
         QVERIFY(trend->view().hold);
         QVERIFY(trend->view().cursor >= 1 && trend->view().cursor <= 30);
-        click(partAt<HMI_Button>(currentPage, QPoint(688, 226)));
+        click(partAt<HMI_Button>(currentPage, kLive));
         QVERIFY(!trend->view().hold);
 
         // Page 6: every ON period of HM10 and HM11 so far is a row, oldest first; the last Run
@@ -278,6 +361,72 @@ private slots:
 
     // The logging page leads to the charts page: three bars and a trend of the seconds counter
     // that gains a sample every second.
+    // On the logging page's trend, held, "Cursor <" moves the cursor line left (to older samples)
+    // and "Cursor >" moves it right, as drawn on the screen.
+    void cursorButtonsMoveTheWayTheirCaptionsSay() {
+        const QString package = qEnvironmentVariable("PANELSIM_RUN_DIR") + QStringLiteral("/demo.emu0");
+        ShellFixture shell;
+        QVERIFY(shell.open(package));
+        QTRY_VERIFY_WITH_TIMEOUT(currentPage, kWaitMs);
+        click(partAt<HMI_Button>(currentPage, kPageButton[3]));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(4), kWaitMs);
+        HMI_HistoryTrendChart *trend = partsOf<HMI_HistoryTrendChart>(currentPage).value(0);
+        QVERIFY(trend);
+        QTRY_VERIFY_WITH_TIMEOUT(trend->liveCount() >= 4, 4 * kWaitMs);
+        click(partAt<HMI_Button>(currentPage, kHold));
+        QVERIFY(trend->view().hold);
+        // The cursor line is the one column of the plot in the cursor's colour (200, 40, 40).
+        auto cursorX = [trend] {
+            const QImage image = trend->grab().toImage();
+            QList<int> columns;
+            for (int x = 0; x < image.width(); ++x) {
+                int hits = 0;
+                for (int y = 0; y < image.height(); ++y) {
+                    const QColor c = image.pixelColor(x, y);
+                    hits += qAbs(c.red() - 200) < 30 && c.green() < 80 && c.blue() < 80;
+                }
+                if (hits > image.height() / 3) columns << x;
+            }
+            return columns.isEmpty() ? -1 : columns.first();
+        };
+        const int start = cursorX();
+        QVERIFY(start >= 0);
+        // Hold puts the cursor on the oldest sample: first towards the newer ones, then back.
+        click(partAt<HMI_Button>(currentPage, kCursorRight));
+        click(partAt<HMI_Button>(currentPage, kCursorRight));
+        const int right = cursorX();
+        QVERIFY2(right > start, qPrintable(QStringLiteral("%1 then %2").arg(start).arg(right)));
+        click(partAt<HMI_Button>(currentPage, kCursorLeft));
+        const int left = cursorX();
+        QVERIFY2(left >= start && left < right,
+                 qPrintable(QStringLiteral("%1 then %2").arg(right).arg(left)));
+    }
+
+    // A keypad open on a page when the project goes (here a panel screen rebuild) closes with
+    // it; the next project's inputs open their keypad again.
+    void keypadGoesWithTheProject() {
+        const QString package = qEnvironmentVariable("PANELSIM_RUN_DIR") + QStringLiteral("/demo.emu0");
+        ShellFixture shell;
+        auto typeOnPage2 = [&shell, &package] {
+            if (!shell.open(package)) return false;
+            if (!QTest::qWaitFor([] { return currentPageNumber == 1; }, kWaitMs)) return false;
+            click(partAt<HMI_Button>(currentPage, kPageButton[1]));
+            if (!QTest::qWaitFor([] { return currentPageNumber == 2; }, kWaitMs)) return false;
+            click(partAt<HMI_NumInput>(currentPage, kInput));
+            return isKeypadOpen();
+        };
+        QVERIFY(typeOnPage2());
+        QPointer<HMI_Keypad> keypad = keypadWindow.data();
+        QVERIFY(QMetaObject::invokeMethod(shell.window(), "pageSetupManage"));
+        ShellFixture::flushDeletes();
+        QVERIFY(!isKeypadOpen());
+        QVERIFY(keypad.isNull());
+        QVERIFY(!currentPage);
+        QVERIFY(typeOnPage2());
+        click(key(0, 4)); // Cancel
+        QVERIFY(!isKeypadOpen());
+    }
+
     void chartsPageFollowsTheCounter() {
         const QString package = qEnvironmentVariable("PANELSIM_RUN_DIR") + QStringLiteral("/demo.emu0");
         ShellFixture shell;
@@ -350,6 +499,68 @@ private slots:
         QTest::mouseMove(level, QPoint(392, 25));
         QTest::mouseRelease(level, Qt::LeftButton, {}, QPoint(392, 25));
         QTRY_COMPARE_WITH_TIMEOUT(levelNumber->text(), QStringLiteral("10"), kWaitMs);
+    }
+
+    // Every page, rendered: no two text parts overlap, every caption is whole, every table shows
+    // its columns; and the device monitor places each device at the part that holds it, under a
+    // real device name. PANELSIM_SCREENSHOT_DIR set: each page is saved there as well.
+    void everyPageShowsItsTextsWhole() {
+        const QString package = qEnvironmentVariable("PANELSIM_RUN_DIR") + QStringLiteral("/demo.emu0");
+        ShellFixture shell;
+        QVERIFY(shell.open(package));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, uint16_t(1), kWaitMs);
+        securityStore.setCurrentLevel(1); // the guarded page too
+        auto *baseList = qobject_cast<DeviceListWindow *>(devmon::monitorWindow()->list(0));
+        QVERIFY(baseList);
+        const QString shots = qEnvironmentVariable("PANELSIM_SCREENSHOT_DIR");
+        for (uint16_t number = 1; number <= 8; ++number) {
+            if (currentPageNumber != number) QVERIFY(screenLoader.changeScreen(number, 0));
+            QTRY_COMPARE_WITH_TIMEOUT(currentPageNumber, number, kWaitMs);
+            HMI_UserPage *page = currentPage;
+            QTest::qWait(300); // the parts' first refreshes
+            if (!shots.isEmpty())
+                pageImage(page).save(shots + QStringLiteral("/demo-page%1.png").arg(number));
+            QList<QWidget *> texts;
+            QList<QPoint> places;
+            for (QObject *child : page->children()) {
+                auto *part = qobject_cast<QWidget *>(child);
+                if (!part) continue;
+                if (part->objectName() != QLatin1String("draw")) places << part->pos();
+                if (textPart(part)) texts << part;
+            }
+            for (int i = 0; i < texts.size(); ++i)
+                for (int j = i + 1; j < texts.size(); ++j)
+                    QVERIFY2(
+                        !texts[i]->geometry().intersects(texts[j]->geometry()),
+                        qPrintable(QStringLiteral("page %1: %2 %3 over %4 %5")
+                                       .arg(number)
+                                       .arg(texts[i]->objectName(), QDebug::toString(texts[i]->geometry()),
+                                            texts[j]->objectName(), QDebug::toString(texts[j]->geometry()))));
+            for (QWidget *part : texts) {
+                QString cut;
+                if (part->objectName() == "text" || part->objectName() == "button")
+                    cut = cutCaption(page, part);
+                else if (auto *table = qobject_cast<QTableWidget *>(part))
+                    cut = cutColumns(table);
+                QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("page %1: %2").arg(number).arg(cut)));
+            }
+            QVERIFY(size_t(number) <= baseList->screenDevLists().size());
+            static const QRegularExpression deviceName(QStringLiteral("^[A-Z]{1,4}$"));
+            for (const DeviceListEntry &entry : baseList->screenDevLists()[number - 1]) {
+                if (!entry.named()) continue;
+                const QString name =
+                    QString::fromLatin1(entry.tag.name, int(qstrnlen(entry.tag.name, sizeof entry.tag.name)));
+                const QPoint at(entry.posX, entry.posY);
+                const bool moving = entry.objectType == 37 && at == kMoveLineStart;
+                QVERIFY2(deviceName.match(name).hasMatch() && (places.contains(at) || moving),
+                         qPrintable(QStringLiteral("page %1: device %2 of part type %3 at %4, %5")
+                                        .arg(number)
+                                        .arg(name)
+                                        .arg(entry.objectType)
+                                        .arg(at.x())
+                                        .arg(at.y())));
+            }
+        }
     }
 };
 

@@ -53,6 +53,28 @@ private slots:
         QVERIFY(first.isNull());
         QVERIFY(devmon::monitorWindow());
     }
+
+    // A package refused over a loaded project takes the project's device monitor with it, shown
+    // or not: no window lists the devices of a project that is gone.
+    void refusedPackageTakesTheMonitorWithIt() {
+        ShellFixture shell;
+        MainWindow *window = shell.window();
+        QVERIFY(shell.open(shell.writePackage("first.emu0")));
+        window->deviceMonitorAction()->trigger();
+        QPointer<DeviceMonitorWin> first = devmon::monitorWindow();
+        QVERIFY(first && first->isVisible());
+        QVERIFY(shell.cwd.write("text.emu0", "not a package\n"));
+        QVERIFY(shell.open(shell.cwd.file("text.emu0")));
+        QVERIFY(first.isNull());
+        QVERIFY(!window->deviceMonitorShown());
+        QVERIFY(!window->deviceMonitorAction()->isEnabled());
+        QVERIFY(!window->deviceMonitorTimer()->isActive());
+        QCOMPARE(deviceMonitorWord(), 0);
+        QVERIFY(shell.open(shell.writePackage("second.emu0")));
+        window->deviceMonitorAction()->trigger();
+        QVERIFY(devmon::monitorWindow() && devmon::monitorWindow()->isVisible());
+        QCOMPARE(deviceMonitorWord(), 1);
+    }
 };
 
 QTEST_MAIN(DeviceMonitorWindowTest)

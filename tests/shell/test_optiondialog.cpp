@@ -6,6 +6,7 @@
 #include "core/simmode.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/panelscreen.h"
+#include "shell/fontfitlayout.h"
 #include "shell/mainwindow.h"
 #include "shell/optioncomportsetup.h"
 #include "shell/optiondialog.h"
@@ -13,8 +14,10 @@
 #include "support/paramfile.h"
 #include "support/testenv.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -278,6 +281,60 @@ private slots:
         QVERIFY(!ports->isEnabled());
         choose(list(dialog, "simulationTypeList"), 0);
         QVERIFY(!ports->isEnabled());
+    }
+
+    // The panel font becomes the application font (28 pixels on an 800-wide model): the dialogs
+    // grow with it, so no caption, button text or list entry is cut; at a modest font they keep
+    // their fixed size.
+    void dialogsLayOutForTheFontTheyHave_data() {
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<bool>("changedAfterwards");
+        QTest::newRow("13 pixels") << 13 << false;
+        QTest::newRow("16 pixels") << 16 << false;
+        QTest::newRow("28 pixels") << 28 << false;
+        QTest::newRow("28 pixels after construction") << 28 << true;
+    }
+    void dialogsLayOutForTheFontTheyHave() {
+        QFETCH(int, pixels);
+        QFETCH(bool, changedAfterwards);
+        const QFont original = QApplication::font();
+        auto setPixels = [&original](int size) {
+            QFont font = original;
+            font.setPixelSize(size);
+            QApplication::setFont(font);
+        };
+        if (!changedAfterwards) setPixels(pixels);
+        {
+            Recorder rec;
+            OptionDialog dialog;
+            if (changedAfterwards) setPixels(pixels);
+            QCoreApplication::processEvents();
+            for (QWidget *window :
+                 {static_cast<QWidget *>(&dialog), static_cast<QWidget *>(dialog.comPortSetupA())}) {
+                for (QWidget *w : window->findChildren<QWidget *>()) {
+                    if (w->window() != window ||
+                        !(qobject_cast<QLabel *>(w) || qobject_cast<QPushButton *>(w) ||
+                          qobject_cast<QComboBox *>(w) || qobject_cast<QGroupBox *>(w)))
+                        continue;
+                    const QRect room = FontFitLayout::textRoom(w);
+                    const QString where = QStringLiteral("%1 %2: text %3 in %4 x %5")
+                                              .arg(w->metaObject()->className(), w->objectName())
+                                              .arg(FontFitLayout::textWidth(w))
+                                              .arg(room.width())
+                                              .arg(room.height());
+                    QVERIFY2(FontFitLayout::textWidth(w) <= room.width(), qPrintable(where));
+                    if (!qobject_cast<QGroupBox *>(w))
+                        QVERIFY2(QFontMetrics(w->font()).height() <= room.height(), qPrintable(where));
+                    QVERIFY2(window->rect().contains(w->geometry()) || w->parentWidget() != window,
+                             qPrintable(where));
+                }
+            }
+            if (pixels == 13) {
+                QCOMPARE(dialog.size(), QSize(320, 420));
+                QCOMPARE(dialog.comPortSetupA()->size(), QSize(200, 265));
+            }
+        }
+        QApplication::setFont(original);
     }
 
     void detailButtonsOpenTheSerialDialogOfTheirPort_data() {

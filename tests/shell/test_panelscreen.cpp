@@ -1,15 +1,24 @@
 // The panel screen inside the bezel: its layers, their places per model, the white screen and
-// the rebuild after a model change.
+// the rebuild after a model change, with and without a project loaded.
 #include "core/globals.h"
 #include "core/screengeometry.h"
+#include "core/segments.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_errormsg.h"
 #include "screen/hmi_messagebox.h"
 #include "screen/hmi_messageboxdialog.h"
+#include "screen/hmi_userpage.h"
 #include "screen/panelscreen.h"
+#include "screen/screenloader.h"
+#include "screen/screenstate.h"
 #include "shell/mainwindow.h"
+#include "shell/optiondialog.h"
+#include "support/shellfixture.h"
 #include "support/testenv.h"
 
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -27,6 +36,13 @@ std::unique_ptr<MainWindow> buildPanel(const QString &model) {
     window->show(); // as the options dialog does before the panel screen is built
     QMetaObject::invokeMethod(window.get(), "pageSetupManage");
     return window;
+}
+
+// A model chosen in the options dialog as the user does.
+void chooseModel(OptionDialog &dialog, int index) {
+    auto *models = dialog.findChild<QComboBox *>(QStringLiteral("modelList"));
+    models->setCurrentIndex(index);
+    emit models->activated(index);
 }
 
 void rebuildFor(MainWindow *window, const QString &model) {
@@ -163,6 +179,52 @@ private slots:
         // The confirmation dialog is made once and keeps its first size.
         QCOMPARE(confirmDialog, dialog);
         QCOMPARE(confirmDialog->boxGeometry().size(), QSize(260, 112));
+    }
+
+    // With a project loaded the dialog offers only OK and Cancel. Should its groups be enabled
+    // anyway, a model change rebuilds the panel screen without leaving the project's pages
+    // behind: no page is shown, the simulation cannot be started, and the next open works.
+    void modelChangeWithAProjectLoaded() {
+        ShellFixture shell;
+        MainWindow *w = shell.window();
+        QVERIFY(shell.open(shell.writePackage("first.emu0")));
+        QVERIFY(w->projectLoaded());
+        QTRY_COMPARE(currentPageNumber, uint16_t(1));
+        OptionDialog dialog;
+        optionDialog = &dialog;
+        QVERIFY(QMetaObject::invokeMethod(w, "optionWinShow"));
+        QVERIFY(dialog.isVisible());
+        const QList<QGroupBox *> groups = dialog.findChildren<QGroupBox *>();
+        QCOMPARE(groups.size(), 3);
+        for (QGroupBox *group : groups)
+            QVERIFY2(!group->isEnabled(), qPrintable(group->objectName()));
+        QVERIFY(dialog.findChild<QPushButton *>("okButton")->isEnabled());
+        QVERIFY(dialog.findChild<QPushButton *>("cancelButton")->isEnabled());
+
+        for (int model : {5, 0}) { // ZR-310-CT-00, then back to ZR-307-CT-00
+            for (QGroupBox *group : groups)
+                group->setEnabled(true);
+            chooseModel(dialog, model);
+            QTest::mouseClick(dialog.findChild<QPushButton *>("okButton"), Qt::LeftButton);
+            QTRY_VERIFY(baseWindow && !baseWindow->isVisible());
+            ShellFixture::flushDeletes();
+            QVERIFY(!currentPage);
+            QVERIFY(screenLoader.pageCache.empty());
+            QCOMPARE(TopStack->count(), 1);
+            QVERIFY(!w->projectLoaded());
+            QCOMPARE(runState(), int32_t(RunNoProject));
+            QVERIFY(!w->startAction()->isEnabled() && !w->stopAction()->isEnabled());
+            QVERIFY(!w->startAction()->isChecked());
+            QVERIFY(QMetaObject::invokeMethod(w, "optionWinShow"));
+        }
+        dialog.hide();
+        QVERIFY(shell.open(shell.writePackage("second.emu0")));
+        ShellFixture::flushDeletes();
+        QVERIFY(w->projectLoaded());
+        QVERIFY(currentPage);
+        QCOMPARE(TopStack->currentWidget(), static_cast<QWidget *>(currentPage));
+        QCOMPARE(runState(), int32_t(RunRunning));
+        optionDialog = nullptr;
     }
 
     void closingTheMainWindowTakesThePanelScreenWithIt() {

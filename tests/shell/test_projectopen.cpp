@@ -21,9 +21,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QtTest>
@@ -217,6 +219,88 @@ private slots:
         QVERIFY(shell.open(shell.writePackage("good.emu0")));
         QVERIFY(w->projectLoaded());
         QVERIFY(currentPage);
+    }
+
+    // A package refused over a loaded project takes the old project with it: its folder is already
+    // gone, so no page of it stays on screen to be touched; Start and Stop are off as before any
+    // project, and a panel message can be closed.
+    void failedOpenOverALoadedProject_data() {
+        QTest::addColumn<QString>("kind"); // text, truncated, or a package spoilt by the spec
+        QTest::addColumn<PackageSpec>("spec");
+        QTest::addColumn<QString>("panel"); // empty: a warning box, and no panel message stays
+        const QString failed = "ZV Vevozeroz2.6 try to open the project, but failed.";
+        PackageSpec plain;
+        QTest::newRow("text file") << "text" << plain << failed;
+        QTest::newRow("truncated package") << "truncated" << plain << failed;
+        PackageSpec noPage = plain;
+        noPage.omit = {"image1.pag"};
+        QTest::newRow("load ends") << "spec" << noPage << failed;
+        PackageSpec model = plain;
+        model.model = "ZV-408-CT-00";
+        QTest::newRow("model") << "spec" << model
+                               << "ZV type(Resolution) of the project is different from the one specified in "
+                                  "the 'ZV Vevozeroz2.6'.";
+        PackageSpec version = plain;
+        version.version = "zV os 3.0";
+        QTest::newRow("version") << "spec" << version << "Wrong os version:zV os 3.0";
+        PackageSpec noInfo = plain;
+        noInfo.infoName.clear();
+        QTest::newRow("no project information") << "spec" << noInfo << "";
+    }
+    void failedOpenOverALoadedProject() {
+        QFETCH(QString, kind);
+        QFETCH(PackageSpec, spec);
+        QFETCH(QString, panel);
+        ShellFixture shell;
+        MainWindow *w = shell.window();
+        QVERIFY(shell.open(shell.writePackage("first.emu0")));
+        QTRY_COMPARE(currentPageNumber, uint16_t(1));
+        // The parameter file that an open over a project reads again.
+        panelTypeNumber = QStringLiteral("8");
+        QVERIFY(QDir().mkpath("systemInf"));
+        QVERIFY(saveSystemParameter());
+        shell.recorder.clear();
+
+        QString bad = shell.cwd.file("bad.emu0");
+        if (kind == "text") {
+            QVERIFY(shell.cwd.write("bad.emu0", "not a package, only text\n"));
+        } else if (kind == "truncated") {
+            QFile whole(shell.writePackage("whole.emu0"));
+            QVERIFY(whole.open(QIODevice::ReadOnly));
+            QVERIFY(shell.cwd.write("bad.emu0", whole.readAll().left(whole.size() / 2)));
+        } else {
+            bad = shell.writePackage("bad.emu0", spec);
+        }
+        QVERIFY(shell.open(bad));
+        ShellFixture::flushDeletes();
+
+        QVERIFY(!w->projectLoaded());
+        QVERIFY(!currentPage);
+        QCOMPARE(TopStack->count(), 1);
+        QVERIFY(!baseWindow->isVisible());
+        QCOMPARE(runState(), int32_t(RunNoProject));
+        QVERIFY(!w->startAction()->isEnabled() && !w->startAction()->isChecked());
+        QVERIFY(!w->stopAction()->isEnabled() && w->stopAction()->isChecked());
+        w->startAction()->trigger(); // F3 over no project does nothing
+        QCOMPARE(runState(), int32_t(RunNoProject));
+        if (panel.isEmpty()) {
+            QCOMPARE(shell.recorder.boxes.size(), size_t(1));
+            QVERIFY(!panelMessageBox->isVisible());
+        } else {
+            QVERIFY(shell.recorder.boxes.empty());
+            QCOMPARE(shell.panelText(), panel);
+            QVERIFY(panelMessageBox->isVisible());
+            QVERIFY(panelMessageBox->closeButton()->isVisible());
+            QTest::mouseClick(panelMessageBox->closeButton(), Qt::LeftButton);
+            QVERIFY(!panelMessageBox->isVisible());
+        }
+        // The next good package loads and runs.
+        QVERIFY(shell.open(shell.writePackage("good.emu0")));
+        ShellFixture::flushDeletes();
+        QVERIFY(w->projectLoaded());
+        QVERIFY(currentPage);
+        QVERIFY(baseWindow->isVisible());
+        QCOMPARE(runState(), int32_t(RunRunning));
     }
 
     void projectModelTable_data() {

@@ -3,11 +3,13 @@
 #include "core/globals.h"
 #include "core/plcreadthread.h"
 #include "core/projectinfo.h"
+#include "core/screengeometry.h"
 #include "core/segments.h"
 #include "core/simmode.h"
 #include "screen/hmi_messagebox.h"
 #include "screen/panelscreen.h"
 #include "shell/mainwindow.h"
+#include "shell/panelmodels.h"
 #include "support/shellfixture.h"
 
 #include <QAction>
@@ -56,6 +58,49 @@ private slots:
         QCOMPARE(runState(), int32_t(RunStopped));
         QCOMPARE(simulationMode.load(), uint8_t(SimOfflineStopped));
         QVERIFY(w->stopAction()->isChecked() && !w->stopAction()->isEnabled());
+    }
+
+    // Start refused (the system menu is up) leaves the actions showing the stopped state, whether
+    // it comes from the menu entry or from its F3 key.
+    void startWhileTheMenuIsShown() {
+        MainWindow *w = loaded();
+        QVERIFY(w);
+        TopStack->setCurrentIndex(0);
+        QCOMPARE(runState(), int32_t(RunStopped));
+        auto showsStopped = [w] {
+            return runState() == RunStopped && !w->startAction()->isChecked() &&
+                   w->startAction()->isEnabled() && w->stopAction()->isChecked() &&
+                   !w->stopAction()->isEnabled();
+        };
+        w->startAction()->trigger();
+        QVERIFY(showsStopped());
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTest::keyClick(w, Qt::Key_F3);
+        QVERIFY(showsStopped());
+        QTest::keyClick(w, Qt::Key_F3);
+        QVERIFY(showsStopped());
+        TopStack->setCurrentIndex(1);
+        QCOMPARE(runState(), int32_t(RunRunning));
+        QVERIFY(w->startAction()->isChecked() && !w->startAction()->isEnabled());
+        QVERIFY(!w->stopAction()->isChecked() && w->stopAction()->isEnabled());
+    }
+
+    // The bezel's run button stops a running simulation and starts a stopped one; behind the
+    // system menu it starts nothing.
+    void runHotSpotTogglesTheSimulation() {
+        MainWindow *w = loaded();
+        QVERIFY(w);
+        const QPoint spot = panelmodels::runHotSpot(panelmodels::pressAreasFor(panelModelName)).center();
+        QCOMPARE(runState(), int32_t(RunRunning));
+        QTest::mouseClick(w, Qt::LeftButton, {}, spot);
+        QCOMPARE(runState(), int32_t(RunStopped));
+        QVERIFY(w->startAction()->isEnabled() && !w->stopAction()->isEnabled());
+        QTest::mouseClick(w, Qt::LeftButton, {}, spot);
+        QCOMPARE(runState(), int32_t(RunRunning));
+        TopStack->setCurrentIndex(0);
+        QTest::mouseClick(w, Qt::LeftButton, {}, spot);
+        QCOMPARE(runState(), int32_t(RunStopped));
+        QVERIFY(!w->startAction()->isChecked() && w->stopAction()->isChecked());
     }
 
     void lampLightsOnlyOnZvModels() {

@@ -1,6 +1,7 @@
 // The screen server on loopback: off unless the settings switch it on, pictures of the main
 // window with its frame only when they change, and the client's presses and releases replayed on
-// the window's widgets, its title bar and its close strip; a new client replaces the old one.
+// the window's widgets, its title bar and its close strip, with points brought onto the picture
+// and mouse input held in a bounded buffer; a new client replaces the old one.
 #include "core/screengeometry.h"
 #include "shell/screenserver.h"
 #include "support/testenv.h"
@@ -13,6 +14,7 @@
 #include <QTcpSocket>
 #include <QtEndian>
 #include <QtTest>
+#include <climits>
 #include <memory>
 #include <optional>
 
@@ -246,18 +248,116 @@ private slots:
         auto server = serveWindow(client);
         QVERIFY(server);
         const QPoint before = window->pos();
-        client.sendMouse(screenserver::kPress, inPicture(QPoint(100, -10)));
+        client.sendMouse(screenserver::kPress, inPicture(QPoint(100, -1)));
         client.sendMouse(screenserver::kRelease, inPicture(QPoint(160, 20)));
-        QTRY_COMPARE(window->pos(), before + QPoint(60, 30));
+        QTRY_COMPARE(window->pos(), before + QPoint(60, 21));
         QVERIFY(window->isVisible());
     }
 
-    void closeStripClosesTheWindow() {
+    // The close strip lies on the title bar, 5 to 25 pixels in from the right and 5 to 23 above
+    // the client area; the rest of the bar drags.
+    void titleBarSpots_data() {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<int>("spot");
+        using screenserver::TitleBarSpot;
+        QTest::newRow("client area") << QPoint(190, 0) << int(TitleBarSpot::None);
+        QTest::newRow("bar") << QPoint(100, -10) << int(TitleBarSpot::Bar);
+        QTest::newRow("strip, left and top edges") << QPoint(175, -23) << int(TitleBarSpot::CloseStrip);
+        QTest::newRow("strip, right and bottom edges") << QPoint(195, -5) << int(TitleBarSpot::CloseStrip);
+        QTest::newRow("left of the strip") << QPoint(174, -10) << int(TitleBarSpot::Bar);
+        QTest::newRow("right of the strip") << QPoint(196, -10) << int(TitleBarSpot::Bar);
+        QTest::newRow("above the strip") << QPoint(185, -24) << int(TitleBarSpot::Bar);
+        QTest::newRow("below the strip") << QPoint(185, -4) << int(TitleBarSpot::Bar);
+    }
+    void titleBarSpots() {
+        QFETCH(QPoint, point);
+        QFETCH(int, spot);
+        QCOMPARE(int(screenserver::titleBarSpot(point, 200)), spot);
+    }
+
+    // A point outside the picture lands on its edge: what lies beyond (the old close-strip
+    // press above a thin frame) is not reached, and extreme values are plain points.
+    void pointsOutsideThePictureLandOnItsEdge() {
         PictureClient client;
         auto server = serveWindow(client);
         QVERIFY(server);
+        const QPoint before = window->pos();
+        QSignalSpy clicks(button, &QPushButton::clicked);
         client.sendMouse(screenserver::kPress, inPicture(QPoint(window->width() - 15, -14)));
-        QTRY_VERIFY(!window->isVisible());
+        for (const QPoint extreme :
+             {QPoint(INT_MAX, INT_MAX), QPoint(INT_MAX, INT_MIN), QPoint(INT_MIN, 5)}) {
+            client.sendMouse(screenserver::kPress, extreme);
+            client.sendMouse(screenserver::kRelease, extreme);
+        }
+        // Messages are replayed in order: once the click has arrived, all of the above has.
+        client.sendMouse(screenserver::kPress, inPicture(QPoint(30, 30)));
+        client.sendMouse(screenserver::kRelease, inPicture(QPoint(30, 30)));
+        QTRY_COMPARE(clicks.size(), 1);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->pos(), before);
+    }
+
+    // A title-bar press, then a release at extreme coordinates: the release lands on the
+    // picture's edge, and the window moves by that distance and stays on the screen.
+    void anExtremeReleaseDragsToThePictureEdge_data() {
+        QTest::addColumn<QPoint>("release");
+        QTest::addColumn<QPoint>("landsAt"); // -1: the picture's last column or row
+        QTest::newRow("INT_MAX, INT_MIN") << QPoint(INT_MAX, INT_MIN) << QPoint(-1, 0);
+        QTest::newRow("INT_MAX, INT_MAX") << QPoint(INT_MAX, INT_MAX) << QPoint(-1, -1);
+        QTest::newRow("1, INT_MIN") << QPoint(1, INT_MIN) << QPoint(1, 0);
+        QTest::newRow("1, INT_MAX") << QPoint(1, INT_MAX) << QPoint(1, -1);
+    }
+    void anExtremeReleaseDragsToThePictureEdge() {
+        QFETCH(QPoint, release);
+        QFETCH(QPoint, landsAt);
+        PictureClient client;
+        auto server = serveWindow(client);
+        QVERIFY(server);
+        window->move(300, 300);
+        QTRY_COMPARE(window->pos(), QPoint(300, 300));
+        const QSize picture = window->frameGeometry().size();
+        const QPoint press = inPicture(QPoint(100, -1));
+        client.sendMouse(screenserver::kPress, press);
+        client.sendMouse(screenserver::kRelease, release);
+        const QPoint landed(landsAt.x() < 0 ? picture.width() - 1 : landsAt.x(),
+                            landsAt.y() < 0 ? picture.height() - 1 : landsAt.y());
+        QTRY_COMPARE(window->pos(), QPoint(300, 300) + landed - press);
+        QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
+    }
+
+    void aDragStopsAtTheScreenEdge() {
+        PictureClient client;
+        auto server = serveWindow(client);
+        QVERIFY(server);
+        const QRect area = window->screen()->availableGeometry();
+        window->move(area.right() + 1 - window->frameGeometry().width() - 10, 300);
+        QTRY_COMPARE(window->frameGeometry().right(), area.right() - 10);
+        client.sendMouse(screenserver::kPress, inPicture(QPoint(10, -1)));
+        client.sendMouse(screenserver::kRelease, QPoint(INT_MAX, INT_MIN));
+        QTRY_COMPARE(window->frameGeometry().right(), area.right());
+        QVERIFY(area.contains(window->frameGeometry()));
+    }
+
+    // Mouse input is held at most a bounded buffer's worth; the rest waits on the client's side
+    // and is replayed in order.
+    void aFloodOfMouseMessagesIsHeldBounded() {
+        PictureClient client;
+        auto server = serveWindow(client);
+        QVERIFY(server);
+        QSignalSpy clicks(button, &QPushButton::clicked);
+        QByteArray flood;
+        for (int i = 0; i < 200; ++i)
+            flood += PictureClient::mouseMessage(screenserver::kRelease, QPoint(0, i));
+        flood += PictureClient::mouseMessage(screenserver::kPress, inPicture(QPoint(30, 30)));
+        flood += PictureClient::mouseMessage(screenserver::kRelease, inPicture(QPoint(30, 30)));
+        client.sendBytes(flood);
+        QElapsedTimer limit;
+        limit.start();
+        while (clicks.isEmpty() && limit.elapsed() < kWaitMs) {
+            QVERIFY(server->client()->bytesAvailable() <= screenserver::kMouseBufferBytes);
+            QTest::qWait(5);
+        }
+        QCOMPARE(clicks.size(), 1);
     }
 
     void aNewClientReplacesTheOld() {

@@ -1,7 +1,9 @@
 // Snapshots and printing: the panel screen saved as JPEG or bitmap by the name's suffix, and
 // the print rendering of the panel screen with a project and of the whole bezel without one.
 #include "screen/hmi_basewindow.h"
+#include "screen/hmi_userpage.h"
 #include "screen/panelscreen.h"
+#include "screen/screenstate.h"
 #include "shell/mainwindow.h"
 #include "support/shellfixture.h"
 
@@ -103,23 +105,30 @@ private slots:
         ShellFixture shell;
         const QByteArray bare = printToPdf(shell.window(), shell.cwd.file("bare.pdf"));
         QVERIFY(bare.startsWith("%PDF"));
-        // Without a project the whole main window goes out: its 980 x 775 bezel picture.
-        QVERIFY2(pdfImageSizes(bare).contains(QSize(980, 775)),
-                 qPrintable(QDebug::toString(pdfImageSizes(bare))));
+        // Without a project the whole main window goes out: its 980 x 775 bezel picture (scaled
+        // to the page).
+        auto bezelPicture = [](const QList<QSize> &sizes) {
+            return std::any_of(sizes.begin(), sizes.end(), [](QSize size) {
+                return size.width() > 500 &&
+                       qAbs(double(size.width()) / size.height() - 980.0 / 775.0) < 0.01;
+            });
+        };
+        QVERIFY2(bezelPicture(pdfImageSizes(bare)), qPrintable(QDebug::toString(pdfImageSizes(bare))));
 
         QVERIFY(shell.open(shell.writePackage("first.emu0")));
         QVERIFY(shell.window()->projectLoaded());
         const QByteArray loaded = printToPdf(shell.window(), shell.cwd.file("loaded.pdf"));
         QVERIFY(loaded.startsWith("%PDF"));
         // With one only the panel screen: no bezel picture, and a page unlike the bare one.
-        QVERIFY(!pdfImageSizes(loaded).contains(QSize(980, 775)));
+        QVERIFY(!bezelPicture(pdfImageSizes(loaded)));
         QVERIFY(loaded.size() > 0 && loaded != bare);
 
         // Rendered: the bare page is mostly the dark bezel; the loaded one shows the page's white
         // ground and its red rectangle, and no bezel.
         const QImage bareImage = renderPdf(shell.cwd.file("bare.pdf"));
         const QImage loadedImage = renderPdf(shell.cwd.file("loaded.pdf"));
-        QVERIFY2(!bareImage.isNull() && !loadedImage.isNull(), "pdftoppm could not render the prints (Debian package poppler-utils)");
+        QVERIFY2(!bareImage.isNull() && !loadedImage.isNull(),
+                 "pdftoppm could not render the prints (Debian package poppler-utils)");
         auto darkShare = [](const QImage &image) {
             qint64 dark = 0;
             for (int y = 0; y < image.height(); ++y)
@@ -133,6 +142,59 @@ private slots:
         QVERIFY2(darkShare(loadedImage) < 0.02, qPrintable(QString::number(darkShare(loadedImage))));
         QVERIFY(share(loadedImage, QColor(255, 0, 0), 40) > 0.001);
         QVERIFY(share(loadedImage, QColor(255, 255, 255), 10) > 0.3);
+    }
+
+    // The printed page holds the whole panel screen (and without a project the whole bezel),
+    // scaled to the page where it is wider: nothing is cut off at the right or the bottom.
+    void printedPageHoldsTheWholePicture() {
+        ShellFixture shell;
+        QVERIFY(shell.open(shell.writePackage("first.emu0")));
+        QTRY_VERIFY(currentPage);
+        // Bars of three colours along the screen's left, right and bottom edges.
+        auto bar = [](QRect r, QColor colour) {
+            auto *w = new QWidget(currentPage);
+            w->setGeometry(r);
+            QPalette palette = w->palette();
+            palette.setColor(QPalette::Window, colour);
+            w->setPalette(palette);
+            w->setAutoFillBackground(true);
+            w->show();
+        };
+        const QColor left(0, 0, 255), right(0, 160, 0), bottom(255, 0, 255);
+        bar(QRect(0, 0, 20, 460), left);
+        bar(QRect(780, 0, 20, 460), right);
+        bar(QRect(0, 460, 800, 20), bottom);
+        printToPdf(shell.window(), shell.cwd.file("screen.pdf"));
+        const QImage page = renderPdf(shell.cwd.file("screen.pdf"));
+        QVERIFY2(!page.isNull(), "pdftoppm could not render the print (Debian package poppler-utils)");
+        auto extent = [&page](const QColor &colour) {
+            QRect found;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x)
+                    if (near(page.pixelColor(x, y), colour, 40)) found |= QRect(x, y, 1, 1);
+            return found;
+        };
+        const QRect l = extent(left), r = extent(right), b = extent(bottom);
+        QVERIFY(!l.isEmpty() && !r.isEmpty() && !b.isEmpty());
+        // Both side bars are whole and as wide as each other; the screen keeps its proportions.
+        QVERIFY2(qAbs(r.width() - l.width()) <= 1,
+                 qPrintable(QStringLiteral("%1 %2").arg(l.width()).arg(r.width())));
+        const QRect screen = l | r | b;
+        QVERIFY2(qAbs(double(screen.width()) / screen.height() - 800.0 / 480.0) < 0.03,
+                 qPrintable(QStringLiteral("%1 x %2").arg(screen.width()).arg(screen.height())));
+        QVERIFY(b.right() >= r.right() - 1 && b.left() <= l.left() + 1);
+
+        // Without a project: the whole 980 x 775 bezel, in its proportions.
+        ShellFixture bare;
+        printToPdf(bare.window(), bare.cwd.file("bare.pdf"));
+        const QImage bezel = renderPdf(bare.cwd.file("bare.pdf"));
+        QVERIFY(!bezel.isNull());
+        QRect dark;
+        for (int y = 0; y < bezel.height(); ++y)
+            for (int x = 0; x < bezel.width(); ++x)
+                if (qGray(bezel.pixel(x, y)) < 100) dark |= QRect(x, y, 1, 1);
+        QVERIFY2(qAbs(double(dark.width()) / dark.height() - 980.0 / 775.0) < 0.03,
+                 qPrintable(QStringLiteral("%1 x %2").arg(dark.width()).arg(dark.height())));
     }
 
     void pageSetupAndHelpIndexDoNothing() {

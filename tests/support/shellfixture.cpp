@@ -91,6 +91,8 @@ QString ShellFixture::writePackage(const QString &name, const PackageSpec &spec)
     project.writeRaw("image1.win", screenfile::ScreenFileWriter().size(200, 100).bytes());
     for (const char *pad : {"ascii.pad", "number.pad", "number2.pad", "number8.pad", "number16.pad"})
         project.writeRaw(pad, screenfile::ScreenFileWriter().size(200, 100).bytes());
+    for (auto file = spec.extra.cbegin(); file != spec.extra.cend(); ++file)
+        project.writeRaw(file.key(), file.value());
     for (const QString &file : spec.omit)
         QFile::remove(stage + "/" + file);
     if (spec.pagesSysBytes >= 0) QFile::resize(stage + "/Pages.sys", spec.pagesSysBytes);

@@ -5,6 +5,7 @@
 #include "support/testenv.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -16,6 +17,7 @@ struct PackageSpec {
     QByteArray version = "OS 2.6";
     QString infoName = "di200.ifo1"; // empty: no project information in the package
     QStringList omit;                // project files left out
+    QMap<QString, QByteArray> extra; // further project files, by name
     int pagesSysBytes = -1;          // "Pages.sys" cut to this many bytes (-1: whole)
     uint16_t startPage = 1;
     uint8_t firstPageLevel = 0;

@@ -99,15 +99,12 @@ private slots:
         QCOMPARE(client->state(), quint8(NewClient::Connected));
     }
 
+    // Only a header that cannot frame the stream ends the connection.
     void badHeadersCloseWithoutReadingOn_data() {
         QTest::addColumn<QString>("header");
         QTest::newRow("count 4") << "header 4 1280 320 1 1280 4";
-        QTest::newRow("fewer bytes than the lines") << "header 5 1279 320 1 1280 4";
-        QTest::newRow("line shorter than the width") << "header 5 1276 320 1 1276 4";
         QTest::newRow("over the cap") << "header 5 4294967295 4096 4096 16384 4";
-        QTest::newRow("taller than allowed") << "header 5 4097 1 4097 1 3";
-        QTest::newRow("unknown format") << "header 5 1280 320 1 1280 16";
-        QTest::newRow("no format") << "header 5 1280 320 1 1280 0";
+        QTest::newRow("one byte over 64 MiB") << "header 5 67108865 4096 4096 16384 4";
     }
 
     void badHeadersCloseWithoutReadingOn() {
@@ -122,6 +119,34 @@ private slots:
         QVERIFY(!client->checkTimer()->isActive());
         QVERIFY(client->imageLabel()->pixmap().isNull());
         QTest::qWait(50);
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
+    // A picture the viewer cannot build is passed over whole: the stream stays in step and the
+    // next picture shows.
+    void unshowablePicturesAreSkipped_data() {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("fewer bytes than the lines") << "header 5 1279 320 1 1280 4" << 1279;
+        QTest::newRow("line shorter than the width") << "header 5 1276 320 1 1276 4" << 1276;
+        QTest::newRow("taller than allowed") << "header 5 4097 1 4097 1 3" << 4097;
+        QTest::newRow("unknown format") << "header 5 1280 320 1 1280 16" << 1280;
+        QTest::newRow("no format") << "header 5 1280 320 1 1280 0" << 1280;
+    }
+    void unshowablePicturesAreSkipped() {
+        QFETCH(QString, header);
+        QFETCH(int, bytes);
+        QVERIFY(connectClient());
+        BoxWatch boxes;
+        QCOMPARE(panel->command(header), QString());
+        // Zero bytes: a header read from them (count 0) would end the connection.
+        QCOMPARE(panel->command("raw " + QString("00").repeated(bytes)), QString());
+        QCOMPARE(panel->command("picture 2 2 8 4 0000ff"), QString());
+        QTRY_COMPARE(client->imageLabel()->pixmap().size(), QSize(2, 2));
+        QCOMPARE(labelPixel(*client, 1, 1), QColor(Qt::blue));
+        QCOMPARE(client->state(), quint8(NewClient::Connected));
+        QCOMPARE(client->pendingByteCount(), quint32(0));
+        QCOMPARE(ids(*spy), QList<int>{1});
         QVERIFY(boxes.texts.isEmpty());
     }
 
@@ -242,15 +267,22 @@ private slots:
                     b.append(char((v >> s) & 0xff));
             return b;
         };
+        // A header is trusted with a count of 5 and at most 64 MiB of picture.
         QVERIFY(viewer::parseScreenImageHeader(bytes(5, 4096 * 4096 * 4, 4096, 4096, 16384, 5).constData(),
                                                header));
         QCOMPARE(header.width, quint32(4096));
-        QVERIFY(
-            !viewer::parseScreenImageHeader(bytes(5, 4097 * 4, 4097, 1, 4097 * 4, 4).constData(), header));
-        QVERIFY(viewer::parseScreenImageHeader(bytes(5, 4, 9, 2, 2, 1).constData(), header));
-        QVERIFY(!viewer::parseScreenImageHeader(bytes(5, 480, 320, 1, 480, 7).constData(), header));
-        QVERIFY(!viewer::parseScreenImageHeader(bytes(5, 2, 9, 2, 1, 1).constData(), header));
-        QVERIFY(viewer::parseScreenImageHeader(bytes(5, 640, 320, 1, 640, 7).constData(), header));
+        QVERIFY(viewer::screenImageShowable(header));
+        QVERIFY(!viewer::parseScreenImageHeader(bytes(5, 4096 * 4096 * 4 + 1, 1, 1, 4, 4).constData(), header));
+        QVERIFY(!viewer::parseScreenImageHeader(bytes(6, 4, 1, 1, 4, 4).constData(), header));
+        // What a trusted header describes may still be no picture.
+        auto showable = [&](const QByteArray &b) {
+            return viewer::parseScreenImageHeader(b.constData(), header) && viewer::screenImageShowable(header);
+        };
+        QVERIFY(!showable(bytes(5, 4097 * 4, 4097, 1, 4097 * 4, 4)));
+        QVERIFY(showable(bytes(5, 4, 9, 2, 2, 1)));
+        QVERIFY(!showable(bytes(5, 480, 320, 1, 480, 7)));
+        QVERIFY(!showable(bytes(5, 2, 9, 2, 1, 1)));
+        QVERIFY(showable(bytes(5, 640, 320, 1, 640, 7)));
     }
 };
 

@@ -32,6 +32,8 @@
 #include "support/valuerecords.h"
 
 #include <QBuffer>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -45,12 +47,74 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 480;
 
+// Where a part record's payload starts: after the frame's marker, type, name and markers.
+qsizetype payloadStart(const QByteArray &record) {
+    const auto nameLength = qsizetype(uint8_t(record[6]) | uint8_t(record[7]) << 8);
+    return 4 + 2 + 2 + nameLength + 4 + 1;
+}
+
+// The editor writes a part's place twice: in the words the screen loader places it by, and
+// in the position words the device monitor lists it at. The record writers fill only the
+// first; these are the pairs (position words, placement words) of the types that differ.
+struct PlaceWords {
+    uint16_t type;
+    qsizetype position;
+    qsizetype placement;
+};
+constexpr PlaceWords kPlaceWords[] = {{19, 968, 960}, {20, 43, 793}, {21, 43, 409},  {22, 43, 765},
+                                      {23, 43, 382},  {24, 43, 562}, {25, 43, 726},  {26, 43, 357},
+                                      {27, 43, 3926}, {50, 43, 429}, {52, 43, 1396}, {54, 43, 2471},
+                                      {55, 8, 0},     {56, 8, 0}};
+
+QByteArray withPositionWords(QByteArray record) {
+    const uint16_t type = uint16_t(uint8_t(record[4]) | uint8_t(record[5]) << 8);
+    const qsizetype payload = payloadStart(record);
+    for (const PlaceWords &words : kPlaceWords)
+        if (words.type == type)
+            record.replace(payload + words.position, 4, record.mid(payload + words.placement, 4));
+    return record;
+}
+
+// A device field of a record left without a device (its bytes zero: no name).
+QByteArray withoutDevice(QByteArray record, qsizetype offset) {
+    record.replace(payloadStart(record) + offset, 21, QByteArray(21, '\0'));
+    return record;
+}
+
+// A page, window or keypad whose parts carry their position words.
+class DemoScreen : public ScreenFileWriter {
+public:
+    DemoScreen &add(const QByteArray &record) {
+        ScreenFileWriter::add(withPositionWords(record));
+        return *this;
+    }
+};
+
+// The largest pixel size up to `pixels` at which the text fits the box with `margin` pixels to
+// spare on each side, so no caption is cut on a machine whose fonts run wider.
+int fittingPixels(const QString &text, QSize box, int pixels, bool bold, int margin) {
+    QFont font;
+    font.setBold(bold);
+    for (; pixels > 8; --pixels) {
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(font);
+        if (metrics.horizontalAdvance(text) <= box.width() - 2 * margin && metrics.height() <= box.height())
+            break;
+    }
+    return pixels;
+}
+
+// A static text, at the given size or as much smaller as its box needs.
+QByteArray caption(QRect r, const QString &text, int pixels = 18, uint32_t ink = colour(0, 0, 0)) {
+    return textRecord(r, text, fittingPixels(text, r.size(), pixels, false, 2), ink);
+}
+
 // The frame every page shares: a title bar with the page's name and a clock, a footer line.
-ScreenFileWriter pageFrame(const QString &title, uint32_t band) {
-    ScreenFileWriter page;
+DemoScreen pageFrame(const QString &title, uint32_t band) {
+    DemoScreen page;
     page.size(kWidth, kHeight).colour(236, 240, 244);
     page.add(closedShape(10, QRect(0, 0, kWidth, 56), band));
-    page.add(textRecord(QRect(16, 8, 460, 40), title, 26, colour(255, 255, 255)));
+    page.add(caption(QRect(16, 8, 530, 40), title, 26, colour(255, 255, 255)));
     page.add(clockRecord(QRect(560, 12, 224, 32), "yyyy-MM-dd hh:mm:ss"));
     page.add(lineShape(QPoint(16, 440), QPoint(784, 440), colour(120, 130, 140), 2));
     return page;
@@ -105,8 +169,8 @@ QByteArray facePicture(QSize size, const QString &caption, uint32_t face, bool p
     painter.setPen(QPen(base.darker(180), 2));
     painter.drawRoundedRect(QRectF(1, 1, size.width() - 2, size.height() - 2), 6, 6);
     QFont font;
-    font.setPixelSize(pixelSize);
     font.setBold(true);
+    font.setPixelSize(fittingPixels(caption, size, pixelSize, true, 6));
     painter.setFont(font);
     painter.setPen(pressed ? Qt::white : QColor(20, 20, 20));
     painter.drawText(image.rect(), Qt::AlignCenter, caption);
@@ -242,11 +306,13 @@ QByteArray macroButton(QRect r, uint16_t macro, const QString &caption) {
     return b.record(facePicture(r.size(), caption, face, true), facePicture(r.size(), caption, face, false));
 }
 
-// The seconds counted by the background macro, and the button whose macro sets them back to 0.
-void addSecondsCounter(ScreenFileWriter &page) {
-    page.add(textRecord(QRect(470, 120, 220, 28), QStringLiteral("Seconds HD200"), 16));
+// The seconds counted by the background macro, and the button whose macro sets them back to 0,
+// in the right-hand panel of the station pages (which leaves room between them for one more
+// value).
+void addSecondsCounter(DemoScreen &page) {
+    page.add(caption(QRect(470, 120, 280, 28), QStringLiteral("Seconds HD200"), 16));
     page.add(numericDisplay(QRect(480, 150, 200, 44), kSeconds));
-    page.add(macroButton(QRect(480, 270, 200, 40), kResetMacro, QStringLiteral("Reset count")));
+    page.add(macroButton(QRect(480, 290, 200, 40), kResetMacro, QStringLiteral("Reset count")));
 }
 
 macrowriter::Device secondsOperand() {
@@ -372,12 +438,12 @@ QByteArray wordPart(QPoint at) {
     return w.bytes();
 }
 
-void addPictureParts(ScreenFileWriter &page) {
+void addPictureParts(DemoScreen &page) {
     page.add(screenfile::dataAddressRecord(kMoveLine, int16_t(kMoveStart.x()), int16_t(kMoveStart.y()),
                                            int16_t(kMoveEnd.x()), int16_t(kMoveEnd.y())));
-    page.add(textRecord(QRect(60, 260, 90, 30), QStringLiteral("Run"), 16));
+    page.add(caption(QRect(60, 260, 90, 30), QStringLiteral("Run"), 16));
     page.add(bitPart(QPoint(150, 255), kRunBit, 2, 1));
-    page.add(textRecord(QRect(200, 260, 70, 30), QStringLiteral("HD200"), 16));
+    page.add(caption(QRect(200, 260, 70, 30), QStringLiteral("HD200"), 16));
     page.add(wordPart(QPoint(270, 255)));
     page.add(lineShape(kMoveStart, kMoveEnd, colour(120, 130, 140), 2));
     page.add(bitPart(kMoveStart, kRunBit, 20, 20, kMoveLine));
@@ -387,13 +453,13 @@ void addPictureParts(ScreenFileWriter &page) {
 // momentary button with their lamps; on page 2 the numeric input and the display of its word;
 // on page 3 the display again and the lamps; page 4 holds only its logging data list; page 5
 // needs security level 1 and shows the display; the alarm page also leads to the entry page.
-void addLiveParts(ScreenFileWriter &page, int pageNumber) {
+void addLiveParts(DemoScreen &page, int pageNumber) {
     for (uint16_t target = 1; target <= kPageCount; ++target)
         page.add(pageButton(QRect(16 + (target - 1) * 110, 446, 100, 30), target));
     auto lamps = [&page](int x, int y) {
-        page.add(textRecord(QRect(x, y, 90, 30), QStringLiteral("Run HM10"), 16));
+        page.add(caption(QRect(x, y, 90, 30), QStringLiteral("Run HM10"), 16));
         page.add(lamp(QRect(x + 95, y, 30, 30), kRunBit));
-        page.add(textRecord(QRect(x + 140, y, 90, 30), QStringLiteral("Jog HM11"), 16));
+        page.add(caption(QRect(x + 140, y, 90, 30), QStringLiteral("Jog HM11"), 16));
         page.add(lamp(QRect(x + 235, y, 30, 30), kJogBit));
     };
     // The alarm page is reached from the logging page and links back to the four others.
@@ -405,16 +471,16 @@ void addLiveParts(ScreenFileWriter &page, int pageNumber) {
         page.add(bitButton(QRect(300, 380, 110, 40), kJogBit, 2, QStringLiteral("Jog (hold)")));
         lamps(450, 385);
     } else if (pageNumber == 2) {
-        page.add(textRecord(QRect(60, 160, 300, 30), QStringLiteral("Setpoint HD100 (touch to type)"), 16));
+        page.add(caption(QRect(60, 160, 300, 30), QStringLiteral("Setpoint HD100 (touch to type)"), 16));
         page.add(numericInput(QRect(100, 200, 200, 44)));
-        page.add(textRecord(QRect(60, 270, 300, 30), QStringLiteral("HD100 now"), 16));
+        page.add(caption(QRect(60, 270, 300, 30), QStringLiteral("HD100 now"), 16));
         page.add(numericDisplay(QRect(100, 310, 200, 44)));
     } else if (pageNumber == 3) {
-        page.add(textRecord(QRect(60, 160, 300, 30), QStringLiteral("Setpoint HD100"), 16));
+        page.add(caption(QRect(60, 160, 300, 30), QStringLiteral("Setpoint HD100"), 16));
         page.add(numericDisplay(QRect(100, 200, 200, 44)));
         lamps(440, 70);
-        page.add(textRecord(QRect(440, 160, 300, 30), QStringLiteral("Alarm records HD300"), 16));
-        page.add(numericDisplay(QRect(480, 200, 200, 44), kAlarmRecords));
+        page.add(caption(QRect(470, 202, 280, 28), QStringLiteral("Alarm records HD300"), 16));
+        page.add(numericDisplay(QRect(480, 232, 200, 44), kAlarmRecords));
         addPictureParts(page);
     }
 }
@@ -500,7 +566,8 @@ QByteArray lineBanner(QRect r) {
     jog.watched = kJogBit;
     jog.row = 7;
     f.entries = {run, jog};
-    return f.record();
+    // The banner stores no history: its history device stays empty.
+    return withoutDevice(f.record(), 104);
 }
 
 // Switches every page and window to text set `set`.
@@ -601,19 +668,19 @@ QByteArray levelSlider(QRect r) {
 }
 
 QByteArray overviewPage() {
-    ScreenFileWriter page = pageFrame(QStringLiteral("Demo line - overview"), colour(30, 80, 140));
-    page.add(textRecord(QRect(40, 80, 720, 36), QStringLiteral("Three stations of a bottling line"), 22));
+    DemoScreen page = pageFrame(QStringLiteral("Demo line - overview"), colour(30, 80, 140));
+    page.add(caption(QRect(40, 80, 720, 36), QStringLiteral("Three stations of a bottling line"), 22));
     const char *names[] = {"Filler", "Capper", "Labeller"};
     const uint32_t fills[] = {colour(90, 170, 90), colour(230, 180, 60), colour(90, 140, 210)};
     for (int i = 0; i < 3; ++i) {
         const QRect station(60 + i * 240, 150, 200, 170);
         page.add(closedShape(11, station, fills[i]));
-        page.add(textRecord(station.adjusted(10, 60, -10, -60), QString::fromLatin1(names[i]), 24));
+        page.add(caption(station.adjusted(10, 60, -10, -60), QString::fromLatin1(names[i]), 24));
         if (i < 2)
             page.add(lineShape(QPoint(station.right() + 4, 235), QPoint(station.right() + 36, 235),
                                colour(60, 60, 60), 4));
     }
-    page.add(textRecord(QRect(40, 350, 720, 30), QStringLiteral("Page 1 of %1").arg(kPageCount), 18));
+    page.add(caption(QRect(40, 350, 720, 30), QStringLiteral("Page 1 of %1").arg(kPageCount), 18));
     page.add(runComment(QRect(70, 280, 180, 30)));
     page.add(setpointComment(QRect(310, 280, 180, 30)));
     page.add(lineBanner(QRect(0, 57, kWidth, 22)));
@@ -624,12 +691,12 @@ QByteArray overviewPage() {
 }
 
 QByteArray detailPage(int number, const QString &title, uint32_t band) {
-    ScreenFileWriter page = pageFrame(title, band);
+    DemoScreen page = pageFrame(title, band);
     page.add(closedShape(10, QRect(40, 90, 340, 300), colour(255, 255, 255)));
-    page.add(closedShape(12, QRect(460, 110, 240, 240), colour(250, 210, 120)));
-    page.add(textRecord(QRect(60, 110, 300, 40), QStringLiteral("Station %1").arg(number), 24));
-    page.add(textRecord(QRect(460, 210, 240, 40), QStringLiteral("Page %1 of %2").arg(number).arg(kPageCount),
-                        20));
+    page.add(closedShape(10, QRect(460, 110, 300, 280), colour(250, 210, 120)));
+    page.add(caption(QRect(60, 110, 300, 40), QStringLiteral("Station %1").arg(number), 24));
+    page.add(
+        caption(QRect(460, 396, 300, 36), QStringLiteral("Page %1 of %2").arg(number).arg(kPageCount), 20));
     addLiveParts(page, number);
     addSecondsCounter(page);
     return page.bytes();
@@ -663,11 +730,13 @@ QByteArray loggingList(QRect r) {
     list.options = 0x8000 | 0x80 | 0x7 | 2u << 16;
     QList<loggingrec::Column> columns(5);
     const char *titles[] = {"No.", "Date", "Time", "HD100", "HD101"};
-    const uint16_t widths[] = {70, 150, 130, 170, 170};
+    // The list keeps a scroll bar over the right end of its last column: that column is wider
+    // by the bar, and every column centres its texts, so all of them show whole.
+    const uint16_t widths[] = {70, 150, 130, 150, 170};
     for (int i = 0; i < 5; ++i) {
         columns[i].title = QString::fromLatin1(titles[i]);
         columns[i].width = widths[i];
-        columns[i].format = 1 | 2 << 8; // decimal, right-aligned
+        columns[i].format = 1 | 1 << 8; // decimal, centred
     }
     columns[3].channel = 0;
     columns[4].channel = 1;
@@ -725,18 +794,20 @@ QByteArray trendButton(QRect r, uint16_t code, const QString &caption) {
 }
 
 QByteArray loggingPage() {
-    ScreenFileWriter page = pageFrame(QStringLiteral("Logging of HD100 and HD101"), colour(90, 60, 130));
+    DemoScreen page = pageFrame(QStringLiteral("Logging of HD100 and HD101"), colour(90, 60, 130));
     page.add(loggingList(QRect(40, 70, 720, 150)));
     page.add(loggingTrend(QRect(40, 226, 560, 150)));
     const struct {
         uint16_t code;
         const char *caption;
-    } buttons[] = {{0, "Hold"},   {1, "Live"},   {2, "Cursor <"}, {3, "Cursor >"},
+    } buttons[] = {{0, "Hold"},   {1, "Live"},   {3, "Cursor <"}, {2, "Cursor >"},
                    {7, "Page <"}, {6, "Page >"}, {8, "Zoom in"},  {9, "Zoom out"}};
+    // Time runs left to right, newest sample on the right: the cursor goes to older samples
+    // (cursor forward, 3) to the left and to newer ones (cursor back, 2) to the right.
     for (int i = 0; i < 8; ++i)
-        page.add(trendButton(QRect(610 + (i % 2) * 78, 226 + (i / 2) * 38, 72, 34), buttons[i].code,
+        page.add(trendButton(QRect(608 + (i % 2) * 90, 226 + (i / 2) * 38, 86, 34), buttons[i].code,
                              QString::fromLatin1(buttons[i].caption)));
-    page.add(textRecord(QRect(40, 380, 720, 30), QStringLiteral("Page 4 of %1").arg(kPageCount), 18));
+    page.add(caption(QRect(40, 380, 720, 30), QStringLiteral("Page 4 of %1").arg(kPageCount), 18));
     addLiveParts(page, 4);
     page.add(pageButton(QRect(16 + 6 * 110, 446, 100, 30), kChartsPage));
     return page.bytes();
@@ -791,8 +862,7 @@ QByteArray demoTrendChart() {
 }
 
 QByteArray chartsPage() {
-    ScreenFileWriter page =
-        pageFrame(QStringLiteral("Charts of HD100, HD101 and HD200"), colour(40, 110, 120));
+    DemoScreen page = pageFrame(QStringLiteral("Charts of HD100, HD101 and HD200"), colour(40, 110, 120));
     page.add(demoBarChart());
     page.add(demoTrendChart());
     for (uint16_t target = 1; target <= kPageCount; ++target)
@@ -843,7 +913,7 @@ QByteArray listButton(QRect r, uint16_t code, const QString &caption) {
 }
 
 QByteArray alarmPage() {
-    ScreenFileWriter page = pageFrame(QStringLiteral("Alarm history of HM10 and HM11"), colour(170, 40, 40));
+    DemoScreen page = pageFrame(QStringLiteral("Alarm history of HM10 and HM11"), colour(170, 40, 40));
     page.add(ahrec::partRecord(alarmGroup()));
     const struct {
         uint16_t code;
@@ -866,43 +936,42 @@ bool writeAlarmComments(const ProjectWriter &project) {
 
 // The guarded page: only a user at security level 1 or above sees it.
 QByteArray guardedPage() {
-    ScreenFileWriter page = pageFrame(QStringLiteral("Maintenance (security level 1)"), colour(160, 40, 40));
+    DemoScreen page = pageFrame(QStringLiteral("Maintenance (security level 1)"), colour(160, 40, 40));
     page.securityLevel(kGuardedLevel);
-    page.add(
-        textRecord(QRect(40, 90, 720, 36), QStringLiteral("Logged in at security level 1 or above"), 22));
-    page.add(textRecord(QRect(60, 160, 300, 30), QStringLiteral("Setpoint HD100"), 16));
+    page.add(caption(QRect(40, 90, 720, 36), QStringLiteral("Logged in at security level 1 or above"), 22));
+    page.add(caption(QRect(60, 160, 300, 30), QStringLiteral("Setpoint HD100"), 16));
     page.add(numericDisplay(QRect(100, 200, 200, 44)));
-    page.add(textRecord(QRect(40, 380, 720, 30), QStringLiteral("Page 5 of %1").arg(kPageCount), 18));
+    page.add(caption(QRect(40, 380, 720, 30), QStringLiteral("Page 5 of %1").arg(kPageCount), 18));
     addLiveParts(page, kGuardedPage);
     return page.bytes();
 }
 
 // Typing a name, choosing a speed and setting a level, each shown by a numeric display.
 QByteArray entryPage() {
-    ScreenFileWriter page = pageFrame(QStringLiteral("Entry"), colour(40, 110, 130));
-    page.add(textRecord(QRect(40, 66, 300, 28), QStringLiteral("Name HD330 (touch to type)"), 16));
+    DemoScreen page = pageFrame(QStringLiteral("Entry"), colour(40, 110, 130));
+    page.add(caption(QRect(40, 66, 300, 28), QStringLiteral("Name HD330 (touch to type)"), 16));
     page.add(asciiInput(QRect(40, 96, 240, 40)));
-    page.add(textRecord(QRect(40, 146, 300, 28), QStringLiteral("HD330 as text"), 16));
+    page.add(caption(QRect(40, 146, 240, 28), QStringLiteral("HD330 as text"), 16));
     page.add(asciiDisplay(QRect(40, 176, 240, 40)));
-    page.add(textRecord(QRect(300, 146, 180, 28), QStringLiteral("HD330 as a number"), 16));
+    page.add(caption(QRect(300, 146, 180, 28), QStringLiteral("HD330 as a number"), 16));
     page.add(numericDisplay(QRect(300, 176, 160, 40), kName, 5));
-    page.add(textRecord(QRect(520, 66, 240, 28), QStringLiteral("Speed HD310"), 16));
+    page.add(caption(QRect(520, 66, 240, 28), QStringLiteral("Speed HD310"), 16));
     page.add(speedCombo(QRect(520, 96, 200, 120)));
     page.add(numericDisplay(QRect(520, 226, 200, 40), kSpeed));
-    page.add(textRecord(QRect(40, 290, 400, 28), QStringLiteral("Level HD320 (touch or drag)"), 16));
+    page.add(caption(QRect(40, 290, 400, 28), QStringLiteral("Level HD320 (touch or drag)"), 16));
     page.add(levelSlider(QRect(40, 320, 400, 50)));
     page.add(numericDisplay(QRect(520, 320, 200, 44), kLevel));
-    page.add(textRecord(QRect(40, 400, 720, 30), QStringLiteral("Page %1").arg(kEntryPage), 18));
+    page.add(caption(QRect(40, 400, 720, 30), QStringLiteral("Page %1").arg(kEntryPage), 18));
     addLiveParts(page, kEntryPage);
     return page.bytes();
 }
 
 QByteArray popupWindow(const QString &text, uint32_t band) {
-    ScreenFileWriter window;
+    DemoScreen window;
     window.size(320, 180).colour(255, 255, 255);
     window.add(closedShape(10, QRect(0, 0, 320, 36), band));
-    window.add(textRecord(QRect(10, 4, 300, 28), text, 18, colour(255, 255, 255)));
-    window.add(textRecord(QRect(10, 70, 300, 40), QStringLiteral("Pop-up window"), 20));
+    window.add(caption(QRect(10, 4, 300, 28), text, 18, colour(255, 255, 255)));
+    window.add(caption(QRect(10, 70, 300, 40), QStringLiteral("Pop-up window"), 20));
     return window.bytes();
 }
 
@@ -926,7 +995,7 @@ QByteArray keyRecord(QRect r, const QString &caption, uint8_t kind, char charact
 
 // The number keypad: the typed value and the allowed range on top, then four rows of keys.
 QByteArray numberKeypad() {
-    ScreenFileWriter pad;
+    DemoScreen pad;
     pad.size(240, 270).colour(210, 214, 220);
     pad.add(inputrec::labelRecord(40, 10, 6));
     pad.add(inputrec::labelRecord(41, 10, 38));
@@ -952,7 +1021,7 @@ QByteArray numberKeypad() {
 // The ASCII keypad: the typed text on top, then letters, digits and the space, and a row of
 // Back, Clear, Cancel and Enter.
 QByteArray asciiKeypad() {
-    ScreenFileWriter pad;
+    DemoScreen pad;
     pad.size(448, 300).colour(210, 214, 220);
     pad.add(inputrec::labelRecord(40, 10, 6));
     const QByteArray keys("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -.");
@@ -971,9 +1040,9 @@ QByteArray asciiKeypad() {
 
 // The default keypads every project carries; without the number keypads no project loads.
 QByteArray keypadFile(const QString &title) {
-    ScreenFileWriter keypad;
+    DemoScreen keypad;
     keypad.size(240, 200).colour(220, 220, 220);
-    keypad.add(textRecord(QRect(10, 10, 220, 30), title, 16));
+    keypad.add(caption(QRect(10, 10, 220, 30), title, 16));
     return keypad.bytes();
 }
 

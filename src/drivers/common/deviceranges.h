@@ -14,7 +14,9 @@ struct DeviceRange {
     const char *name;
     std::int64_t first;
     std::int64_t end;
-    std::int64_t bitPoints;      // points per unit of a bit read's count: 8 (bytes) or 16 (words)
+    // Device numbers one unit of a bit read's count covers: 8 or 16 points of a bit device (a
+    // byte or a word of them), 1 where a bit read of a word device reads whole words.
+    std::int64_t bitPoints;
     std::int64_t wordsPerNumber; // 2 for the 32-bit counters, whose numbers hold two words each
 };
 
@@ -81,6 +83,67 @@ inline constexpr DeviceRange kS7x200[] = {
     {"CN", 0, 0x10000, 16, 1},
 };
 
+// The A-series memory maps, both CPU maps together: every number up to where the next area of
+// either map begins. Bit devices are read in 16-point words; M, L and S run on into the special
+// relays from 9000, D into the special registers.
+inline constexpr DeviceRange kMelA[] = {
+    {"X", 0, 2048, 16, 1},  {"Y", 0, 2048, 16, 1},  {"M", 0, 9256, 16, 1},  {"L", 0, 9256, 16, 1},
+    {"S", 0, 9256, 16, 1},  {"B", 0, 8192, 16, 1},  {"F", 0, 2048, 16, 1},  {"TT", 0, 2048, 16, 1},
+    {"CT", 0, 1024, 16, 1}, {"TC", 0, 2048, 16, 1}, {"CC", 0, 1024, 16, 1}, {"D", 0, 9256, 1, 1},
+    {"W", 0, 8192, 1, 1},   {"TN", 0, 2048, 1, 1},  {"CN", 0, 1024, 1, 1},  {"A", 0, 2, 1, 1},
+    {"Z", 0, 7, 1, 1},      {"V", 0, 7, 1, 1},      {"R", 0, 8192, 1, 1},
+};
+
+// The FX computer-link module: the head device carries four decimal digits after a one-letter
+// name and three after a two-letter one. X and Y are counted in 8-point bytes.
+inline constexpr DeviceRange kFxModule[] = {
+    {"X", 0, 10000, 8, 1}, {"Y", 0, 10000, 8, 1}, {"M", 0, 10000, 1, 1},  {"S", 0, 10000, 1, 1},
+    {"D", 0, 10000, 1, 1}, {"R", 0, 10000, 1, 1}, {"TS", 0, 1000, 16, 1}, {"CS", 0, 1000, 16, 1},
+    {"TN", 0, 1000, 1, 1}, {"CN", 0, 1000, 1, 1}, {"CN2", 0, 1000, 1, 2},
+};
+
+// The FP series: word areas by four decimal digits, data areas by five, the index registers by
+// five hex digits; timer and counter contacts are read in words of 16 (number div 16 in four
+// digits).
+inline constexpr DeviceRange kPanaFp[] = {
+    {"WX", 0, 10000, 1, 1},  {"WY", 0, 10000, 1, 1},     {"WR", 0, 10000, 1, 1},  {"WL", 0, 10000, 1, 1},
+    {"T", 0, 160000, 16, 1}, {"C", 0, 160000, 16, 1},    {"DT", 0, 100000, 1, 1}, {"LD", 0, 100000, 1, 1},
+    {"FL", 0, 100000, 1, 1}, {"IDX", 0, 0x100000, 1, 1}, {"SV", 0, 10000, 1, 1},  {"EV", 0, 10000, 1, 1},
+};
+
+// The CJ1 series over FINS: area address plus the area's offset in four hex digits; the
+// completion flags are read one item per flag.
+inline constexpr DeviceRange kOmCj1[] = {
+    {"CIO", 0, 0x10000, 1, 1},        {"W", 0, 0x10000, 1, 1},   {"H", 0, 0x10000, 1, 1},
+    {"A", 0, 0x10000, 1, 1},          {"D", 0, 0x10000, 1, 1},   {"TN", 0, 0x10000, 1, 1},
+    {"CN", 0, 0x8000, 1, 1},          {"TK", 0, 0x10000, 1, 1},  {"IR", 0, 0x10000 - 0x100, 1, 1},
+    {"DR", 0, 0x10000 - 0x200, 1, 1}, {"TT", 0, 0x10000, 16, 1}, {"CT", 0, 0x8000, 16, 1},
+};
+
+// The host-link C mode: beginning words in four decimal digits; the timer and counter flags are
+// read one character per flag.
+inline constexpr DeviceRange kOmHost[] = {
+    {"_ir", 0, 10000, 1, 1}, {"SR", 0, 10000, 1, 1},  {"LR", 0, 10000, 1, 1}, {"HR", 0, 10000, 1, 1},
+    {"_TC", 0, 10000, 1, 1}, {"TC", 0, 10000, 16, 1}, {"DM", 0, 10000, 1, 1}, {"AR", 0, 10000, 1, 1},
+};
+
+// The V-series memory map: every number up to where the next area begins. X and Y are counted
+// in 8-point bytes, the other bit devices in 16-point words; M and D run on from 9000 into
+// their second areas; the 32-bit counters start at 200.
+inline constexpr DeviceRange kVigorV[] = {
+    {"X", 0, 512, 8, 1},     {"Y", 0, 512, 8, 1},   {"M", 0, 9256, 16, 1}, {"S", 0, 1024, 16, 1},
+    {"TS", 0, 256, 16, 1},   {"CS", 0, 256, 16, 1}, {"TN", 0, 256, 1, 1},  {"CN", 0, 200, 1, 1},
+    {"CN2", 200, 256, 1, 2}, {"D", 0, 9256, 1, 1},
+};
+
+// The FB series: register names followed by four decimal digits, R and D by five; the 32-bit
+// counters are read as whole two-word registers.
+inline constexpr DeviceRange kFaconFb[] = {
+    {"X", 0, 10000, 1, 1},   {"Y", 0, 10000, 1, 1},  {"M", 0, 10000, 1, 1},  {"S", 0, 10000, 1, 1},
+    {"TS", 0, 10000, 1, 1},  {"CS", 0, 10000, 1, 1}, {"TN", 0, 10000, 1, 1}, {"CN", 0, 10000, 1, 1},
+    {"CN2", 0, 10000, 1, 2}, {"R", 0, 100000, 1, 1}, {"D", 0, 100000, 1, 1},
+};
+
 struct Family {
     const DeviceRange *ranges = nullptr;
     std::size_t count = 0;
@@ -99,6 +162,13 @@ inline Family familyForLibrary(std::string_view library) {
     if (library == "ThermoCtl") return familyOf(kThermoCtl);
     if (library == "S7x300") return familyOf(kS7x300);
     if (library == "S7x200") return familyOf(kS7x200);
+    if (library == "MelA") return familyOf(kMelA);
+    if (library == "FxModule") return familyOf(kFxModule);
+    if (library == "PanaFP") return familyOf(kPanaFp);
+    if (library == "OmCJ1") return familyOf(kOmCj1);
+    if (library == "OmHost") return familyOf(kOmHost);
+    if (library == "VigorV") return familyOf(kVigorV);
+    if (library == "FaconFB") return familyOf(kFaconFb);
     return {};
 }
 

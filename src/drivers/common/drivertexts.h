@@ -23,6 +23,12 @@ struct DriverTexts {
         setCommError(request.connection, request.station);
         return result;
     }
+    // A request refused before anything was sent: the empty result, and the error text as it
+    // was, since nothing on the line went wrong.
+    const char *refuseRead() {
+        clearResult();
+        return result;
+    }
 };
 
 // The one state block of a driver library: every call overwrites it.

@@ -79,13 +79,14 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
     const Device *device = deviceFor(request.device);
     const std::int64_t points = request.count;
-    if (!device || points < 1 || points > kMostReadPoints) return g_state.failRead(request);
+    // Requests no frame can carry are refused before anything is sent, the error text as it was.
+    if (!device || points < 1 || points > kMostReadPoints) return g_state.refuseRead();
     const bool cn2 = isCn2(*device);
     // A 32-bit register is two words: CN2 is read as whole registers only.
-    if (cn2 && (request.kind != 2 || points % 2 != 0)) return g_state.failRead(request);
-    if (request.kind != 1 && request.kind != 2 && request.kind != 3) return g_state.failRead(request);
+    if (cn2 && (request.kind != 2 || points % 2 != 0)) return g_state.refuseRead();
+    if (request.kind != 1 && request.kind != 2 && request.kind != 3) return g_state.refuseRead();
     const std::int64_t registers = cn2 ? points / 2 : points;
-    if (!inRange(device->digits, request.address, registers)) return g_state.failRead(request);
+    if (!inRange(device->digits, request.address, registers)) return g_state.refuseRead();
 
     FrameBuilder frame = startFrame(request.station, "46");
     frame.putHex(static_cast<std::uint32_t>(registers), 2).put(device->registerText);

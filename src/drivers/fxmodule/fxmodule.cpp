@@ -83,17 +83,18 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
     const Device *device = deviceFor(request.device);
     const std::int64_t points = request.count;
-    if (!device || points < 1) return g_state.failRead(request);
+    // Requests no frame can carry are refused before anything is sent, the error text as it was.
+    if (!device || points < 1) return g_state.refuseRead();
     const bool bits = named(*device, "TS") || named(*device, "CS");
     const bool halfPoints = named(*device, "X") || named(*device, "Y");
     const bool cn2 = named(*device, "CN2");
-    if (cn2 && points % 2 != 0) return g_state.failRead(request);
+    if (cn2 && points % 2 != 0) return g_state.refuseRead();
     // Reply words, the count sent, and the device addresses the request covers.
     const std::int64_t words = halfPoints ? (points + 1) / 2 : points;
     const std::int64_t count = bits ? 16 * points : halfPoints ? words : cn2 ? points / 2 : points;
     const std::int64_t span = bits ? 16 * points : halfPoints ? 16 * words : count;
     if (words > (bits ? kMostBitReadWords : kMostWordReadWords) || !inRange(*device, request.address, span))
-        return g_state.failRead(request);
+        return g_state.refuseRead();
 
     FrameBuilder frame = startFrame(request.station, bits ? "BR" : "WR", *device, request.address);
     frame.putHex(static_cast<std::uint32_t>(count), 2);

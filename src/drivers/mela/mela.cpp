@@ -163,13 +163,16 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
     // Without a known CPU model there is no memory map: nothing is asked, nothing is told.
     if (model.map == Map::None) return g_state.result;
     const Device *device = deviceFor(request.device);
+    // Requests no frame can carry are refused before anything is sent, the error text as it was.
     if (!device || (request.kind != 1 && request.kind != 2) || request.count < 1)
-        return g_state.failRead(request);
+        return g_state.refuseRead();
     const std::int64_t n = request.address;
     const std::int64_t points = request.count;
     // The run of device addresses the answer covers, checked before any address is computed.
+    // A negative number has no group: n % 16 would fold it onto the group of 0.
     const std::int64_t span = device->bit ? (n % 16) + 16 * points : points;
-    if (!inRange(*device, model.map, n - (device->bit ? n % 16 : 0), span)) return g_state.failRead(request);
+    if (n < 0 || !inRange(*device, model.map, n - (device->bit ? n % 16 : 0), span))
+        return g_state.refuseRead();
 
     const std::int64_t address = readAddress(*device, model.map, n);
     std::int64_t byteCount;
@@ -177,7 +180,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
         byteCount = request.kind == 1 || device->bit ? 4 * points : 2 * points;
     else
         byteCount = 2 * points - (request.kind == 1 && address == 0x91980 ? 1 : 0);
-    if (byteCount < 1 || byteCount + 5 > kReplySize || byteCount > 0xFF) return g_state.failRead(request);
+    if (byteCount < 1 || byteCount + 5 > kReplySize || byteCount > 0xFF) return g_state.refuseRead();
 
     Frame frame(kCmdRead);
     frame.address(address).byte(static_cast<unsigned>(byteCount));
@@ -267,7 +270,7 @@ std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t val
     const int byteCount = (tag.flags & 0x10) ? 4 : 2;
     const std::int64_t span = device->bit ? 8 * byteCount : byteCount / 2;
     const std::int64_t first = device->bit ? n - n % 8 : n;
-    if (!inRange(*device, model.map, first, span + (n - first))) return 0;
+    if (n < 0 || !inRange(*device, model.map, first, span + (n - first))) return 0;
     const std::int64_t address = writeAddress(*device, model.map, n);
     const auto raw = static_cast<std::uint32_t>(value);
     std::uint8_t bytes[4];
@@ -299,7 +302,7 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
     const std::int64_t n = tag.address;
     const std::int64_t first = device->bit ? n - n % 8 : n;
     const std::int64_t span = device->bit ? 16 * std::int64_t{wordCount} + (n - first) : wordCount;
-    if (!inRange(*device, model.map, first, span)) return 0;
+    if (n < 0 || !inRange(*device, model.map, first, span)) return 0;
 
     if (model.map == Map::One) {
         Frame frame(kCmdWriteBytes);

@@ -98,13 +98,14 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     const Area *area = areaFor(request.device);
     const int unit = request.station;
     const int points = request.count;
-    // The flag areas hold bits: only bit reads make sense of their items.
-    if (!area || unit > hl::kMostUnit || points < 1 || (area->flags && request.kind != 1) ||
-        points > (area->flags ? kMostFlagWords : kMostWords))
-        return g_state.failRead(request);
+    // The flag areas hold bits: only bit reads make sense of their items. Requests no frame can
+    // carry are refused before anything is sent, the error text as it was.
+    if (!area || request.kind < 1 || request.kind > 3 || unit > hl::kMostUnit || points < 1 ||
+        (area->flags && request.kind != 1) || points > (area->flags ? kMostFlagWords : kMostWords))
+        return g_state.refuseRead();
     const std::int64_t items = area->flags ? 16 * std::int64_t{points} : points;
     const std::int64_t address = areaAddress(*area, request.address, items);
-    if (address < 0) return g_state.failRead(request);
+    if (address < 0) return g_state.refuseRead();
 
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
     beginCommand(frame, unit, "0101");

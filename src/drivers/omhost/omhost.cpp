@@ -19,6 +19,9 @@ namespace xa = drv::xorascii;
 // timer/counter flag word plus 11.
 constexpr int kMostWords = 39;
 constexpr int kMostFlagWords = 9;
+// A block write's frame of 168 characters holds 4 per word plus 13 ("@", unit, header,
+// beginning word, FCS, "*", CR).
+constexpr int kMostBlockWords = 38;
 // Beginning words are four decimal digits.
 constexpr int kAddressDigits = 4;
 // "@", unit, header, end code, FCS, "*", CR: the whole of a refusal and of a write's answer.
@@ -65,15 +68,16 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     const Area *area = areaFor(request.device);
     const int unit = request.station;
     const int points = request.count;
-    // A flag area answers one character per flag: only bit reads make sense of it.
+    // A flag area answers one character per flag: only bit reads make sense of it. Requests no
+    // frame can carry are refused before anything is sent, the error text as it was.
     const bool flagRead = area && area->flags && request.kind == 1;
-    if (!area || unit > hl::kMostUnit || points < 1 || (area->flags && request.kind != 1) ||
-        points > (flagRead ? kMostFlagWords : kMostWords))
-        return g_state.failRead(request);
+    if (!area || request.kind < 1 || request.kind > 3 || unit > hl::kMostUnit || points < 1 ||
+        (area->flags && request.kind != 1) || points > (flagRead ? kMostFlagWords : kMostWords))
+        return g_state.refuseRead();
     const std::int64_t words = flagRead ? 16 * std::int64_t{points} : points;
     if (!xa::fitsDecimal(request.address, kAddressDigits) ||
         !xa::fitsDecimal(std::int64_t{request.address} + words - 1, kAddressDigits))
-        return g_state.failRead(request);
+        return g_state.refuseRead();
 
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
     hl::begin(frame, unit);
@@ -181,7 +185,7 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
     const Area *area = areaFor(tag.device);
     const int unit = tag.station;
     const std::size_t length = 4 * static_cast<std::size_t>(wordCount);
-    if (!area || !area->write || unit > hl::kMostUnit || wordCount < 1 || wordCount > kMostWords ||
+    if (!area || !area->write || unit > hl::kMostUnit || wordCount < 1 || wordCount > kMostBlockWords ||
         !xa::fitsDecimal(tag.address, kAddressDigits) ||
         !xa::fitsDecimal(std::int64_t{tag.address} + wordCount - 1, kAddressDigits) || !hexText ||
         strnlen(hexText, length) < length || !allHex(hexText, length))

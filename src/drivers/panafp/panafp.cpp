@@ -123,15 +123,16 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
     const Device *device = deviceFor(request.device);
     const int points = request.count;
+    // Requests no frame can carry are refused before anything is sent, the error text as it was.
     if (!device || points < 1 || points > kMostWords || request.kind < 1 || request.kind > 3 ||
         request.address < 0)
-        return g_state.failRead(request);
+        return g_state.refuseRead();
     const std::int64_t first = device->operand == Operand::Flags ? std::int64_t{request.address} / 16
                                                                  : std::int64_t{request.address};
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
     beginFrame(frame, request.station);
     frame.put(device->read);
-    if (!putRange(frame, *device, first, points)) return g_state.failRead(request);
+    if (!putRange(frame, *device, first, points)) return g_state.refuseRead();
     const std::size_t want = 4 * static_cast<std::size_t>(points) + kShortAnswer;
     std::size_t got = 0;
     if (!exchange(port, frame, want, got)) {

@@ -163,11 +163,16 @@ bool answerIsWhole(const std::uint8_t *a, std::size_t size) {
     return sum == a[size - 2];
 }
 
+// A timer or counter goes out as its own number; -1 for one the family does not have.
+std::int64_t numberAddress(std::int64_t number) {
+    return number >= 0 && number <= s7::kMaxNumber ? number : -1;
+}
+
 // The item of `elements` elements from a request's address; false when it cannot be sent.
 bool itemFor(const Device &device, std::int64_t address, int elements, s7::Item &item) {
     std::int64_t bitAddress;
     if (numbered(device))
-        bitAddress = address >= 0 && address <= s7::kMaxNumber ? address : -1;
+        bitAddress = numberAddress(address);
     else
         bitAddress = s7::byteBitAddress(device.kind == Kind::Bit && address >= 0 ? address / 10 : address);
     if (bitAddress < 0 || elements < 1 || elements > 0xFF) return false;
@@ -187,14 +192,16 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearResult();
     const Device *device = deviceFor(request.device);
     const int points = request.count;
+    // Requests no frame or reply buffer can carry are refused before anything is sent, the
+    // error text as it was.
     if (!device || request.kind < 1 || request.kind > 3 || points < 1 || points > kMostReadWords)
-        return g_state.failRead(request);
+        return g_state.refuseRead();
     const std::size_t want =
         kAnswerOverhead + answerBytesPerPoint(device->kind) * static_cast<std::size_t>(points);
     s7::Item item;
     if (want > kReplySize ||
         !itemFor(*device, request.address, points * elementsPerPoint(device->kind), item))
-        return g_state.failRead(request);
+        return g_state.refuseRead();
 
     s7::Job job;
     job.function = s7::kFunctionRead;
@@ -296,7 +303,12 @@ std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t val
 
     if (mode == 1) {
         // A bit point is written at the bit a read of the same address shows: byte x 10 + bit.
-        const std::int64_t bit = device->kind == Kind::Bit ? s7::pointBitAddress(tag.address) : -1;
+        // A timer or counter status bit is addressed by its number, as its reads are.
+        std::int64_t bit = -1;
+        if (device->kind == Kind::Bit)
+            bit = s7::pointBitAddress(tag.address);
+        else if (device->kind == Kind::TimerStatus || device->kind == Kind::CounterStatus)
+            bit = numberAddress(tag.address);
         if (bit < 0) return 0;
         s7::Item item;
         item.transportSize = 0x01;

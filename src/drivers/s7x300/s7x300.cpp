@@ -323,9 +323,10 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     const Device *device = deviceFor(request.device);
     const int points = request.count;
     s7::Item item;
+    // Requests no telegram can carry are refused before anything is sent, the error text as it was.
     if (!device || request.kind < 1 || request.kind > 3 || points < 1 || points > kMostReadWords ||
         !itemFor(*device, request.address, points, item))
-        return g_state.failRead(request);
+        return g_state.refuseRead();
 
     if (!g_state.connected) {
         const Link link = connect(port);

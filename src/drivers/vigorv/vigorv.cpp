@@ -109,19 +109,22 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
     const Device *device = deviceFor(request.device);
     const std::int64_t points = request.count;
-    if (!device || points < 1 || (request.kind != 1 && request.kind != 2)) return g_state.failRead(request);
+    // Requests no frame can carry are refused before anything is sent, the error text as it was;
+    // a negative address has no byte: address % 8 would fold it onto the byte of 0.
+    if (!device || points < 1 || request.address < 0 || (request.kind != 1 && request.kind != 2))
+        return g_state.refuseRead();
     const std::int64_t byteCount = device->half && request.kind == 1 ? points + (points & 1) : 2 * points;
     const std::int64_t words = device->half ? (points + 1) / 2 : points;
     // The answer carries the bytes asked for: a count that does not give whole reply words
     // would be cut off mid-answer.
-    if (byteCount != 2 * words || words > kMostReadWords) return g_state.failRead(request);
+    if (byteCount != 2 * words || words > kMostReadWords) return g_state.refuseRead();
     std::int64_t span;
     if (device->shift == 3)
         span = 8 * byteCount + request.address % 8;
     else
         span = device->shift == -1 ? words : (words + 1) / 2;
     if (!inRange(*device, request.address - (device->shift == 3 ? request.address % 8 : 0), span))
-        return g_state.failRead(request);
+        return g_state.refuseRead();
 
     FrameBuilder frame = startFrame(request.station, "51");
     frame.putHex(static_cast<std::uint32_t>(byteAddress(*device, request.address)), 4)
@@ -175,7 +178,7 @@ std::int64_t writeByteCount(const Device &device, std::int64_t count, int mode, 
 std::int32_t writeBytes(DriverPort *port, const DeviceTag &tag, const Device &device, std::int64_t byteCount,
                         const std::uint8_t *bytes, std::int64_t dataBytes) {
     // The data must be exactly what the byte count announces.
-    if (byteCount != dataBytes || byteCount > 0xFF) return 0;
+    if (byteCount != dataBytes || byteCount > 0xFF || tag.address < 0) return 0;
     const std::int64_t span = device.shift == 3    ? 8 * byteCount + tag.address % 8
                               : device.shift == -1 ? byteCount / 2
                                                    : (byteCount + 3) / 4;

@@ -90,7 +90,10 @@ void paintFrameLine(QPainter &painter, const QRect &whole, uint32_t color, int a
     if (mitered) pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(whole);
+    // A wide line is centred on the rectangle's outline, so half of it lies inside on every
+    // side. The one-pixel line of width 0 lies right of and below the outline: drawn on the
+    // outline it would lose its right and bottom sides outside the part.
+    painter.drawRect(width == 0 ? whole.adjusted(0, 0, -1, -1) : whole);
 }
 
 } // namespace partframe

@@ -132,7 +132,9 @@ void HMI_ComboBox::buildPopupList() {
 
         auto *button = new QPushButton(m_container);
         button->setGeometry(label->geometry());
-        button->setStyleSheet(QStringLiteral("background-color:transparent"));
+        // A style sheet with a background alone leaves the style's own button face under it,
+        // which covers the row; without a border the sheet draws the whole button: nothing.
+        button->setStyleSheet(QStringLiteral("background-color:transparent; border:none"));
         button->setPalette(transparentButton(button->palette()));
         m_group->addButton(button, 4 + int(i));
         m_itemButtons.push_back(button);

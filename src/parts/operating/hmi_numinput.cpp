@@ -383,7 +383,7 @@ uint32_t HMI_NumInput::unscale(double value) {
         bitsTaken = true;
     }
     if (!bitsTaken && isFloat) value = floatBits(value);
-    return uint32_t(ValueHelpers::roundToInt32(value));
+    return uint32_t(ValueHelpers::printedInt32(value));
 }
 
 void HMI_NumInput::warnOutOfRange() {

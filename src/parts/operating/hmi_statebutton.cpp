@@ -128,7 +128,7 @@ void HMI_StateButton::writePosition(uint8_t p) {
             std::memcpy(&written, &f, sizeof written);
         } else {
             // The digits "%.0f" prints, written as they are (no BCD conversion).
-            written = ValueHelpers::roundToInt32(value);
+            written = ValueHelpers::printedInt32(value);
         }
         writeSwitch(word, written);
         return;

@@ -257,12 +257,11 @@ bool TouchActionEngine::pressWordAction(DeviceTag &target) {
     } else if (format == kFormatBcd) {
         // The constant's decimal digits become the BCD nibbles; a pattern that does not fit
         // the target (or a negative constant) writes nothing.
-        const double rounded = std::nearbyint(m_device.constant);
-        const double limit = is32 ? 99999999.0 : 9999.0;
-        if (!(rounded >= 0.0 && rounded <= limit)) return false;
-        value = ValueHelpers::binaryToBcd(int32_t(rounded));
+        uint32_t pattern = 0;
+        if (!ValueHelpers::printedBcd(m_device.constant, is32, pattern)) return false;
+        value = int32_t(pattern);
     } else {
-        value = ValueHelpers::roundToInt32(m_device.constant);
+        value = ValueHelpers::printedInt32(m_device.constant);
     }
     write(target, value);
     return true;

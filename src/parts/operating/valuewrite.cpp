@@ -7,14 +7,6 @@
 
 namespace valuewrite {
 
-uint32_t printedRaw(double d) {
-    if (!std::isfinite(d)) return 0;
-    // "%.0f" rounds half to even; nearbyint in the default rounding mode does the same.
-    const double whole = std::nearbyint(d);
-    if (whole >= 9.2e18 || whole <= -9.2e18) return 0;
-    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(whole)));
-}
-
 uint32_t rawFor(uint8_t dataFormat, double value) {
     if (dataFormat == 2) {
         const uint32_t whole =
@@ -27,7 +19,7 @@ uint32_t rawFor(uint8_t dataFormat, double value) {
         std::memcpy(&bits, &f, sizeof bits);
         return bits; // a whole number below 2^32 prints and reads back as itself
     }
-    return printedRaw(value);
+    return static_cast<uint32_t>(ValueHelpers::printedInt32(value));
 }
 
 } // namespace valuewrite

@@ -6,9 +6,6 @@
 
 namespace valuewrite {
 
-// The "%.0f" text of d read back with "%u": rounded half away from zero, then the low 32 bits
-// of the whole number through a 64-bit intermediate; 0 for values no 64-bit integer holds.
-uint32_t printedRaw(double d);
 // The raw value for a device of the given data format (2 BCD, 3 float, else plain).
 uint32_t rawFor(uint8_t dataFormat, double value);
 
