@@ -438,16 +438,20 @@ private slots:
         QCOMPARE(loadField<uint8_t>(err, counter), uint8_t(2));
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(err) + 513),
                  QByteArray("com2 station 5 : Communication error"));
-        QCOMPARE(loadField<uint32_t>(segmentData(SegmentId::InternalImage), errorWord), 1u << 5);
+        // The link raises the flag before it stores the station's error word back.
+        QTRY_COMPARE_WITH_TIMEOUT(loadField<uint32_t>(segmentData(SegmentId::InternalImage), errorWord), 1u << 5,
+                                  5000);
         QCOMPARE(d100Image(), uint16_t(0x0BEE));
 
         // It answers again: the first good read clears the station and the flag.
         peer.setWord(0x10C8, 0x4321);
         peer.setBehaviour(FxPeer::Behaviour::Answer);
         QTRY_COMPARE_WITH_TIMEOUT(d100Image(), uint16_t(0x4321), 5000);
+        // The read stores its words before it counts, and the error word goes back last.
+        QTRY_COMPARE_WITH_TIMEOUT(loadField<uint32_t>(segmentData(SegmentId::InternalImage), errorWord), 0u,
+                                  5000);
         QCOMPARE(loadField<uint8_t>(err, 0), uint8_t(0));
         QCOMPARE(loadField<uint8_t>(err, counter), uint8_t(0));
-        QCOMPARE(loadField<uint32_t>(segmentData(SegmentId::InternalImage), errorWord), 0u);
 
         // The shell stops the thread while it holds the driver semaphore.
         plcAccess.lock();
@@ -544,9 +548,8 @@ private slots:
         QVERIFY(wentUp);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(err) + 513),
                  QByteArray("com1 station 0 : Communication error"));
-        // It clears with the first good read.
-        QTRY_COMPARE_WITH_TIMEOUT(loadField<uint8_t>(err, 0), uint8_t(0), 5000);
-        QCOMPARE(stationBit(), 0u);
+        // It clears with the first good read (the flag first, the station's error word after it).
+        QTRY_VERIFY_WITH_TIMEOUT(loadField<uint8_t>(err, 0) == 0 && stationBit() == 0, 5000);
         QCOMPARE(wrongDevice(), -1);
         QVERIFY(thread.stop(5000));
     }
