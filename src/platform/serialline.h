@@ -35,13 +35,13 @@ struct LineSettings {
 //  - after an exchange that failed, was refused or was cut short, the line is out of step: a
 //    late answer may still be on its way, and the PLC may answer every request from then on one
 //    request late, each answer arriving while the next request is already out. When a reply was
-//    cut short or ran on, the line first lets itself fall quiet for one read time-out before the
-//    next frame (discarding what comes); and the next answer a driver would take stands only
-//    when nothing more arrives within one read time-out after it: a PLC answers a queued request
-//    within that time once it is done with the one before, so a late answer is followed by the
-//    answer to the request just sent. Such an answer is dropped and its read fails like a
-//    time-out; the line stays out of step until an answer stands. Steady polling without faults
-//    never waits for either.
+//    cut short (or never came) or ran on, the line first lets itself fall quiet for one read
+//    time-out before the next frame (discarding what comes); and the next answer a driver would
+//    take stands only when nothing more arrives within one read time-out after it: a PLC answers
+//    a queued request within that time once it is done with the one before, so a late answer is
+//    followed by the answer to the request just sent. Such an answer is dropped and its read
+//    fails like a time-out; the line stays out of step until an answer stands. Steady polling
+//    without faults never waits for either.
 class SerialLine : public drv::DriverPort {
 public:
     SerialLine();
