@@ -91,6 +91,8 @@ void BM_DriverReadEntry(benchmark::State &state) {
         state.SkipWithError("the line could not be opened");
         return;
     }
+    // The cable stands for a serial wire: requests are timed as on one.
+    port.setTimedAsWire(true);
     const drv::ReadRequest request = readRequest(1, "MW", 0x10, kStation, 2, words);
     const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {

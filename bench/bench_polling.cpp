@@ -66,6 +66,8 @@ void BM_PollRoundTrip(benchmark::State &state) {
         // Settings as the parameter file would give them; no file is read here.
         link.openPorts();
         link.port(ConnCom1)->open(cable.panelPath(), {baud, 7, platform::LineSettings::Parity::Even, 1, 500});
+        // The cable stands for a serial wire: requests are timed as on one.
+        link.port(ConnCom1)->setTimedAsWire(true);
         setRunState(RunRunning);
 
         ReadRequest request{};

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -14,26 +14,31 @@
 namespace platform {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // A line that never falls quiet (a peer that keeps talking) holds a request back at most
 // this many read time-outs.
-constexpr std::int64_t kMostSettleTimeouts = 4;
+constexpr int kMostSettleTimeouts = 4;
 
-std::int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// Waits up to timeoutMs for input; 1 readable, 0 time-out, -1 hang-up or error.
-int waitReadable(int fd, std::int64_t timeoutMs) {
+// Waits until `until` for input; 1 readable, 0 time-out, -1 hang-up or error.
+int waitReadable(int fd, Clock::time_point until) {
     for (;;) {
+        const auto left = std::max(until - Clock::now(), Clock::duration::zero());
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
         pollfd p{fd, POLLIN, 0};
-        const int r = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(timeoutMs, 0)));
+        const int r = ::ppoll(&p, 1, &timeout, nullptr);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return -1;
         if (r == 0) return 0;
         return (p.revents & POLLIN) ? 1 : -1;
     }
+}
+
+// Bytes waiting to be read, 0 when none or unknown.
+int pendingBytes(int fd) {
+    int pending = 0;
+    return ::ioctl(fd, FIONREAD, &pending) == 0 ? pending : 0;
 }
 
 struct SpeedEntry {
@@ -67,6 +72,16 @@ tcflag_t sizeFlag(int dataBits) {
     default:
         return CS8;
     }
+}
+
+bool isPseudoTerminal(int fd) {
+    char name[64] = {};
+    return ::ttyname_r(fd, name, sizeof name) == 0 && std::strncmp(name, "/dev/pts/", 9) == 0;
+}
+
+int bitsPerChar(const LineSettings &s) {
+    const int data = s.dataBits >= 5 && s.dataBits <= 7 ? s.dataBits : 8;
+    return 1 + data + (s.parity != LineSettings::Parity::None ? 1 : 0) + (s.stopBits == 2 ? 2 : 1);
 }
 
 bool applySettings(int fd, const LineSettings &s) {
@@ -113,14 +128,18 @@ bool SerialLine::open(const QString &devicePath, const LineSettings &settings) {
     }
     m_port = std::make_unique<FdSerialPort>(fd, settings.readTimeoutMs, true);
     m_rate = rateFor(speedFor(settings.baudRate));
+    m_bitsPerChar = bitsPerChar(settings);
+    m_timedAsWire = !isPseudoTerminal(fd);
     return true;
 }
 
 void SerialLine::close() {
     m_port.reset();
     m_unsettled = false;
+    m_outOfStep = false;
+    m_wireEnd = {};
+    m_replyDeadline = {};
 }
-
 bool SerialLine::currentSettings(LineSettings &out) const {
     termios t{};
     if (!m_port || ::tcgetattr(m_port->fd(), &t) != 0) return false;
@@ -147,18 +166,31 @@ bool SerialLine::currentSettings(LineSettings &out) const {
     return true;
 }
 
+SerialLine::Clock::duration SerialLine::readTimeout() const {
+    return std::chrono::milliseconds(m_port->readTimeout());
+}
+
+SerialLine::Clock::duration SerialLine::charTime() const {
+    const drv::BaudRate rate = m_rate > 0 ? m_rate : 9600;
+    return std::chrono::nanoseconds(std::int64_t(1000000000) * m_bitsPerChar / rate);
+}
+
+void SerialLine::lostStep() {
+    m_unsettled = true;
+    m_outOfStep = true;
+}
+
 void SerialLine::settle() {
     const int fd = m_port->fd();
-    const std::int64_t quietMs = m_port->readTimeout();
-    const std::int64_t giveUp = nowMs() + kMostSettleTimeouts * quietMs;
+    const Clock::duration quiet = readTimeout();
+    const Clock::time_point giveUp = Clock::now() + kMostSettleTimeouts * quiet;
     char scratch[256];
     for (;;) {
-        const std::int64_t quietEnd = std::min(m_lastHeardMs + quietMs, giveUp);
-        const std::int64_t now = nowMs();
-        if (now >= quietEnd || waitReadable(fd, quietEnd - now) <= 0) break;
+        const Clock::time_point quietEnd = std::min(m_lastHeard + quiet, giveUp);
+        if (Clock::now() >= quietEnd || waitReadable(fd, quietEnd) <= 0) break;
         const ssize_t n = ::read(fd, scratch, sizeof scratch);
         if (n > 0)
-            m_lastHeardMs = nowMs();
+            m_lastHeard = Clock::now();
         else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
             break;
     }
@@ -169,28 +201,60 @@ std::int64_t SerialLine::writeData(const char *data, std::int64_t length) {
     const int fd = m_port->fd();
     // Bytes still waiting mean the last reply was longer than its reader took (noise, a
     // garbled or foreign frame): more of it may follow, as after a cut-short reply.
-    int pending = 0;
-    if (!m_unsettled && ::ioctl(fd, FIONREAD, &pending) == 0 && pending > 0) {
-        m_unsettled = true;
-        m_lastHeardMs = nowMs();
+    if (pendingBytes(fd) > 0) {
+        lostStep();
+        m_lastHeard = Clock::now();
     }
     if (m_unsettled) settle();
     m_unsettled = false;
     ::tcflush(fd, TCIFLUSH);
-    return m_port->writeData(data, length);
+    const Clock::time_point start = Clock::now();
+    const std::int64_t written = m_port->writeData(data, length);
+    if (written < 0) {
+        lostStep();
+        return written;
+    }
+    m_wireEnd = m_timedAsWire ? start + length * charTime() : Clock::now();
+    m_replyDeadline = m_wireEnd + readTimeout();
+    return written;
+}
+
+bool SerialLine::dropEarlyBytes() {
+    const int fd = m_port->fd();
+    char scratch[256];
+    while (Clock::now() < m_wireEnd) {
+        const int ready = waitReadable(fd, m_wireEnd);
+        if (ready < 0) return false;
+        if (ready == 0 || Clock::now() >= m_wireEnd) break;
+        // Something is talking while the request is still going out: not an answer to it.
+        const ssize_t n = ::read(fd, scratch, sizeof scratch);
+        if (n > 0) {
+            lostStep();
+            m_lastHeard = Clock::now();
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::int64_t SerialLine::readData(char *buffer, std::int64_t maxLength) {
     if (!m_port || maxLength < 0) return -1;
     const int fd = m_port->fd();
-    const std::int64_t deadline = nowMs() + m_port->readTimeout();
+    if (!dropEarlyBytes()) {
+        lostStep();
+        return -1;
+    }
+    // A read with no request before it (none since the line opened) has one time-out of its own.
+    const Clock::time_point deadline =
+        m_replyDeadline == Clock::time_point{} ? Clock::now() + readTimeout() : m_replyDeadline;
     std::int64_t done = 0;
     int ready = 1;
-    while (done < maxLength && (ready = waitReadable(fd, deadline - nowMs())) > 0) {
+    while (done < maxLength && Clock::now() < deadline && (ready = waitReadable(fd, deadline)) > 0) {
         const ssize_t n = ::read(fd, buffer + done, static_cast<size_t>(maxLength - done));
         if (n > 0) {
             done += n;
-            m_lastHeardMs = nowMs();
+            m_lastHeard = Clock::now();
             continue;
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
@@ -200,11 +264,34 @@ std::int64_t SerialLine::readData(char *buffer, std::int64_t maxLength) {
     if (done < maxLength) {
         // The reply was cut short: the rest, or the whole of a late one, may still come. Its
         // quiet time runs from the last byte heard, or from now when nothing came at all.
-        m_unsettled = true;
-        if (done == 0) m_lastHeardMs = nowMs();
+        lostStep();
+        if (done == 0) m_lastHeard = Clock::now();
     }
     if (ready < 0 && done == 0) return -1;
     return done;
+}
+
+bool SerialLine::answerStands(bool wellFormed) {
+    if (!m_port) return false;
+    if (!wellFormed) {
+        m_outOfStep = true;
+        return false;
+    }
+    const int fd = m_port->fd();
+    // More right behind an answer means it was not the whole of what the PLC is sending.
+    if (pendingBytes(fd) > 0) {
+        lostStep();
+        m_lastHeard = Clock::now();
+        return false;
+    }
+    if (!m_outOfStep) return true;
+    if (waitReadable(fd, m_lastHeard + readTimeout()) != 0) {
+        lostStep();
+        m_lastHeard = Clock::now();
+        return false;
+    }
+    m_outOfStep = false;
+    return true;
 }
 
 std::int64_t SerialLine::readAvailable(char *buffer, std::int64_t maxLength) {

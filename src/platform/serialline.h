@@ -3,6 +3,7 @@
 #include "drivers/common/driverport.h"
 
 #include <QString>
+#include <chrono>
 #include <memory>
 
 namespace platform {
@@ -23,12 +24,24 @@ struct LineSettings {
 // Owns one open terminal at a time. Not tied to a thread: the callers serialise every
 // exchange (the driver semaphore), so the owner and the writers may live on different threads.
 //
-// Every write is a request frame and starts a new exchange: a reply carries no request
-// address, so an answer that belongs to an earlier request must never reach the next one.
-// Whatever the line has received is discarded before the frame goes out; after a reply that
-// was cut short (time-out, hang-up) or one that left bytes behind, the line is first let fall
-// quiet for one read time-out, so an answer still on its way is discarded as well. The read
-// time-out bounds the whole reply of an exchange, however many reads the driver splits it into.
+// Every write is a request frame and starts a new exchange. Most replies carry nothing that
+// names their request, so the line itself keeps an answer meant for an earlier request from
+// standing in for a later one:
+//  - whatever it has received is discarded before a frame goes out, and on a serial wire so is
+//    whatever arrives before the frame has left it (its length in character times): no answer
+//    to it can have started yet;
+//  - the whole reply of an exchange must arrive within one read time-out from the frame's end,
+//    however many reads the driver splits it into;
+//  - after an exchange that failed, was refused or was cut short, the line is out of step: a
+//    late answer may still be on its way, and the PLC may answer every request from then on one
+//    request late, each answer arriving while the next request is already out. When a reply was
+//    cut short (or never came) or ran on, the line first lets itself fall quiet for one read
+//    time-out before the next frame (discarding what comes); and the next answer a driver would
+//    take stands only when nothing more arrives within one read time-out after it: a PLC answers
+//    a queued request within that time once it is done with the one before, so a late answer is
+//    followed by the answer to the request just sent. Such an answer is dropped and its read
+//    fails like a time-out; the line stays out of step until an answer stands. Steady polling
+//    without faults never waits for either.
 class SerialLine : public drv::DriverPort {
 public:
     SerialLine();
@@ -47,6 +60,7 @@ public:
     // A closed line fails every transfer.
     std::int64_t writeData(const char *data, std::int64_t length) override;
     std::int64_t readData(char *buffer, std::int64_t maxLength) override;
+    bool answerStands(bool wellFormed) override;
     // What has already arrived, up to maxLength bytes, without waiting.
     std::int64_t readAvailable(char *buffer, std::int64_t maxLength);
     void setDtr(bool on) override;
@@ -54,19 +68,41 @@ public:
     void setBaudRate(drv::BaudRate rate) override;
     drv::BaudRate baudRate() const override;
 
+    // A pseudo-terminal hands a frame over at once and has no wire to time: nothing it receives
+    // after a write is too early to answer it. One that stands for a real cable (a bridge to a
+    // remote port, a cable that paces its bytes) can be timed as a wire. Opening decides it from
+    // the terminal; this overrides it until the next open.
+    void setTimedAsWire(bool on) { m_timedAsWire = on; }
+
 private:
+    using Clock = std::chrono::steady_clock;
+
     // Reads and drops what arrives until the line has been quiet for one read time-out.
     void settle();
+    // Reads and drops what arrives before the request has left the wire.
+    bool dropEarlyBytes();
+    // A fault: more may still come, and the next answer has to stand on its own.
+    void lostStep();
+    Clock::duration readTimeout() const;
+    Clock::duration charTime() const;
 
     std::unique_ptr<FdSerialPort> m_port;
-    // The end of the current exchange's reply time; none before the first request.
-    std::int64_t m_replyDeadlineMs = -1;
-    // Set when an exchange ended before its reply was complete; the next request settles first.
+    // When the current request has left the wire, and the end of its reply time; both unset
+    // (the epoch) before the first request.
+    Clock::time_point m_wireEnd{};
+    Clock::time_point m_replyDeadline{};
+    // Set when the line has to fall quiet before the next request goes out.
     bool m_unsettled = false;
+    // Set after a fault until an answer has stood.
+    bool m_outOfStep = false;
     // When the line last received a byte, or a read that received nothing ended.
-    std::int64_t m_lastHeardMs = 0;
+    Clock::time_point m_lastHeard{};
     QString m_path;
     drv::BaudRate m_rate = 9600;
+    // Start, data, parity and stop bits of one character.
+    int m_bitsPerChar = 10;
+    // Whether a request takes its length in character times to leave the line.
+    bool m_timedAsWire = false;
 };
 
 } // namespace platform

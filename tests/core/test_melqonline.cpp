@@ -90,6 +90,7 @@ QByteArray errorText() {
 uint8_t errorFlag() {
     return loadField<uint8_t>(segmentData(SegmentId::ErrMsg), 0);
 }
+// The link stores it back after it has set or cleared the error flag, so it is waited for.
 uint32_t stationErrorWord() {
     return loadField<uint32_t>(segmentData(SegmentId::InternalImage), imem::kStationErrorBase);
 }
@@ -216,7 +217,7 @@ class MelQOnlineTest : public QObject {
         clearImage(kWordOffset, 2);
         QTRY_COMPARE_WITH_TIMEOUT(imageWord(kWordOffset), firstWord, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(errorFlag(), uint8_t(0), kWaitMs);
-        QCOMPARE(stationErrorWord(), 0u);
+        QTRY_COMPARE_WITH_TIMEOUT(stationErrorWord(), 0u, kWaitMs);
     }
 
 private slots:
@@ -280,7 +281,7 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT(errorFlag() == 1, name, kWaitMs);
             QTRY_VERIFY2_WITH_TIMEOUT(errorText() == kCommError,
                                       (QByteArray(name) + " gave: " + errorText()).constData(), kWaitMs);
-            QCOMPARE(stationErrorWord(), 1u << kStation);
+            QTRY_COMPARE_WITH_TIMEOUT(stationErrorWord(), 1u << kStation, kWaitMs);
             cpu->setFault(DlePeer::Fault::None);
             pollingRefills(0x0A0B);
             if (QTest::currentTestFailed()) return;

@@ -127,6 +127,7 @@ uint8_t errorFlag() {
     return loadField<uint8_t>(segmentData(SegmentId::ErrMsg), 0);
 }
 
+// The link stores it back after it has set or cleared the error flag, so it is waited for.
 uint32_t stationErrorWord() {
     return loadField<uint32_t>(segmentData(SegmentId::InternalImage), imem::kStationErrorBase);
 }
@@ -225,7 +226,7 @@ class ModbusOnlineTest : public QObject {
         clearImage(kWordOffset, 2);
         QTRY_COMPARE_WITH_TIMEOUT(imageWord(kWordOffset), firstWord, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(errorFlag(), uint8_t(0), kWaitMs);
-        QCOMPARE(stationErrorWord(), 0u);
+        QTRY_COMPARE_WITH_TIMEOUT(stationErrorWord(), 0u, kWaitMs);
     }
 
 private slots:
@@ -295,7 +296,7 @@ private slots:
         slave->stop();
         QTRY_COMPARE_WITH_TIMEOUT(errorFlag(), uint8_t(1), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(errorText(), kCommError, kWaitMs);
-        QCOMPARE(stationErrorWord(), 1u << kStation);
+        QTRY_COMPARE_WITH_TIMEOUT(stationErrorWord(), 1u << kStation, kWaitMs);
         QCOMPARE(imageWord(kWordOffset), uint16_t(0xBEEF));
 
         // A fresh slave starts from its pattern, so the image shows that the reads are new.
@@ -303,7 +304,7 @@ private slots:
         QVERIFY2(slave->start(), qPrintable(slave->errorString()));
         patternShown(driver);
         QTRY_COMPARE_WITH_TIMEOUT(errorFlag(), uint8_t(0), kWaitMs);
-        QCOMPARE(stationErrorWord(), 0u);
+        QTRY_COMPARE_WITH_TIMEOUT(stationErrorWord(), 0u, kWaitMs);
         QCOMPARE(thread->plcLink(), link);
         QVERIFY(thread->isRunning());
     }
@@ -327,7 +328,7 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT(errorFlag() == 1, f.name, kWaitMs);
             QTRY_VERIFY2_WITH_TIMEOUT(errorText() == expected,
                                       (QByteArray(f.name) + " gave: " + errorText()).constData(), kWaitMs);
-            QCOMPARE(stationErrorWord(), 1u << kStation);
+            QTRY_COMPARE_WITH_TIMEOUT(stationErrorWord(), 1u << kStation, kWaitMs);
             QCOMPARE(imageWord(kFaultOffset), uint16_t(0)); // a failed read stores nothing
             pollingRefills(first);
             if (QTest::currentTestFailed()) return;

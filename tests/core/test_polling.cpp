@@ -16,10 +16,12 @@
 #include "support/binwriter.h"
 #include "support/devicedat.h"
 #include "support/fxpeer.h"
+#include "support/pacedcable.h"
 #include "support/projectreset.h"
 #include "support/ptypair.h"
 #include "support/testenv.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 #include <cstring>
 #include <functional>
@@ -436,22 +438,120 @@ private slots:
         QCOMPARE(loadField<uint8_t>(err, counter), uint8_t(2));
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(err) + 513),
                  QByteArray("com2 station 5 : Communication error"));
-        QCOMPARE(loadField<uint32_t>(segmentData(SegmentId::InternalImage), errorWord), 1u << 5);
+        // The link raises the flag before it stores the station's error word back.
+        QTRY_COMPARE_WITH_TIMEOUT(loadField<uint32_t>(segmentData(SegmentId::InternalImage), errorWord), 1u << 5,
+                                  5000);
         QCOMPARE(d100Image(), uint16_t(0x0BEE));
 
         // It answers again: the first good read clears the station and the flag.
         peer.setWord(0x10C8, 0x4321);
         peer.setBehaviour(FxPeer::Behaviour::Answer);
         QTRY_COMPARE_WITH_TIMEOUT(d100Image(), uint16_t(0x4321), 5000);
+        // The read stores its words before it counts, and the error word goes back last.
+        QTRY_COMPARE_WITH_TIMEOUT(loadField<uint32_t>(segmentData(SegmentId::InternalImage), errorWord), 0u,
+                                  5000);
         QCOMPARE(loadField<uint8_t>(err, 0), uint8_t(0));
         QCOMPARE(loadField<uint8_t>(err, counter), uint8_t(0));
-        QCOMPARE(loadField<uint32_t>(segmentData(SegmentId::InternalImage), errorWord), 0u);
 
         // The shell stops the thread while it holds the driver semaphore.
         plcAccess.lock();
         QVERIFY(thread.stop(5000));
         plcAccess.unlock();
         QCOMPARE(driverSemaphore().available(), 1);
+    }
+
+    // A page of eight devices polled over a cable paced at 9600 baud while the PLC's answers come
+    // late: no device of the image ever shows another device's value, the station turns to error
+    // during the fault and leaves it once the PLC answers in time again.
+    void lateAnswersThroughThePollingThread_data() {
+        QTest::addColumn<int>("fault"); // 0 a stall, 1 one late answer, 2 every answer late
+        QTest::addColumn<int>("lastsMs");
+        // At the receive time of 200 ms.
+        QTest::newRow("a 0.5 s stall") << 0 << 500;
+        QTest::newRow("one answer 450 ms late") << 1 << 450;
+        QTest::newRow("every answer 300 ms late for 1.5 s") << 2 << 1500;
+    }
+    void lateAnswersThroughThePollingThread() {
+        QFETCH(int, fault);
+        QFETCH(int, lastsMs);
+        constexpr int kReceiveTimeMs = 200;
+        constexpr int kDevices = 8;
+        auto address = [](int i) { return 100 + 10 * i; };
+        auto value = [](int i) { return uint16_t(0xC000 + 0x111 * i); };
+        PacedCable cable(9600);
+        QVERIFY(cable.ok());
+        FxPeer peer(cable.peerFd());
+        QList<devdat::Entry> entries;
+        for (int i = 0; i < kDevices; ++i) {
+            peer.setWord(uint16_t(0x1000 + 2 * address(i)), value(i)); // D of the plain FX map
+            entries.append(entry(ConnCom1, address(i)));
+        }
+
+        QVERIFY(cwd->write("system.ini", "7"));
+        // Retry count 0: the first failed read puts the station in error.
+        QVERIFY(cwd->write("systemInf/system7.ini",
+                           "[di200]\r\nCOM1_BAUDRATE=9600\r\nCOM1_DATA_LENGTH=7\r\nCOM1_PARITY=Even\r\n"
+                           "COM1_STOP_BIT=1\r\nCOM1_RECEIVE_TIME=20\r\nCOM1_RETRY_COUNT=0\r\n"));
+        QVERIFY(cwd->write("comports.map", "COM5=" + cable.panelPath().toLocal8Bit() + "\n"));
+        pcPortNames = {QStringLiteral("COM5"), QString(), QString()};
+        projectInfo("MelFX", "NONE");
+        setPageIndex(1, 1);
+        QVERIFY(devdat::write(projectFolder + "device.dat", {{1, entries, {}}}, {}));
+        setStationScreenState(0, {1, 0, 1, 0, 0, 0, 0});
+        driverLibraryFolder = qEnvironmentVariable("PANELSIM_RUN_DIR");
+        driverPortTestFlag = 1;
+        plcAccess.loadDrivers();
+        QCOMPARE(driverLibrariesLoadedFlag, uint8_t(1));
+
+        PlcReadThread thread;
+        thread.start();
+        QTRY_VERIFY_WITH_TIMEOUT(thread.plcLink(), 5000);
+        simulationMode = SimOnline;
+        setRunState(RunRunning);
+        // Which device of the image, if any, does not hold its own value.
+        auto wrongDevice = [&]() -> int {
+            const ImageView image = images::view(ConnCom1);
+            for (int i = 0; i < kDevices; ++i)
+                if (loadField<uint16_t>(image.data, std::size_t(2 * address(i))) != value(i)) return i;
+            return -1;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(wrongDevice(), -1, 5000);
+        const uint8_t *err = segmentData(SegmentId::ErrMsg);
+        const uint8_t *internal = segmentData(SegmentId::InternalImage);
+        auto stationBit = [&] { return loadField<uint32_t>(internal, imem::kStationErrorBase) & 1u; };
+        QCOMPARE(loadField<uint8_t>(err, 0), uint8_t(0));
+
+        switch (fault) {
+        case 0:
+            cable.delayNext(PacedCable::Direction::ToPeer, lastsMs);
+            break;
+        case 1:
+            cable.delayNext(PacedCable::Direction::ToPanel, lastsMs);
+            break;
+        default:
+            cable.setLatency(PacedCable::Direction::ToPanel, 3 * kReceiveTimeMs / 2);
+            break;
+        }
+        // While the fault lasts and the line finds its step again, every device keeps its own
+        // value; the station error goes up.
+        bool wentUp = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < lastsMs + 6 * kReceiveTimeMs) {
+            if (fault == 2 && clock.elapsed() >= lastsMs) cable.setLatency(PacedCable::Direction::ToPanel, 0);
+            const int wrong = wrongDevice();
+            QVERIFY2(wrong < 0,
+                     qPrintable(QStringLiteral("D%1 at %2 ms").arg(address(wrong)).arg(clock.elapsed())));
+            if (loadField<uint8_t>(err, 0) == 1 && stationBit()) wentUp = true;
+            QThread::msleep(1);
+        }
+        QVERIFY(wentUp);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(err) + 513),
+                 QByteArray("com1 station 0 : Communication error"));
+        // It clears with the first good read (the flag first, the station's error word after it).
+        QTRY_VERIFY_WITH_TIMEOUT(loadField<uint8_t>(err, 0) == 0 && stationBit() == 0, 5000);
+        QCOMPARE(wrongDevice(), -1);
+        QVERIFY(thread.stop(5000));
     }
 
     void stopWhileIdleAndBeforeStart() {

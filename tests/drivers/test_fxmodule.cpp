@@ -170,8 +170,11 @@ private slots:
         QCOMPARE(m_line->read("D", 10, 2, 1, 5, 4), QByteArray());
         if (fault == FxModulePlc::Fault::Nak) QVERIFY(clock.elapsed() < DriverLine::kReadTimeoutMs);
         QCOMPARE(m_line->error(), QByteArray("com4 station 5 : Communication error"));
+        // A refusal is read to its end: none of it is left for the next request.
+        if (fault == FxModulePlc::Fault::Nak) QCOMPARE(m_line->leftOver(), QByteArray());
         if (fault == FxModulePlc::Fault::Nak || fault == FxModulePlc::Fault::Silent)
             QCOMPARE(m_line->write("D", 10, 2, 5, 2, 2, 5), 0);
+        if (fault == FxModulePlc::Fault::Nak) QCOMPARE(m_line->leftOver(), QByteArray());
         m_plc->fault = FxModulePlc::Fault::None;
         QCOMPARE(m_line->read("D", 10, 2, 1, 5, 4), QByteArray("1111"));
         QCOMPARE(m_line->error(), QByteArray());

@@ -66,7 +66,7 @@ private slots:
     }
 
     // VW100 for two words at station 5: the frame byte for byte, the fetch after 0xE5, and an
-    // answer of 31 bytes asked for.
+    // answer of 31 bytes read to the end its length field gives.
     void wordReadFrame() {
         m_plc->setBytes(kV, 100, hex("12 34 AB CD"));
         QCOMPARE(read("VW", 100, 2, 2, 5), QByteArray("1234ABCD"));
@@ -76,7 +76,7 @@ private slots:
             (QList<QByteArray>{hex("68 1B 1B 68 02 00 7C 32 01 00 00 00 00 00 0E 00 00 04 01 12 0A 10 04 00 "
                                    "02 00 01 84 00 03 20 9E 16"),
                                kFetch}));
-        QCOMPARE(m_line->asked(), (QList<qint64>{1, 31}));
+        QCOMPARE(m_line->asked(), (QList<qint64>{1, 4, 27}));
     }
 
     void reads_data() {
@@ -84,7 +84,7 @@ private slots:
         QTest::addColumn<int>("address");
         QTest::addColumn<int>("count");
         QTest::addColumn<QByteArray>("item"); // transport size to the end of the address
-        QTest::addColumn<qint64>("asked");
+        QTest::addColumn<qint64>("asked");    // the answer's length
         QTest::addColumn<QByteArray>("text");
         // Bit devices: byte x 10 + bit, read from bit 0 of the byte; the lower byte is the low one.
         QTest::newRow("V 1003") << QByteArray("V") << 1003 << 1 << hex("04 00 01 00 01 84 00 03 20")
@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(error(), QByteArray());
         QCOMPARE(lastFrame().mid(22, 9), item);
         QCOMPARE(lastFrame().size(), 33);
-        QCOMPARE(m_line->asked().last(), asked);
+        QCOMPARE(m_line->asked().mid(m_line->asked().size() - 2), (QList<qint64>{4, asked - 4}));
     }
 
     void writes_data() {
@@ -203,6 +203,20 @@ private slots:
         m_plc->fault = fault;
         QCOMPARE(read("VW", 0, 2, 1), QByteArray());
         QCOMPARE(error(), kError1);
+        m_plc->fault = PpiPlc::Fault::None;
+        QCOMPARE(read("VW", 0, 2, 1), QByteArray("7788"));
+        QCOMPARE(error(), QByteArray());
+    }
+
+    // An answer that refuses the read carries no data: it is over at the end its length field
+    // gives, and nothing of it is left for the next read.
+    void refusalEndsByItsLength() {
+        m_plc->setBytes(kV, 0, hex("77 88"));
+        m_plc->fault = PpiPlc::Fault::Refuse;
+        QCOMPARE(read("VW", 0, 2, 1), QByteArray());
+        QCOMPARE(error(), kError1);
+        // A data part of 4 bytes: the frame's length field says 21, the whole frame is 27.
+        QCOMPARE(m_line->asked(), (QList<qint64>{1, 4, 23}));
         m_plc->fault = PpiPlc::Fault::None;
         QCOMPARE(read("VW", 0, 2, 1), QByteArray("7788"));
         QCOMPARE(error(), QByteArray());

@@ -195,11 +195,27 @@ private slots:
         QCOMPARE(m_adapter->jobs().last().mid(6, 14), hex("32 01 00 00 33 01 00 0E 00 00 04 01 12 0A"));
     }
 
-    // The response's sequence number 0x10 comes doubled; the data still starts at position 24.
+    // The response echoes the telegram's sequence number; 0x10 comes doubled, and the data still
+    // starts at position 24.
     void doubledSequenceInResponse() {
-        m_adapter->responseSequence = 0x10;
         m_adapter->setBytes(kFlags, 20, hex("10 10 43 21"));
+        // The connecting read carries sequence number 1; the sixteenth read carries 0x10.
+        for (int i = 1; i < 0x10; ++i)
+            QCOMPARE(read("MW", 20, 2, 2), QByteArray("10104321"));
         QCOMPARE(read("MW", 20, 2, 2), QByteArray("10104321"));
+        QCOMPARE(error(), QByteArray());
+        QCOMPARE(m_adapter->jobs().last().at(5), char(0x10));
+    }
+
+    // A response with another telegram's sequence number answers another request: the read fails.
+    void otherSequenceFails() {
+        m_adapter->setWord(kFlags, 10, 0x1234);
+        QCOMPARE(read("MW", 10, 2, 1), QByteArray("1234"));
+        m_adapter->responseSequence = 0x01;
+        QCOMPARE(read("MW", 10, 2, 1), QByteArray());
+        QCOMPARE(error(), kError3);
+        m_adapter->responseSequence = -1;
+        QCOMPARE(read("MW", 10, 2, 1), QByteArray("1234"));
         QCOMPARE(error(), QByteArray());
     }
 

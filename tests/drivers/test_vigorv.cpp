@@ -158,10 +158,13 @@ private slots:
         QCOMPARE(m_line->read("D", 0, 2, 1, 1, 2), QByteArray());
         if (fault == VPlc::Fault::Nak) QVERIFY(clock.elapsed() < DriverLine::kReadTimeoutMs);
         QCOMPARE(m_line->error(), QByteArray("com2 station 1 : Communication error"));
+        // A refusal is read to its end: none of it is left for the next request.
+        if (fault == VPlc::Fault::Nak) QCOMPARE(m_line->leftOver(), QByteArray());
         if (fault == VPlc::Fault::Nak || fault == VPlc::Fault::Silent) {
             QCOMPARE(m_line->write("D", 0, 2, 5, 2, 2), 0);
             QCOMPARE(m_line->error(), QByteArray("com2 station 1 : Communication error"));
         }
+        if (fault == VPlc::Fault::Nak) QCOMPARE(m_line->leftOver(), QByteArray());
         m_plc->fault = VPlc::Fault::None;
         QCOMPARE(m_line->read("D", 0, 2, 1, 1, 2), QByteArray("1122"));
         QCOMPARE(m_line->error(), QByteArray());

@@ -286,9 +286,11 @@ private slots:
         QVERIFY(globalMessageBox->isVisible());
         QVERIFY(waitFor([&] { return !globalMessageBox->isVisible(); }));
         QVERIFY(!v.busy);
-        QCOMPARE(value(rig, 0, 1), 1);
-        QCOMPARE(value(rig, 0, v.screenColumns - 1), 1);
-        QCOMPARE(value(rig, 1, 1), 0);
+        // Each batch read clears the shown values before its reply is in, and the thread reads
+        // on once the box has gone: the values a read stored are looked at together.
+        QVERIFY(waitFor([&] {
+            return value(rig, 0, 1) == 1 && value(rig, 0, v.screenColumns - 1) == 1 && value(rig, 1, 1) == 0;
+        }));
         // Reads go on while the page repaints.
         const std::uint64_t before = monitorThread->readCount();
         QVERIFY(waitFor([&] { return monitorThread->readCount() > before + 1; }));

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -67,7 +68,10 @@ private slots:
         Rig rig{FxProgramPeer::Family(family)};
         readStartStep = start;
         rig.list.readProgram();
-        const QList<QByteArray> frames = rig.peer->frames();
+        // A loaded machine can hold an answer past the read's limit; the piece is then asked
+        // again with the same frame, which is not another piece.
+        QList<QByteArray> frames = rig.peer->frames();
+        frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
         QCOMPARE(frames.size(), 8);
         QCOMPARE(frames.first(), ladder::frame(firstBody));
         QCOMPARE(frames.last(), ladder::frame(lastBody));

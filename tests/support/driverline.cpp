@@ -70,6 +70,12 @@ int DriverLine::writeBlock(const char *device, int address, int kind, const char
     return m_driver.cOnWritedata(target(), &request, hex, static_cast<std::uint16_t>(count), settings);
 }
 
+QByteArray DriverLine::leftOver() {
+    char buffer[256];
+    const std::int64_t got = m_raw.readAvailable(buffer, sizeof buffer);
+    return got > 0 ? QByteArray(buffer, static_cast<qsizetype>(got)) : QByteArray();
+}
+
 QByteArray hexBytes(const char *hex) {
     return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
 }

@@ -23,6 +23,7 @@ public:
     std::int64_t readData(char *buffer, std::int64_t maxLength) override {
         return m_port.readData(buffer, maxLength);
     }
+    bool answerStands(bool wellFormed) override { return m_port.answerStands(wellFormed); }
     void setDtr(bool on) override;
     void setRts(bool on) override;
     void setBaudRate(drv::BaudRate rate) override { m_port.setBaudRate(rate); }
@@ -63,6 +64,8 @@ public:
     int writeBlock(const char *device, int address, int kind, const char *hex, int count, int mode = 2,
                    int width = 2, int station = 1, const char *settings = "");
     QByteArray error() const { return m_driver.communicationString(); }
+    // What has come on the line and no driver has read.
+    QByteArray leftOver();
 
 private:
     drv::DriverPort *target();

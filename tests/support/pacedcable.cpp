@@ -75,6 +75,21 @@ void PacedCable::delayNext(Direction direction, int ms) {
     m_delayMs[direction == Direction::ToPeer ? 0 : 1] = ms;
 }
 
+void PacedCable::setLatency(Direction direction, int ms) {
+    m_latencyMs[direction == Direction::ToPeer ? 0 : 1] = ms;
+}
+
+void PacedCable::dribbleNext(Direction direction, int ms) {
+    m_dribbleMs[direction == Direction::ToPeer ? 0 : 1] = ms;
+}
+
+void PacedCable::setFarEndOff(bool off) {
+    if (off) m_dropWire = true;
+    m_farEndOff = off;
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &byte, 1);
+}
+
 void PacedCable::unplug() {
     m_unplug = true;
     const char byte = 0;
@@ -93,6 +108,10 @@ void PacedCable::run() {
             lanes[0].wire.clear();
             lanes[1].wire.clear();
             m_unplugged = true;
+        }
+        if (m_dropWire.exchange(false)) {
+            lanes[0].wire.clear();
+            lanes[1].wire.clear();
         }
         const bool plugged = !m_unplugged;
         const Clock::time_point now = Clock::now();
@@ -142,14 +161,17 @@ void PacedCable::run() {
             }
             char buffer[512];
             const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n <= 0) continue;
+            if (n <= 0 || m_farEndOff) continue;
             Lane &lane = lanes[i];
-            const Clock::time_point arrived = Clock::now();
+            const Clock::time_point arrived = Clock::now() + std::chrono::milliseconds(m_latencyMs[i].load());
+            // A dribbled burst: each byte a share of the time after the one before it.
+            const auto gap = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::milliseconds(m_dribbleMs[i].exchange(0)) / n);
             for (ssize_t k = 0; k < n; ++k) {
                 Clock::time_point due = std::max(arrived, lane.lastDue);
                 if (const int delay = m_delayMs[i].exchange(0); delay > 0)
                     due = std::max(due, arrived + std::chrono::milliseconds(delay));
-                due += charTime;
+                due += std::max(charTime, gap);
                 lane.wire.emplace_back(buffer[k], due);
                 lane.lastDue = due;
             }

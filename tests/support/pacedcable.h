@@ -1,7 +1,9 @@
 #pragma once
 // Two pseudo-terminals joined by a relay that hands bytes on as a serial cable at a given speed
 // would: each character one character time after the one before it. It can also hold one
-// direction back once (an answer after the time-out, a PLC that stalls) and be pulled out.
+// direction back (once, or everything for a while: answers after the time-out, a PLC that
+// stalls), spread one burst thin (an answer that dribbles in), lose everything while the far
+// end is off (a PLC that dies and comes back) and be pulled out.
 #include "support/ptypair.h"
 
 #include <QString>
@@ -32,6 +34,14 @@ public:
     static double charSeconds(int baud, int bitsPerChar = 10);
     // The next byte sent in this direction, and everything behind it, arrives ms later.
     void delayNext(Direction direction, int ms);
+    // Every byte sent in this direction from now on arrives ms later than it would (0: none).
+    void setLatency(Direction direction, int ms);
+    // The next burst sent in this direction (what one write hands the cable) arrives spread
+    // evenly over ms, its last byte ms after it was sent.
+    void dribbleNext(Direction direction, int ms);
+    // While the far end is off, nothing it is sent arrives and nothing it sends leaves it; what
+    // was on the wire when it went off is lost.
+    void setFarEndOff(bool off);
     // Pulls the cable out at the panel's end: the panel's port then fails to write and read.
     void unplug();
 
@@ -44,6 +54,10 @@ private:
     std::atomic<int> m_baud[2];
     const int m_bitsPerChar;
     std::atomic<int> m_delayMs[2] = {0, 0};
+    std::atomic<int> m_latencyMs[2] = {0, 0};
+    std::atomic<int> m_dribbleMs[2] = {0, 0};
+    std::atomic<bool> m_farEndOff{false};
+    std::atomic<bool> m_dropWire{false};
     std::atomic<bool> m_unplug{false};
     std::atomic<bool> m_unplugged{false};
     std::atomic<bool> m_stop{false};

@@ -18,6 +18,7 @@ public:
     std::int64_t readData(char *buffer, std::int64_t maxLength) override {
         return m_inner.readData(buffer, maxLength);
     }
+    bool answerStands(bool wellFormed) override { return m_inner.answerStands(wellFormed); }
     void setDtr(bool on) override { record(on ? "DTR on" : "DTR off"); }
     void setRts(bool on) override { record(on ? "RTS on" : "RTS off"); }
     void setBaudRate(drv::BaudRate rate) override {

@@ -46,6 +46,7 @@ public:
         }
         return m_broken ? -1 : take(buffer, maxLength);
     }
+    bool answerStands(bool wellFormed) override { return judge(wellFormed); }
     void setDtr(bool) override {}
     void setRts(bool) override {}
     void setBaudRate(drv::BaudRate rate) override { m_rate = rate; }
@@ -54,6 +55,7 @@ public:
 protected:
     virtual std::int64_t pass(const char *data, std::int64_t length) = 0;
     virtual std::int64_t take(char *buffer, std::int64_t maxLength) = 0;
+    virtual bool judge(bool wellFormed) { return wellFormed; }
 
 private:
     mutable std::mutex m_mutex;
@@ -83,6 +85,7 @@ protected:
     std::int64_t take(char *buffer, std::int64_t maxLength) override {
         return m_serial.readData(buffer, maxLength);
     }
+    bool judge(bool wellFormed) override { return m_serial.answerStands(wellFormed); }
 
 private:
     PtyPair m_pty;

@@ -300,8 +300,11 @@ QByteArray PpiPlc::answer(const QByteArray &request) {
         if (transport == 0x04)
             for (int i = 0; i < 2 * count; ++i)
                 data += char(byte(areaByte, address / 8 + i));
-        payload += be16(4 + int(data.size())) + QByteArray::fromHex("00000401FF") + char(transport) +
-                   be16(8 * int(data.size())) + data;
+        if (fault == Fault::Refuse)
+            payload += QByteArray::fromHex("0004 0000 0401 0A 00 0000"); // object does not exist
+        else
+            payload += be16(4 + int(data.size())) + QByteArray::fromHex("00000401FF") + char(transport) +
+                       be16(8 * int(data.size())) + data;
     } else if (function == 0x05) {
         const QByteArray data = request.mid(31, n - 33);
         if (transport == 0x01) {

@@ -88,6 +88,7 @@ public:
         NoAck,  // the frame is not taken: no 0xE5
         BadSum, // the answer's sum is wrong
         Short,  // the answer is cut short
+        Refuse, // a read is answered whole, with an error code and no data
     };
     std::atomic<Fault> fault{Fault::None};
 

@@ -96,4 +96,8 @@ std::size_t receive(DriverPort *port, char *buffer, std::size_t capacity, std::s
     return static_cast<std::size_t>(got) > want ? want : static_cast<std::size_t>(got);
 }
 
+bool answerStands(DriverPort *port, bool wellFormed) {
+    return port && port->answerStands(wellFormed);
+}
+
 } // namespace drv

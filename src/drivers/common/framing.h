@@ -50,6 +50,8 @@ private:
 bool sendFrame(DriverPort *port, const char *frame, std::size_t length);
 // Reads up to want bytes (bounded by the buffer); the count received, 0 for nothing or a port error.
 std::size_t receive(DriverPort *port, char *buffer, std::size_t capacity, std::size_t want);
+// Ends a read's answer once it has been judged (DriverPort::answerStands); false without a port.
+bool answerStands(DriverPort *port, bool wellFormed);
 
 // Runs an entry point's body so that nothing thrown below it reaches the C caller.
 template <typename Result, typename Body> Result guardEntry(Result fallback, Body &&body) noexcept {

@@ -74,6 +74,8 @@ const char *Master::read(DriverPort *port, const ReadRequest &request) {
         }
         if (outcome == Outcome::Good)
             outcome = checkReadReply(reply, request.station, table->readFunction, dataBytes);
+        if (!answerStands(port, outcome == Outcome::Good) && outcome == Outcome::Good)
+            outcome = Outcome::Failed;
         if (outcome != Outcome::Good) {
             // One failed request fails the whole read, so later words never move into its place.
             m_state.clearResult();

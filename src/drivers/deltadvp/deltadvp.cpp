@@ -105,7 +105,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     }
     if (outcome == Outcome::Good) outcome = checkReadReply(reply, request.station, function, dataBytes);
     // An exception answer is a failed read like any other: it carries no data.
-    if (outcome != Outcome::Good) return g_state.failRead(request);
+    if (!answerStands(port, outcome == Outcome::Good)) return g_state.failRead(request);
 
     ResultWriter text(g_state.result, sizeof g_state.result);
     if (bits) {

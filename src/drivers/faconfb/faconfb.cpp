@@ -102,10 +102,10 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     // The length of a refusal first: an error code fails the read without waiting for more.
     const std::size_t want = 4 * static_cast<std::size_t>(points) + kShortAnswerSize;
     std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, kShortAnswerSize);
-    if (got != kShortAnswerSize || !answerPasses(g_state.reply, request.station, "46"))
+    const bool passes = got == kShortAnswerSize && answerPasses(g_state.reply, request.station, "46");
+    if (passes) got += receive(port, g_state.reply + got, sizeof g_state.reply - got, want - got);
+    if (!answerStands(port, passes && got == want && g_state.reply[got - 1] == kEtx))
         return g_state.failRead(request);
-    got += receive(port, g_state.reply + got, sizeof g_state.reply - got, want - got);
-    if (got != want) return g_state.failRead(request);
 
     const char *data = g_state.reply + 6;
     if (!allHex(data, 4 * static_cast<std::size_t>(points))) return g_state.failRead(request);

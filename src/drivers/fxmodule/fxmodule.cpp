@@ -19,6 +19,7 @@ constexpr std::int64_t kMostBitReadWords = 10;
 constexpr int kMostBlockWords = 37;
 // A write is answered ACK, station, "FF"; a refusal NAK, station, "FF" and a two-digit code.
 constexpr std::size_t kAckAnswerSize = 5;
+constexpr std::size_t kNakAnswerSize = 7;
 
 // The protocol's device names; the second column is how many address digits follow the name
 // in the five-character head device.
@@ -69,6 +70,15 @@ bool echoes(const char *reply, int station) {
            reply[2] == hexDigit(static_cast<unsigned>(station)) && reply[3] == 'F' && reply[4] == 'F';
 }
 
+// Reads an answer's first character; a refusal is read to its end there, so that none of it is
+// left on the line for the next request. The characters received.
+std::size_t receiveHead(DriverPort *port) {
+    std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, 1);
+    if (got == 1 && g_state.reply[0] == kNak)
+        got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, kNakAnswerSize - 1);
+    return got;
+}
+
 const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
     const Device *device = deviceFor(request.device);
@@ -97,12 +107,13 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     }
 
     const std::size_t want = static_cast<std::size_t>(bits ? 16 * points : 4 * words) + 8;
-    // A NAK answer is 7 characters; the first one tells, so a refusal fails without waiting.
-    std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, 1);
-    if (got != 1 || g_state.reply[0] != kStx) return g_state.failRead(request);
-    got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, want - 1);
-    if (got != want || g_state.reply[got - 3] != kEtx || !echoes(g_state.reply, request.station))
-        return g_state.failRead(request);
+    // The first character tells a refusal, which fails without waiting for a reading's length.
+    std::size_t got = receiveHead(port);
+    if (got == 1 && g_state.reply[0] == kStx)
+        got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, want - 1);
+    const bool whole = got == want && g_state.reply[0] == kStx && g_state.reply[got - 3] == kEtx &&
+                       echoes(g_state.reply, request.station);
+    if (!answerStands(port, whole)) return g_state.failRead(request);
 
     const char *data = g_state.reply + 5;
     ResultWriter text(g_state.result, sizeof g_state.result);
@@ -129,7 +140,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
 std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame, int station) {
     appendSum(frame);
     if (!frame.ok() || !sendFrame(port, frame.data(), frame.size())) return 0;
-    if (receive(port, g_state.reply, sizeof g_state.reply, 1) != 1 || g_state.reply[0] != kAck) return 0;
+    if (receiveHead(port) != 1 || g_state.reply[0] != kAck) return 0;
     if (receive(port, g_state.reply + 1, sizeof g_state.reply - 1, kAckAnswerSize - 1) != kAckAnswerSize - 1)
         return 0;
     return echoes(g_state.reply, station) ? 1 : 0;

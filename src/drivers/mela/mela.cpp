@@ -194,11 +194,10 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
     // The head (length, 0x00, 0xFF, command) comes first so that a refusal fails at once.
     const auto *reply = reinterpret_cast<const std::uint8_t *>(g_state.reply);
     std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, 4);
-    if (got != 4 || reply[1] != 0x00 || reply[2] != 0xFF || reply[3] != kCmdRead)
-        return g_state.failRead(request);
+    const bool head = got == 4 && reply[1] == 0x00 && reply[2] == 0xFF && reply[3] == kCmdRead;
     const std::size_t want = static_cast<std::size_t>(byteCount) + 5;
-    got += receive(port, g_state.reply + 4, sizeof g_state.reply - 4, want - 4);
-    if (got != want) return g_state.failRead(request);
+    if (head) got += receive(port, g_state.reply + 4, sizeof g_state.reply - 4, want - 4);
+    if (!answerStands(port, head && got == want)) return g_state.failRead(request);
 
     ResultWriter text(g_state.result, sizeof g_state.result);
     const std::uint8_t *data = reply + 4;

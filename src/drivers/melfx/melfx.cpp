@@ -37,6 +37,15 @@ const char *refuseRead(const ReadRequest &request) {
     return g_state.result;
 }
 
+// A reply of the length asked for, STX ... ETX, whose sum matches: one garbled on the line
+// must not bring its words into the image.
+bool replyIsWhole(std::size_t got, std::size_t want) {
+    const char *r = g_state.reply;
+    if (got != want || r[0] != kStx || r[got - 3] != kEtx) return false;
+    const int high = hexValue(r[got - 2]), low = hexValue(r[got - 1]);
+    return high >= 0 && low >= 0 && high * 16 + low == byteSum(r + 1, r + got - 2);
+}
+
 const char *readDevices(DriverPort *port, const ReadRequest &request, const char *settings) {
     g_state.clearExchange();
     const melfx::CpuModel model = melfx::cpuModelFor(settings);
@@ -68,12 +77,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
     std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, 1);
     if (got == 1 && g_state.reply[0] != kNak)
         got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, want - 1);
-    if (got != want || g_state.reply[0] != kStx || g_state.reply[got - 3] != kEtx) return refuseRead(request);
-    // A reply whose sum does not match was garbled on the line: its words must not reach the image.
-    const int sentSum = hexValue(g_state.reply[got - 2]) * 16 + hexValue(g_state.reply[got - 1]);
-    if (hexValue(g_state.reply[got - 2]) < 0 || hexValue(g_state.reply[got - 1]) < 0 ||
-        sentSum != byteSum(g_state.reply + 1, g_state.reply + got - 2))
-        return refuseRead(request);
+    if (!answerStands(port, replyIsWhole(got, want))) return refuseRead(request);
 
     if (request.kind != 3) {
         // The PLC sends each word low byte first; the reply text wants it high byte first.

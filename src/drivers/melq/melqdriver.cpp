@@ -176,7 +176,7 @@ const char *Driver::read(DriverPort *port, const ReadRequest &request) {
     bool good = dle::unwrap(m_state.reply, got, reply) && reply.size + 4 == replySize;
     if (good && m_variant != Variant::QnA && m_variant != Variant::Q01)
         good = reply.bytes[kQRefusalAt] != kQRefusal24 && reply.bytes[kQRefusalAt + 1] != kQRefusal25;
-    if (!good) {
+    if (!answerStands(port, good)) {
         m_state.setCommError(request.connection, request.station);
         return m_state.result;
     }

@@ -118,7 +118,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         g_state.setCommError(request.connection, request.station);
         return nullptr;
     }
-    if (!answerFramed(got, want, unit, "0101")) return g_state.failRead(request);
+    if (!answerStands(port, answerFramed(got, want, unit, "0101"))) return g_state.failRead(request);
 
     const char *data = g_state.reply + kDataStart;
     if (request.kind == 1 || request.kind == 2) {

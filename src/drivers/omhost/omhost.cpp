@@ -92,7 +92,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         g_state.setCommError(request.connection, request.station);
         return nullptr;
     }
-    if (!answerPasses(got, want, unit, area->read)) return g_state.failRead(request);
+    if (!answerStands(port, answerPasses(got, want, unit, area->read))) return g_state.failRead(request);
 
     const char *data = g_state.reply + 7;
     if (request.kind == 1 || request.kind == 2) {

@@ -140,7 +140,8 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         g_state.setCommError(request.connection, request.station);
         return nullptr;
     }
-    if (!answerPasses(got, want, request.station, device->read)) return g_state.failRead(request);
+    if (!answerStands(port, answerPasses(got, want, request.station, device->read)))
+        return g_state.failRead(request);
     const char *data = g_state.reply + 6;
     if (request.kind < 3) {
         if (!allHex(data, 4 * static_cast<std::size_t>(points))) return g_state.failRead(request);

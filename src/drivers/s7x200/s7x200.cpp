@@ -6,6 +6,7 @@
 #include "drivers/common/framing.h"
 #include "drivers/common/s7job.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -24,9 +25,13 @@ constexpr std::uint8_t kFetch[] = {0x10, 0x02, 0x00, 0x5C, 0x5E, 0x16};
 constexpr std::size_t kDataOffset = 25;
 // Everything of an answer besides its data.
 constexpr std::size_t kAnswerOverhead = 27;
+// A frame's start, length twice and start again; the bytes a frame holds besides what its
+// length counts (that head, the sum and the end).
+constexpr std::size_t kHeadSize = 4;
+constexpr std::size_t kFrameOverhead = 6;
+// Where a read's answer echoes the job's function.
+constexpr std::size_t kFunctionAt = 19;
 constexpr std::size_t kReplySize = 288;
-// A write's answer, which is read but not examined.
-constexpr std::size_t kWriteAnswerSize = 24;
 // A read's reply text holds four digits per word.
 constexpr int kMostReadWords = static_cast<int>((kResultTextSize - 1) / 4);
 // The most data words one write frame carries: its length byte counts at most 255 bytes.
@@ -136,11 +141,22 @@ Link sendAndFetch(DriverPort *port) {
     return Link::Ok;
 }
 
+// Reads an answer frame to the end its length field gives, so that a refusal or a short answer
+// is done with as soon as it has come, and none of it is left on the line. The bytes received.
+std::size_t readAnswer(DriverPort *port) {
+    std::uint8_t *a = g_state.reply;
+    const std::size_t got = readBytes(port, a, sizeof g_state.reply, kHeadSize);
+    if (got != kHeadSize || a[0] != kStart || a[3] != kStart || a[1] != a[2]) return got;
+    const std::size_t size = std::min<std::size_t>(a[1] + kFrameOverhead, sizeof g_state.reply);
+    return got + readBytes(port, a + got, sizeof g_state.reply - got, size - got);
+}
+
 // Whether the answer is one whole frame of `size` bytes: both starts, the length twice, the sum
-// and the end where they belong.
+// and the end where they belong, sent by the PLC to the panel.
 bool answerIsWhole(const std::uint8_t *a, std::size_t size) {
-    if (size < 8 || a[0] != kStart || a[3] != kStart || a[size - 1] != kEnd) return false;
-    if (a[1] != a[2] || a[1] != size - 6) return false;
+    if (size < kHeadSize + 4 || a[0] != kStart || a[3] != kStart || a[size - 1] != kEnd) return false;
+    if (a[1] != a[2] || a[1] != size - kFrameOverhead) return false;
+    if (a[4] != kPanelAddress || a[5] != kPlcAddress) return false;
     std::uint8_t sum = 0;
     for (std::size_t i = 4; i + 2 < size; ++i)
         sum = static_cast<std::uint8_t>(sum + a[i]);
@@ -196,10 +212,14 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         g_state.setCommError(request.connection, request.station);
         return nullptr;
     }
-    if (link != Link::Ok) return g_state.failRead(request);
+    if (link != Link::Ok) {
+        answerStands(port, false);
+        return g_state.failRead(request);
+    }
     const std::uint8_t *a = g_state.reply;
-    const std::size_t got = readBytes(port, g_state.reply, sizeof g_state.reply, want);
-    if (got != want || !answerIsWhole(a, got)) return g_state.failRead(request);
+    const std::size_t got = readAnswer(port);
+    const bool whole = got == want && answerIsWhole(a, got) && a[kFunctionAt] == s7::kFunctionRead;
+    if (!answerStands(port, whole)) return g_state.failRead(request);
 
     ResultWriter text(g_state.result, sizeof g_state.result);
     for (int i = 0; i < points; ++i) {
@@ -271,7 +291,7 @@ std::int32_t runWrite(DriverPort *port, const s7::Item &item, const std::uint8_t
     job.dataSize = dataSize;
     if (!buildFrame(job)) return 0;
     if (sendAndFetch(port) != Link::Ok) return 0;
-    readBytes(port, g_state.reply, sizeof g_state.reply, kWriteAnswerSize);
+    readAnswer(port);
     return 1;
 }
 

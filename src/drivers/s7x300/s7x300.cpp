@@ -23,6 +23,8 @@ constexpr std::size_t kTelegramSize = 288;
 constexpr std::uint8_t kDataHeader[] = {0x00, 0x0C, 0x03, 0x03, 0xF1};
 // The response's data part starts here in the telegram with its doubled bytes taken once.
 constexpr std::size_t kDataOffset = 24;
+// Where a telegram carries its sequence number.
+constexpr std::size_t kSequenceAt = 5;
 // A read's reply text holds four digits per word.
 constexpr int kMostReadWords = static_cast<int>((kResultTextSize - 1) / 4);
 // Data words of one write job inside the 256-byte PDU the connect sets up.
@@ -104,6 +106,8 @@ struct State : DriverTexts {
     std::size_t bodySize = 0;
     bool connected = false;
     std::uint8_t sequence = 0;
+    // The sequence number of the telegram last built, which its response echoes.
+    std::uint8_t sent = 0;
 };
 
 State g_state;
@@ -176,7 +180,7 @@ bool buildTelegram(const s7::Job &job) {
     const std::size_t sequenceAt = size++;
     const std::size_t jobSize = s7::encode(job, body + size, sizeof body - size);
     if (jobSize == 0) return false;
-    body[sequenceAt] = nextSequence();
+    body[sequenceAt] = g_state.sent = nextSequence();
     size += jobSize;
 
     std::size_t out = 0;
@@ -262,9 +266,11 @@ bool responseIsWhole() {
     return unwrap(r, n, g_state.body, sizeof g_state.body, g_state.bodySize);
 }
 
-// Whether the response is whole and carries `dataBytes` of data.
+// Whether the response is whole, answers the telegram just sent (its sequence number echoed)
+// and carries `dataBytes` of data.
 bool responseHolds(std::size_t dataBytes) {
-    return responseIsWhole() && g_state.bodySize >= kDataOffset + dataBytes;
+    return responseIsWhole() && g_state.bodySize >= kDataOffset + dataBytes &&
+           g_state.body[kSequenceAt] == g_state.sent;
 }
 
 // A timer or counter as the PLC keeps it: three BCD digits and a time base in the high nibble.
@@ -343,10 +349,13 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         g_state.setCommError(request.connection, request.station);
         return nullptr;
     }
+    // Judged once the handshake is through, so that no wait falls between its steps.
+    const bool stands = answerStands(port, link == Link::Ok);
     if (link != Link::Ok) {
         g_state.connected = false;
         return g_state.failRead(request);
     }
+    if (!stands) return g_state.failRead(request);
 
     ResultWriter text(g_state.result, sizeof g_state.result);
     const std::uint8_t *data = g_state.body + kDataOffset;

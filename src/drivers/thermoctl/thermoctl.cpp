@@ -61,7 +61,7 @@ const char *readRegisters(DriverPort *port, const ReadRequest &request) {
         }
         std::memset(g_state.reply, 0, sizeof g_state.reply);
         const std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, kAnswerSize);
-        if (got != kAnswerSize || g_state.reply[0] != kAnswerMark) {
+        if (!answerStands(port, got == kAnswerSize && g_state.reply[0] == kAnswerMark)) {
             // One failed register fails the whole read, so later words never move into its place.
             g_state.clearResult();
             g_state.setCommError(request.connection, request.station);

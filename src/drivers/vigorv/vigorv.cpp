@@ -13,8 +13,8 @@ using namespace drv;
 
 // A read answer of 4 characters per word plus 10 must fit the 168-character reply buffer.
 constexpr std::int64_t kMostReadWords = 39;
-// A write answer: ACK, station, command, status, ETX, sum.
-constexpr std::size_t kWriteAnswerSize = 10;
+// An answer without data: ACK (a write's) or NAK (a refusal), station, command, status, ETX, sum.
+constexpr std::size_t kShortAnswerSize = 10;
 constexpr int kMostBlockWords = 38;
 
 // One row of the memory map. A device's addresses run from 0 (or first) up to limit
@@ -96,6 +96,15 @@ bool echoes(const char *reply, int station, const char *command) {
            reply[4] == command[1];
 }
 
+// Reads an answer's first character and, for a refusal, the rest of it, so that none of it is
+// left on the line for the next request. The characters received.
+std::size_t receiveHead(DriverPort *port) {
+    std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, 1);
+    if (got == 1 && g_state.reply[0] == kNak)
+        got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, kShortAnswerSize - 1);
+    return got;
+}
+
 const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
     const Device *device = deviceFor(request.device);
@@ -128,13 +137,14 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         return nullptr;
     }
 
-    // A NAK fails the read at once instead of at the time-out.
+    // A NAK fails the read as soon as it has come whole instead of at the time-out.
     const std::size_t want = 4 * static_cast<std::size_t>(words) + 10;
-    std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, 1);
-    if (got != 1 || g_state.reply[0] != kAck) return g_state.failRead(request);
-    got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, want - 1);
-    if (got != want || g_state.reply[got - 3] != kEtx || !echoes(g_state.reply, request.station, "51"))
-        return g_state.failRead(request);
+    std::size_t got = receiveHead(port);
+    if (got == 1 && g_state.reply[0] == kAck)
+        got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, want - 1);
+    const bool whole = got == want && g_state.reply[0] == kAck && g_state.reply[got - 3] == kEtx &&
+                       echoes(g_state.reply, request.station, "51");
+    if (!answerStands(port, whole)) return g_state.failRead(request);
 
     ResultWriter text(g_state.result, sizeof g_state.result);
     for (std::int64_t w = 0; w < words; ++w) {
@@ -153,8 +163,8 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
 std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame) {
     finish(frame);
     if (!frame.ok() || !sendFrame(port, frame.data(), frame.size())) return 0;
-    if (receive(port, g_state.reply, sizeof g_state.reply, 1) != 1 || g_state.reply[0] != kAck) return 0;
-    receive(port, g_state.reply + 1, sizeof g_state.reply - 1, kWriteAnswerSize - 1);
+    if (receiveHead(port) != 1 || g_state.reply[0] != kAck) return 0;
+    receive(port, g_state.reply + 1, sizeof g_state.reply - 1, kShortAnswerSize - 1);
     return 1;
 }
 

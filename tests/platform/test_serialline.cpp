@@ -1,0 +1,126 @@
+// The panel's serial line on a cable paced as a slow serial wire, with the far end played here:
+// what arrives while a request is still going out is no answer to it, and a reply has one read
+// time-out from the request's end however many reads take it.
+#include "platform/fdserialport.h"
+#include "platform/serialline.h"
+#include "support/pacedcable.h"
+
+#include <QtTest>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+// Slow, so that a request stays on the wire long enough for the far end to talk over it.
+constexpr int kBaud = 1200;
+constexpr int kTimeoutMs = 400;
+// 48 characters are 400 ms on the wire at 1200 baud.
+const QByteArray kRequest(48, 'R');
+
+// The far end of the cable, run on its own thread while the line waits for its answer.
+class FarEnd {
+public:
+    FarEnd(PacedCable &cable, std::function<void(platform::FdSerialPort &)> play)
+        : m_port(cable.peerFd(), kTimeoutMs), m_thread([this, play] { play(m_port); }) {}
+    ~FarEnd() { m_thread.join(); }
+
+private:
+    platform::FdSerialPort m_port;
+    std::thread m_thread;
+};
+
+// Reads on the far end until the whole request has come.
+bool takeRequest(platform::FdSerialPort &port) {
+    QByteArray got;
+    char buffer[64];
+    for (int tries = 0; tries < 20 && got.size() < kRequest.size(); ++tries) {
+        const std::int64_t n = port.readData(buffer, std::min<qsizetype>(sizeof buffer, kRequest.size() - got.size()));
+        if (n > 0) got.append(buffer, static_cast<qsizetype>(n));
+    }
+    return got == kRequest;
+}
+
+void send(platform::FdSerialPort &port, const QByteArray &bytes) {
+    port.writeData(bytes.constData(), bytes.size());
+}
+
+void sleepMs(double ms) {
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
+}
+
+QByteArray read(platform::SerialLine &line, int count) {
+    char buffer[64];
+    const std::int64_t n = line.readData(buffer, count);
+    return n > 0 ? QByteArray(buffer, static_cast<qsizetype>(n)) : QByteArray();
+}
+
+} // namespace
+
+class SerialLineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_cable = std::make_unique<PacedCable>(kBaud);
+        QVERIFY(m_cable->ok());
+        QVERIFY(m_line.open(m_cable->panelPath(), {kBaud, 8, platform::LineSettings::Parity::None, 1, kTimeoutMs}));
+        m_line.setTimedAsWire(true);
+    }
+    void cleanup() {
+        m_line.close();
+        m_cable.reset();
+    }
+
+    // Bytes the far end sends while the request is still going out (a late answer to an earlier
+    // request, a foreign station) are dropped; the answer after them is read whole.
+    void bytesBeforeTheRequestHasLeftAreDropped() {
+        QCOMPARE(m_line.writeData(kRequest.constData(), kRequest.size()), qint64(kRequest.size()));
+        bool whole = false;
+        {
+            FarEnd far(*m_cable, [&whole](platform::FdSerialPort &port) {
+                send(port, "EARLY");
+                whole = takeRequest(port);
+                send(port, "ANSWER");
+            });
+            QCOMPARE(read(m_line, 6), QByteArray("ANSWER"));
+        }
+        QVERIFY(whole);
+        // The line heard something out of turn, so the answer stands only once the line has
+        // stayed quiet behind it.
+        QVERIFY(m_line.answerStands(true));
+    }
+
+    // A reply taken in two reads: the second read does not get a time-out of its own, so a rest
+    // that comes after the time-out from the request's end fails the exchange, and nothing of it
+    // reaches the next one.
+    void aReplyHasOneTimeOutFromTheRequestsEnd() {
+        QCOMPARE(m_line.writeData(kRequest.constData(), kRequest.size()), qint64(kRequest.size()));
+        {
+            FarEnd far(*m_cable, [](platform::FdSerialPort &port) {
+                if (!takeRequest(port)) return;
+                sleepMs(0.6 * kTimeoutMs);
+                send(port, "HEAD");
+                sleepMs(0.7 * kTimeoutMs);
+                send(port, "REST");
+            });
+            QCOMPARE(read(m_line, 4), QByteArray("HEAD"));
+            // With a fresh time-out this read would wait until 1.6 time-outs and take the rest.
+            QCOMPARE(read(m_line, 4), QByteArray());
+        }
+        QCOMPARE(m_line.writeData(kRequest.constData(), kRequest.size()), qint64(kRequest.size()));
+        FarEnd far(*m_cable, [](platform::FdSerialPort &port) {
+            if (takeRequest(port)) send(port, "GOOD");
+        });
+        QCOMPARE(read(m_line, 4), QByteArray("GOOD"));
+        QVERIFY(m_line.answerStands(true));
+    }
+
+private:
+    std::unique_ptr<PacedCable> m_cable;
+    platform::SerialLine m_line;
+};
+
+QTEST_GUILESS_MAIN(SerialLineTest)
+#include "test_serialline.moc"

@@ -1,0 +1,198 @@
+#include "support/linefaults.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+namespace linefaults {
+namespace {
+
+// How many reads a lasting fault covers, how many good reads in a row show that the line is up
+// or the fault over, and the most reads a row may take to get there.
+constexpr int kLastingReads = 3;
+constexpr int kGoodReads = 3;
+constexpr int kMostReads = 40;
+
+using Direction = PacedCable::Direction;
+
+QByteArray hex4(unsigned value) {
+    return QByteArray::number(value & 0xFFFF, 16).toUpper().rightJustified(4, '0');
+}
+
+} // namespace
+
+const QList<Row> &rows() {
+    // The late answers come 300, 450, 700 and 1500 ms late at the rows' 200 ms time-out; the
+    // stall lasts 0.5 s.
+    static const QList<Row> kRows = {
+        {"on time", Fault::None, 0},
+        {"one answer 1.5 time-outs late", Fault::Late, 1.5},
+        {"one answer 2.25 time-outs late", Fault::Late, 2.25},
+        {"one answer 3.5 time-outs late", Fault::Late, 3.5},
+        {"one answer 7.5 time-outs late", Fault::Late, 7.5},
+        {"a stall of 2.5 time-outs", Fault::Stall, 2.5},
+        {"every answer 1.5 time-outs late", Fault::EveryLate, 1.5},
+        {"an answer dribbled over 1.5 time-outs", Fault::Dribble, 1.5},
+        {"the PLC off and back", Fault::Off, 0},
+        {"a refusal", Fault::Refusal, 0},
+    };
+    return kRows;
+}
+
+std::uint16_t valueAt(int address) {
+    return static_cast<std::uint16_t>(0x5A00 + 7 * address);
+}
+
+QByteArray wordsText(int first, int words, int step) {
+    QByteArray text;
+    for (int i = 0; i < words; ++i)
+        text += hex4(valueAt(first + step * i));
+    return text;
+}
+
+int addressOf(int n) {
+    return 100 + 10 * n;
+}
+
+QList<int> wordAddresses(int words, int step) {
+    QList<int> out;
+    for (int n = 0; n < kMostReads; ++n)
+        for (int i = 0; i < words; ++i)
+            out.append(addressOf(n) + step * i);
+    return out;
+}
+
+void addRows(const QList<Family> &families) {
+    QTest::addColumn<QByteArray>("family");
+    QTest::addColumn<int>("row");
+    for (const Family &f : families)
+        for (int r = 0; r < rows().size(); ++r)
+            if (rows()[r].fault != Fault::Refusal || f.refuses)
+                QTest::addRow("%s, %s", f.name.constData(), rows()[r].name) << f.name << r;
+}
+
+namespace {
+
+// Starts the row's fault on the cable or at the PLC; a refusal by address changes `address`.
+void startFault(const Row &r, const Family &f, PacedCable &cable, Plc &plc, int amount, int &address) {
+    switch (r.fault) {
+    case Fault::Late:
+        cable.delayNext(Direction::ToPanel, amount);
+        break;
+    case Fault::Stall:
+        cable.delayNext(Direction::ToPeer, amount);
+        break;
+    case Fault::EveryLate:
+        cable.setLatency(Direction::ToPanel, amount);
+        break;
+    case Fault::Dribble:
+        cable.dribbleNext(Direction::ToPanel, amount);
+        break;
+    case Fault::Off:
+        cable.setFarEndOff(true);
+        break;
+    case Fault::Refusal:
+        if (f.refusedAddress >= 0)
+            address = f.refusedAddress;
+        else
+            plc.setRefusing(true);
+        break;
+    case Fault::None:
+        break;
+    }
+}
+
+} // namespace
+
+void playRow(const QList<Family> &families) {
+    QFETCH(QByteArray, family);
+    QFETCH(int, row);
+    const Family *found = nullptr;
+    for (const Family &f : families)
+        if (f.name == family) found = &f;
+    QVERIFY(found);
+    const Family &f = *found;
+    const Row &r = rows()[row];
+    FreshDriver driver(QString::fromLatin1(f.library));
+    QVERIFY2(driver.ok(), qPrintable(driver.errorString()));
+    driver.initialSetting(kBaud, kTimeoutMs / 10, "");
+
+    PacedCable cable(kBaud);
+    QVERIFY(cable.ok());
+    const std::unique_ptr<Plc> plc = f.start(cable);
+    QVERIFY(plc);
+    // A refusal row measures how soon the refusal is known: its long receive time keeps a loaded
+    // machine's delays well apart from waiting the time-out out.
+    const int timeoutMs = r.fault == Fault::Refusal ? 4 * kTimeoutMs : kTimeoutMs;
+    platform::SerialLine line;
+    QVERIFY(line.open(cable.panelPath(), {kBaud, f.dataBits, f.parity, 1, timeoutMs}));
+    line.setTimedAsWire(true);
+
+    const QByteArray commError =
+        QByteArray("com1 station ") + QByteArray::number(f.station) + " : Communication error";
+    const QByteArray refusalError = f.refusalError.isEmpty() ? commError : f.refusalError;
+    const int amount = static_cast<int>(r.timeouts * kTimeoutMs);
+    QElapsedTimer clock;
+    clock.start();
+    // The fault strikes the read after the first good one.
+    int faultyRead = -1;
+    bool sawGood = false;
+    // From this time on the fault is over; -1 while it is not.
+    qint64 overAt = r.fault == Fault::None ? 0 : -1;
+    int goodAfter = 0;
+    for (int n = 0; n < kMostReads && goodAfter < kGoodReads; ++n) {
+        int address = addressOf(n);
+        if (faultyRead < 0 && sawGood) {
+            faultyRead = n;
+            startFault(r, f, cable, *plc, amount, address);
+        }
+        // Whatever was sent before a lasting fault ended is through one lateness later.
+        if (faultyRead >= 0 && n == faultyRead + kLastingReads) {
+            if (r.fault == Fault::EveryLate) {
+                cable.setLatency(Direction::ToPanel, 0);
+                overAt = clock.elapsed() + amount + kTimeoutMs;
+            } else if (r.fault == Fault::Off) {
+                cable.setFarEndOff(false);
+                overAt = clock.elapsed();
+            }
+        }
+
+        const qint64 started = clock.elapsed();
+        const drv::ReadRequest request = readRequest(1, f.device, address, f.station, 2, f.words);
+        const char *reply = driver.onReaddata(&line, &request, f.settings);
+        const qint64 tookMs = clock.elapsed() - started;
+        const QByteArray text = reply ? QByteArray(reply) : QByteArray();
+        const QByteArray error(driver.communicationString());
+        const bool faulty = n == faultyRead && r.fault != Fault::None;
+        if (faulty) {
+            if (r.fault == Fault::Refusal) {
+                plc->setRefusing(false);
+                overAt = clock.elapsed();
+            }
+            // A late, stalled or dribbled answer is through one lateness after its request, and
+            // the answers queued behind it right after.
+            if (r.fault == Fault::Late || r.fault == Fault::Stall || r.fault == Fault::Dribble)
+                overAt = started + amount + kTimeoutMs;
+        }
+
+        const QByteArray where = QByteArray("read ") + QByteArray::number(n) + " of " + f.device +
+                                 QByteArray::number(address) + " at " + QByteArray::number(started) +
+                                 " ms, fault over at " + QByteArray::number(overAt) + " ms, took " +
+                                 QByteArray::number(tookMs) + " ms: \"" + text + "\", \"" + error + "\"";
+        const bool good = text == f.expected(address, f.words) && error.isEmpty();
+        const bool failed = text.isEmpty() && (error == commError || error == refusalError);
+        // No read ever returns another address's words.
+        QVERIFY2(good || failed, where.constData());
+        sawGood = sawGood || good;
+        QVERIFY2(sawGood || n + 1 < kGoodReads, "the line never came up");
+        // The station's error goes up with the fault; a refusal is known as soon as it has come,
+        // not at the time-out.
+        if (faulty) QVERIFY2(failed, where.constData());
+        if (faulty && r.fault == Fault::Refusal) QVERIFY2(tookMs < timeoutMs / 2, where.constData());
+        // It clears once the fault is over. A loaded machine can hold an answer back past the
+        // time-out even then: that read fails as it must, and the good ones follow it.
+        if (overAt >= 0 && started >= overAt) goodAfter = good ? goodAfter + 1 : 0;
+    }
+    QVERIFY2(goodAfter >= kGoodReads, "the reads never came right again");
+}
+
+} // namespace linefaults

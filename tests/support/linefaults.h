@@ -1,0 +1,129 @@
+#pragma once
+// The faults a PLC on a paced cable can play on one driver, as table rows for the driver line
+// tests: an answer late by a number of read time-outs, a stall, every answer late for a while,
+// an answer dribbled in, a PLC that is off for a while and comes back, a refusal. A row reads a
+// run of addresses through the panel's own serial line, the fault striking the read after the
+// first good one: every read returns its own address's words or fails with the station's error
+// text, the fault read fails, and once the fault is over the reads are good again and the error
+// text clear.
+#include "platform/serialline.h"
+#include "support/driverlib.h"
+#include "support/freshdriver.h"
+#include "support/pacedcable.h"
+#include "support/scriptedpeer.h"
+
+#include <QByteArray>
+#include <QList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace linefaults {
+
+inline constexpr int kBaud = 9600;
+// The receive time every row runs with; each fault is measured in it.
+inline constexpr int kTimeoutMs = 200;
+
+enum class Fault {
+    None,
+    Late,      // the answer to one request comes late
+    Stall,     // the PLC takes one request up late (and those sent behind it)
+    EveryLate, // every answer comes late, for a few reads
+    Dribble,   // one answer trickles in
+    Off,       // the PLC is off for a few reads, then back
+    Refusal,   // the PLC refuses one request; its refusal comes whole
+};
+
+struct Row {
+    const char *name;
+    Fault fault;
+    // How late, how long the stall, the trickle or the lateness: in read time-outs.
+    double timeouts;
+};
+const QList<Row> &rows();
+
+// The word a PLC of these tests holds at a word address.
+std::uint16_t valueAt(int address);
+// Four upper-case hex digits per word of valueAt, the words `step` addresses apart.
+QByteArray wordsText(int first, int words, int step = 1);
+
+// What a row needs of the PLC on the far end besides its memory.
+class Plc {
+public:
+    virtual ~Plc() = default;
+    // While on, every request is refused with its family's refusal.
+    virtual void setRefusing(bool) {}
+};
+
+// A PLC answering through a ScriptedPeer handler (its `answer`) on the cable's far end; it
+// refuses through `refusal` when one is given.
+template <typename Device> class PeerPlc : public Plc {
+public:
+    template <typename... Args>
+    explicit PeerPlc(PacedCable &cable, Args &&...args)
+        : device(std::forward<Args>(args)...),
+          m_peer(cable.peerFd(), [this](const QByteArray &r) { return device.answer(r); }) {}
+    void setRefusing(bool on) override {
+        if (refusal) refusal(device, on);
+    }
+
+    Device device;
+    std::function<void(Device &, bool)> refusal;
+
+private:
+    ScriptedPeer m_peer;
+};
+
+// One driver library and a PLC of its family.
+struct Family {
+    QByteArray name;
+    const char *library = "";
+    const char *settings = "";
+    const char *device = "D";
+    int station = 1;
+    int words = 2;
+    int dataBits = 8;
+    platform::LineSettings::Parity parity = platform::LineSettings::Parity::None;
+    // Starts the PLC on the cable's far end, holding valueAt at every address the rows read.
+    std::function<std::unique_ptr<Plc>(PacedCable &)> start;
+    // The reply text of a good read of `words` words from an address.
+    std::function<QByteArray(int address, int words)> expected = [](int a, int w) { return wordsText(a, w); };
+    // Whether the PLC can refuse a request; a PLC that refuses by address names it here.
+    bool refuses = true;
+    int refusedAddress = -1;
+    // The error text a refusal leaves, when it is not the communication error.
+    QByteArray refusalError;
+};
+
+// A family whose PLC answers through a ScriptedPeer handler, built from args: `hold` loads the
+// values the rows read, `refuse` (when given) switches its refusal on and off.
+template <typename Device, typename... Args>
+Family peerFamily(const char *library, const char *device, std::function<void(Device &)> hold,
+                  std::function<void(Device &, bool)> refuse, Args... args) {
+    Family f;
+    f.name = library;
+    f.library = library;
+    f.device = device;
+    f.refuses = static_cast<bool>(refuse);
+    f.start = [hold, refuse, args...](PacedCable &cable) {
+        auto plc = std::make_unique<PeerPlc<Device>>(cable, args...);
+        hold(plc->device);
+        plc->refusal = refuse;
+        return std::unique_ptr<Plc>(std::move(plc));
+    };
+    return f;
+}
+
+// The address of the n-th read of a row: far enough apart that no two reads share a word.
+int addressOf(int n);
+// Every word address the reads of a row can reach with `words` words `step` addresses apart.
+QList<int> wordAddresses(int words, int step = 1);
+
+// Adds the columns "family" and "row" and one row per family and fault.
+void addRows(const QList<Family> &families);
+// Plays the current row with the family's library loaded afresh (so a row starts as the first
+// read after loading, connection sequences and all); call from the test function whose data
+// addRows gave.
+void playRow(const QList<Family> &families);
+
+} // namespace linefaults
