@@ -130,13 +130,14 @@ bool DevicePollTable::loadFile(const QString &path) {
     m_pages.clear();
     m_windows.clear();
     m_refusedEntries = 0;
+    m_families = listFamilies();
+    const ListFamilies &families = m_families;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray data = file.readAll();
     std::map<uint16_t, ScreenLists> pages;
     std::map<uint16_t, ScreenLists> windows;
     std::size_t pos = 0;
-    const ListFamilies families = listFamilies();
     int refused = 0;
     // A damaged file is not used at all, so no screen polls half a list.
     if (!readSection(
@@ -151,6 +152,11 @@ bool DevicePollTable::loadFile(const QString &path) {
     m_pages = std::move(pages);
     m_windows = std::move(windows);
     return true;
+}
+
+bool DevicePollTable::runFits(const ReadRequest &request) const {
+    const int list = listFor(request.connection);
+    return list < 0 || entryFits(m_families[list], request);
 }
 
 const DevicePollTable::ScreenLists *DevicePollTable::pageLists(uint16_t pollIndex) const {

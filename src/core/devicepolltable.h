@@ -1,6 +1,7 @@
 #pragma once
 // The per-screen read lists of "device.dat", the PLC link they are read through, and one poll cycle.
 #include "core/devicetypes.h"
+#include "drivers/common/deviceranges.h"
 
 #include <QByteArray>
 #include <QString>
@@ -41,6 +42,9 @@ public:
     bool hasBarcodeTarget() const { return m_barcodeTarget != nullptr; }
     // Entries the last load refused because they name no device of their channel's family.
     int refusedEntries() const { return m_refusedEntries; }
+    // Whether a read of the request's run lies inside one area of a device of its channel's PLC
+    // family, as the entries kept at load do; true where the family has no ranges here.
+    bool runFits(const ReadRequest &request) const;
 
 private:
     bool stopping() const { return m_stop && m_stop->load(); }
@@ -55,4 +59,6 @@ private:
     std::unique_ptr<PlcLink> m_link;
     const std::atomic<bool> *m_stop = nullptr;
     int m_refusedEntries = 0;
+    // The device ranges of the four lists' channels, from the project the last load was for.
+    std::array<drv::ranges::Family, 4> m_families{};
 };

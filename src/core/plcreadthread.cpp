@@ -34,6 +34,20 @@ PointRange rangeOf(const DeviceTag &tag) {
     return {a, a + b / 2};
 }
 
+// The read of one run of points of the head's device.
+ReadRequest readOf(const DeviceTag &head, const PointRange &run, int32_t offset) {
+    const int64_t u = unitOf(head);
+    ReadRequest request{};
+    request.connection = head.connection;
+    std::memcpy(request.name, head.name, sizeof request.name);
+    request.address = static_cast<int32_t>(run.first);
+    request.station = head.station;
+    request.kind = head.kind;
+    request.count = static_cast<uint16_t>((run.last - run.first + 1) / u);
+    request.offset = offset;
+    return request;
+}
+
 } // namespace
 
 PlcReadThread::PlcReadThread(QObject *parent) : QThread(parent) {}
@@ -77,6 +91,7 @@ void PlcReadThread::applyMailboxCommand(const MailboxCommand &command) {
     applyMonitorCommand(m_monitorList, m_cursor, command);
 }
 
+
 ReadRequest PlcReadThread::nextMonitorRead() {
     const DeviceTag &head = m_monitorList[m_cursor];
     const int64_t u = unitOf(head);
@@ -96,19 +111,15 @@ ReadRequest PlcReadThread::nextMonitorRead() {
         }
         candidate.last = std::max(candidate.last, r.last);
         if (candidate.last - candidate.first + 1 > 16 * u) break;
+        // Neighbouring numbers need not be neighbours in the PLC's memory (D7999 and D8000 of
+        // an FX): a joined run the driver cannot read as one would fail both devices, or
+        // bring one the other's memory.
+        if (m_table && !m_table->runFits(readOf(head, candidate, candidateOffset))) break;
         ++m_cursor;
         merged = candidate;
         offset = candidateOffset;
     }
-    ReadRequest request{};
-    request.connection = head.connection;
-    std::memcpy(request.name, head.name, sizeof request.name);
-    request.address = static_cast<int32_t>(merged.first);
-    request.station = head.station;
-    request.kind = head.kind;
-    request.count = static_cast<uint16_t>((merged.last - merged.first + 1) / u);
-    request.offset = offset;
-    return request;
+    return readOf(head, merged, offset);
 }
 
 void PlcReadThread::serviceMonitorList() {

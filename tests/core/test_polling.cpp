@@ -108,13 +108,26 @@ class PollingTest : public QObject {
     RecordingDriver driver;
 
     // Project information: COM1 and COM2 with PLC types (ports set per test), 8 stations each.
-    void projectInfo(const QByteArray &com1, const QByteArray &com2, const QByteArray &settings = "FX2") {
+    void projectInfo(const QByteArray &com1, const QByteArray &com2, const QByteArray &settings = "FX2",
+                     uint32_t areaBytes = 1024) {
         BinWriter info(359);
         info.text(16, com1, 32).text(48, settings, 32).text(80, com2, 32).text(112, settings, 32);
         info.text(144, "NONE", 32).text(208, "NONE", 32);
-        info.i32(290, 1024).u16(294, 8).i32(296, 1024).u16(300, 8);
+        info.i32(290, int32_t(areaBytes)).u16(294, 8).i32(296, int32_t(areaBytes)).u16(300, 8);
         std::memcpy(segmentData(SegmentId::ProjectInfo), info.data().constData(), 359);
-        plcAccess.createImages({0, 1024, 1024, 0, 0}, {0, 8, 8, 0, 0});
+        plcAccess.createImages({0, areaBytes, areaBytes, 0, 0}, {0, 8, 8, 0, 0});
+    }
+
+    // Writes the files that give COM1 a serial port at `path` with the line settings of a
+    // programming port, retries off; the polling thread then opens it with the driver library.
+    void serialChannel(const QString &path, int receiveTime) {
+        QVERIFY(cwd->write("system.ini", "7"));
+        QVERIFY(cwd->write("systemInf/system7.ini",
+                           "[di200]\r\nCOM1_BAUDRATE=9600\r\nCOM1_DATA_LENGTH=7\r\nCOM1_PARITY=Even\r\n"
+                           "COM1_STOP_BIT=1\r\nCOM1_RECEIVE_TIME=" +
+                               QByteArray::number(receiveTime) + "\r\nCOM1_RETRY_COUNT=0\r\n"));
+        QVERIFY(cwd->write("comports.map", "COM5=" + path.toLocal8Bit() + "\n"));
+        pcPortNames = {QStringLiteral("COM5"), QString(), QString()};
     }
 
     // A poll table whose link has no ports, reading through the recording driver.
@@ -297,12 +310,24 @@ private slots:
         QTest::newRow("bits of D10 running into D11")
             << monitorTag("D", kKindWord, 10, deviceFlags(kWidthWord, 0, 1, 0, 14), base) << 4
             << QList<MonitorRead>{{10, 2, base + 20}};
+        // The FX keeps D and M from 8000 in areas of their own: no read runs from one into the other.
+        QTest::newRow("FX D7998-D8001: two reads at 8000")
+            << monitorTag("D", kKindWord, 7998, wordFlags, base) << 4
+            << QList<MonitorRead>{{7998, 2, base + 15996}, {8000, 2, base + 16000}};
+        QTest::newRow("FX M7990-M8009: two groups at 8000")
+            << monitorTag("M", kKindBit, 7990, deviceFlags(kWidthByte, 0, 1, 0, 0, 1), base) << 20
+            << QList<MonitorRead>{{7984, 1, base + 998}, {8000, 1, base + 1000}};
+        QTest::newRow("FX M7968-M7999: one read below 8000")
+            << monitorTag("M", kKindBit, 7968, deviceFlags(kWidthByte, 0, 1, 0, 0, 1), base) << 32
+            << QList<MonitorRead>{{7968, 2, base + 996}};
     }
     void monitorMergesNeighbours() {
         QFETCH(DeviceTag, tag);
         QFETCH(int, points);
         QFETCH(QList<MonitorRead>, reads);
-        projectInfo("NONE", "NONE");
+        // The rows that name FX devices read through a channel of the FX family.
+        const bool fx = QByteArray(QTest::currentDataTag()).startsWith("FX");
+        projectInfo(fx ? "MelFX" : "NONE", "NONE");
         plcAccess.setDriver(ConnCom1, &driver);
         PlcReadThread thread;
         thread.startLink();
@@ -319,6 +344,73 @@ private slots:
             QCOMPARE(driver.reads[i].offset, reads[i].offset);
             QCOMPARE(driver.reads[i].kind, tag.kind);
         }
+    }
+
+    // Two devices that are neighbours by number but not in the FX's memory, registered in the
+    // device monitor and read through the polling thread and the driver from a small FX PLC:
+    // each shows its own value, with each CPU model's map.
+    void monitorReadsBothSidesOfABreak_data() {
+        QTest::addColumn<QByteArray>("cpu");
+        QTest::addColumn<int>("d7999");
+        QTest::addColumn<int>("d8000");
+        QTest::addColumn<int>("m7992"); // the byte of M7992-M7999
+        QTest::addColumn<int>("m8000"); // the byte of M8000-M8007
+        QTest::newRow("FX2 (plain commands)") << QByteArray("FX2") << 0x4E7E << 0x0E00 << 0x04E7 << 0x01E0;
+        QTest::newRow("FX2N") << QByteArray("FX2N") << 0x7E7E << 0x0E00 << 0x03E7 << 0x01C0;
+        QTest::newRow("FX-3U") << QByteArray("FX-3U") << 0x7E7E << 0x8000 << 0x8BE7 << 0x8C00;
+    }
+    void monitorReadsBothSidesOfABreak() {
+        QFETCH(QByteArray, cpu);
+        QFETCH(int, d7999);
+        QFETCH(int, d8000);
+        QFETCH(int, m7992);
+        QFETCH(int, m8000);
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        FxPeer peer(pty.master());
+        peer.setWord(uint16_t(d7999), 0x1111);
+        peer.setWord(uint16_t(d8000), 0x2222);
+        peer.setWord(uint16_t(d7999 + 2), 0xBAD0); // what follows D7999 in its own area
+        peer.setByte(uint16_t(m7992), 0x80);       // M7999
+        peer.setByte(uint16_t(m8000), 0x01);       // M8000
+        peer.setByte(uint16_t(m7992 + 1), 0xFF);   // what follows M7999 in its own area
+
+        serialChannel(QString::fromLocal8Bit(ttyname(pty.slave())), 20);
+        projectInfo("MelFX", "NONE", cpu, 0x10000);
+        driverLibraryFolder = qEnvironmentVariable("PANELSIM_RUN_DIR");
+        driverPortTestFlag = 1;
+        plcAccess.loadDrivers();
+        QCOMPARE(driverLibrariesLoadedFlag, uint8_t(1));
+
+        // Station 0, base offsets 0: a word's image offset is twice its number, a 16-point
+        // group's twice the group's number.
+        auto station0 = [](DeviceTag tag) {
+            tag.station = 0;
+            return tag;
+        };
+        const uint16_t wordFlags = deviceFlags(kWidthWord, kFormatSigned, 2, 1);
+        const uint16_t bitFlags = deviceFlags(kWidthByte, 0, 1, 0, 0, 1);
+        deviceMonitorMailbox().post({station0(monitorTag("D", kKindWord, 7999, wordFlags, 0)), MailboxAppend, 2});
+        deviceMonitorMailbox().post({station0(monitorTag("M", kKindBit, 7999, bitFlags, 0)), MailboxAppend, 2});
+        setDeviceMonitorWord(1);
+
+        PlcReadThread thread;
+        thread.start();
+        QTRY_VERIFY_WITH_TIMEOUT(thread.plcLink(), 5000);
+        simulationMode = SimOnline;
+        setRunState(RunRunning);
+        auto word = [](int offset) { return loadField<uint16_t>(images::view(ConnCom1).data, std::size_t(offset)); };
+        QTRY_COMPARE_WITH_TIMEOUT(word(2 * 8000), uint16_t(0x2222), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(word(2 * (8000 / 16)), uint16_t(0x0001), 5000);
+        // Once both sides have been read a few times over, neither shows the other's area.
+        const int framesNow = int(peer.frames().size());
+        QVERIFY(peer.waitForFrames(framesNow + 8, 5000));
+        QCOMPARE(word(2 * 7999), uint16_t(0x1111));
+        QCOMPARE(word(2 * 8000), uint16_t(0x2222));
+        QCOMPARE(word(2 * (7999 / 16)), uint16_t(0x8000));
+        QCOMPARE(word(2 * (8000 / 16)), uint16_t(0x0001));
+        QCOMPARE(loadField<uint8_t>(segmentData(SegmentId::ErrMsg), 0), uint8_t(0));
+        QVERIFY(thread.stop(5000));
     }
 
     void monitorListRebuiltFromTheRegistrations() {
@@ -487,13 +579,8 @@ private slots:
             entries.append(entry(ConnCom1, address(i)));
         }
 
-        QVERIFY(cwd->write("system.ini", "7"));
         // Retry count 0: the first failed read puts the station in error.
-        QVERIFY(cwd->write("systemInf/system7.ini",
-                           "[di200]\r\nCOM1_BAUDRATE=9600\r\nCOM1_DATA_LENGTH=7\r\nCOM1_PARITY=Even\r\n"
-                           "COM1_STOP_BIT=1\r\nCOM1_RECEIVE_TIME=20\r\nCOM1_RETRY_COUNT=0\r\n"));
-        QVERIFY(cwd->write("comports.map", "COM5=" + cable.panelPath().toLocal8Bit() + "\n"));
-        pcPortNames = {QStringLiteral("COM5"), QString(), QString()};
+        serialChannel(cable.panelPath(), 20);
         projectInfo("MelFX", "NONE");
         setPageIndex(1, 1);
         QVERIFY(devdat::write(projectFolder + "device.dat", {{1, entries, {}}}, {}));

@@ -69,8 +69,7 @@ private:
 bool outsideFamily(const char (&device)[4], std::int32_t address) {
     static const drv::ranges::Family family = drv::ranges::familyForLibrary(PANEL_DRIVER_LIBRARY);
     if (!family.known()) return false;
-    const drv::ranges::DeviceRange *range = drv::ranges::rangeFor(family, device);
-    return !range || address < range->first || address >= range->end;
+    return !drv::ranges::rangeFor(family, device, address);
 }
 
 // A read whose run of devices the poll table would refuse: it must not be framed either.

@@ -45,9 +45,13 @@ std::int64_t pointBitAddress(std::int64_t address) {
     return address / 10 * 8 + address % 10;
 }
 
-std::int64_t byteBitAddress(std::int64_t byteAddress) {
-    if (byteAddress < 0 || byteAddress > kMaxByteAddress) return -1;
+std::int64_t byteBitAddress(std::int64_t byteAddress, std::int64_t bytes) {
+    if (byteAddress < 0 || bytes < 1 || byteAddress > kMaxByteAddress - (bytes - 1)) return -1;
     return byteAddress * 8;
+}
+
+bool numbersExist(std::int64_t number, std::int64_t count) {
+    return number >= 0 && count >= 1 && number <= kMaxNumber - (count - 1);
 }
 
 } // namespace drv::s7

@@ -43,7 +43,10 @@ std::size_t encode(const Job &job, std::uint8_t *out, std::size_t capacity);
 // The bit address of a bit device's point written as byte x 10 + bit, or -1 when the last
 // digit names no bit (8 or 9) or the byte is beyond the area.
 std::int64_t pointBitAddress(std::int64_t address);
-// The bit address a read of a byte-addressed run starts at: byte x 8, or -1 beyond the area.
-std::int64_t byteBitAddress(std::int64_t byteAddress);
+// The bit address a read or write of `bytes` bytes from a byte address starts at: byte x 8, or
+// -1 when any of those bytes lies beyond the area.
+std::int64_t byteBitAddress(std::int64_t byteAddress, std::int64_t bytes = 1);
+// Whether `count` timers or counters from `number` on all exist.
+bool numbersExist(std::int64_t number, std::int64_t count);
 
 } // namespace drv::s7

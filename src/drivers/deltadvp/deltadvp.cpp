@@ -1,4 +1,5 @@
 // The DVP-series driver: Modbus ASCII with the DVP address map.
+#include "drivers/common/deviceranges.h"
 #include "drivers/common/driverabi.h"
 #include "drivers/common/drivertexts.h"
 #include "drivers/common/framing.h"
@@ -62,6 +63,7 @@ bool isCn2(const Device &device) {
 
 // The library's one state block; every call overwrites it.
 DriverState<> g_state;
+const drv::ranges::Family kFamily = drv::ranges::familyOf(drv::ranges::kDeltaDvp);
 
 Buffers buffers() {
     return {g_state.frame, sizeof g_state.frame, g_state.reply, sizeof g_state.reply};
@@ -90,7 +92,8 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     // only those points must be inside the device, the whole quantity inside the address space.
     const std::int64_t points = bits && device->half ? std::int64_t(count) * 8 : quantity;
     const std::int32_t address = modbusAddress(*device, request.address, points);
-    if (quantity < 1 || replyWords > kMostReplyWords || address < 0 || address + quantity - 1 > 0xFFFF)
+    if (quantity < 1 || replyWords > kMostReplyWords || address < 0 || address + quantity - 1 > 0xFFFF ||
+        !drv::ranges::requestInRange(kFamily, request))
         return g_state.failRead(request);
 
     const std::uint8_t function = bits ? kReadDiscreteInputs : kReadHoldingRegisters;

@@ -1,5 +1,6 @@
 // The FB-series driver: STX, station, command, fields with the device names written as text,
 // a two-digit sum and ETX. Reads use 46, word writes 47 and bit writes 42.
+#include "drivers/common/deviceranges.h"
 #include "drivers/common/driverabi.h"
 #include "drivers/common/drivertexts.h"
 #include "drivers/common/framing.h"
@@ -47,6 +48,7 @@ bool inRange(int digits, std::int64_t a, std::int64_t span) {
 }
 
 DriverState<> g_state;
+const drv::ranges::Family kFamily = drv::ranges::familyOf(drv::ranges::kFaconFb);
 
 FrameBuilder startFrame(int station, const char *command) {
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
@@ -81,6 +83,8 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     const std::int64_t points = request.count;
     // Requests no frame can carry are refused before anything is sent, the error text as it was.
     if (!device || points < 1 || points > kMostReadPoints) return g_state.refuseRead();
+    // A run the family's ranges refuse is never framed: the poll table drops such entries too.
+    if (!drv::ranges::requestInRange(kFamily, request)) return g_state.refuseRead();
     const bool cn2 = isCn2(*device);
     // A 32-bit register is two words: CN2 is read as whole registers only.
     if (cn2 && (request.kind != 2 || points % 2 != 0)) return g_state.refuseRead();

@@ -1,5 +1,6 @@
 // The FX computer-link module driver: ENQ, station, PC number "FF", command, wait digit,
 // head device by name and decimal number, count, data and a two-digit sum; answers STX ... ETX.
+#include "drivers/common/deviceranges.h"
 #include "drivers/common/driverabi.h"
 #include "drivers/common/drivertexts.h"
 #include "drivers/common/framing.h"
@@ -48,6 +49,7 @@ bool inRange(const Device &device, std::int64_t address, std::int64_t span) {
 }
 
 DriverState<> g_state;
+const drv::ranges::Family kFamily = drv::ranges::familyOf(drv::ranges::kFxModule);
 
 // ENQ, station, "FF", command, wait digit "0", head device.
 FrameBuilder startFrame(int station, const char *command, const Device &device, std::int64_t address) {
@@ -85,6 +87,8 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     const std::int64_t points = request.count;
     // Requests no frame can carry are refused before anything is sent, the error text as it was.
     if (!device || points < 1) return g_state.refuseRead();
+    // A run the family's ranges refuse is never framed: the poll table drops such entries too.
+    if (!drv::ranges::requestInRange(kFamily, request)) return g_state.refuseRead();
     const bool bits = named(*device, "TS") || named(*device, "CS");
     const bool halfPoints = named(*device, "X") || named(*device, "Y");
     const bool cn2 = named(*device, "CN2");

@@ -1,6 +1,7 @@
 // The A-series CPU-port driver: a selector byte with the control lines low, then a
 // length-prefixed binary frame with a byte sum, addressed into the CPU's memory map.
 #include "drivers/mela/mela.h"
+#include "drivers/common/deviceranges.h"
 #include "drivers/common/driverabi.h"
 #include "drivers/common/drivertexts.h"
 #include "drivers/common/framing.h"
@@ -69,13 +70,23 @@ bool isSpecialRelayDevice(const Device &device) {
            std::strcmp(device.name, "S") == 0;
 }
 
-// Whether every address of [n, n + span) exists in the map: the maps name no addresses
-// beyond these, and anything else would land in a neighbouring area of the CPU's memory.
-bool inRange(const Device &device, Map map, std::int64_t n, std::int64_t span) {
+// Whether [first, last] runs from one area of the device into the next. The special relays of
+// M, L and S have their own area, read from the group of 8992 on and written from 9000 on; the
+// special registers of D theirs from 9000 on.
+bool crossesArea(const Device &device, std::int64_t first, std::int64_t last, bool write) {
+    const auto crosses = [&](std::int64_t start) { return first < start && last >= start; };
+    if (isSpecialRelayDevice(device)) return crosses(8992) || (write && crosses(9000));
+    if (std::strcmp(device.name, "D") == 0) return crosses(9000);
+    return false;
+}
+
+// Whether every address of [n, n + span) exists in the map, in one area: the maps name no
+// addresses beyond these, and anything else would land in a neighbouring area of the CPU's memory.
+bool inRange(const Device &device, Map map, std::int64_t n, std::int64_t span, bool write = false) {
     if (n < 0 || span < 1) return false;
     const std::int64_t limit = map == Map::One ? device.limit1 : device.limit2;
     const std::int64_t last = n + span - 1;
-    if (last >= limit) return false;
+    if (last >= limit || crossesArea(device, n, last, write)) return false;
     // M, L and S of map 2 stop at 8191; the special relays start at 8992.
     if (map == Map::Two && isSpecialRelayDevice(device) && !(last < 8192 || n >= 8992)) return false;
     return true;
@@ -107,6 +118,7 @@ std::int64_t writeAddress(const Device &device, Map map, std::int64_t n) {
 }
 
 DriverState<> g_state;
+const drv::ranges::Family kFamily = drv::ranges::familyOf(drv::ranges::kMelA);
 // Kept for the record; the port's own read time-out is what bounds a reply.
 std::int32_t g_baudRate = 0;
 std::int32_t g_replyTimeout = 0;
@@ -171,7 +183,8 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
     // The run of device addresses the answer covers, checked before any address is computed.
     // A negative number has no group: n % 16 would fold it onto the group of 0.
     const std::int64_t span = device->bit ? (n % 16) + 16 * points : points;
-    if (n < 0 || !inRange(*device, model.map, n - (device->bit ? n % 16 : 0), span))
+    if (n < 0 || !inRange(*device, model.map, n - (device->bit ? n % 16 : 0), span) ||
+        !drv::ranges::requestInRange(kFamily, request))
         return g_state.refuseRead();
 
     const std::int64_t address = readAddress(*device, model.map, n);
@@ -258,7 +271,7 @@ std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t val
     const std::int64_t n = tag.address;
 
     if (mode == 1) {
-        if (!inRange(*device, model.map, n, 1)) return 0;
+        if (!inRange(*device, model.map, n, 1, true)) return 0;
         std::int64_t address = writeAddress(*device, model.map, n);
         if (model.map == Map::One && std::strcmp(device->name, "X") == 0) ++address;
         const unsigned mask = 1u << (n & 7);
@@ -270,7 +283,7 @@ std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t val
     const int byteCount = (tag.flags & 0x10) ? 4 : 2;
     const std::int64_t span = device->bit ? 8 * byteCount : byteCount / 2;
     const std::int64_t first = device->bit ? n - n % 8 : n;
-    if (n < 0 || !inRange(*device, model.map, first, span + (n - first))) return 0;
+    if (n < 0 || !inRange(*device, model.map, first, span + (n - first), true)) return 0;
     const std::int64_t address = writeAddress(*device, model.map, n);
     const auto raw = static_cast<std::uint32_t>(value);
     std::uint8_t bytes[4];
@@ -302,7 +315,7 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
     const std::int64_t n = tag.address;
     const std::int64_t first = device->bit ? n - n % 8 : n;
     const std::int64_t span = device->bit ? 16 * std::int64_t{wordCount} + (n - first) : wordCount;
-    if (n < 0 || !inRange(*device, model.map, first, span)) return 0;
+    if (n < 0 || !inRange(*device, model.map, first, span, true)) return 0;
 
     if (model.map == Map::One) {
         Frame frame(kCmdWriteBytes);

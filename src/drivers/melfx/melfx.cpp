@@ -1,4 +1,5 @@
 // The FX programming-port driver: turns the runtime's requests into STX ... ETX sum frames.
+#include "drivers/common/deviceranges.h"
 #include "drivers/common/driverabi.h"
 #include "drivers/common/drivertexts.h"
 #include "drivers/common/framing.h"
@@ -18,16 +19,12 @@ constexpr int kMostBlockWords = 38;
 
 // The library's one state block; every call overwrites it.
 DriverState<> g_state;
+const drv::ranges::Family kFamily = drv::ranges::familyOf(drv::ranges::kMelFx);
 // Kept for the record; the port's own read time-out is what bounds a reply.
 std::int32_t g_replyTimeout = 0;
 
 void appendSum(FrameBuilder &frame) {
     frame.putHex(byteSum(frame.data() + 1, frame.data() + frame.size()), 2);
-}
-
-// Whether bytes bytes from a byte address (-1: none) stay inside the PLC's 16-bit address space.
-bool fitsAddressSpace(std::int32_t address, int bytes) {
-    return address >= 0 && std::int64_t(address) + bytes - 1 <= 0xFFFF;
 }
 
 // Requests this driver cannot put into a frame (unknown device, address out of range,
@@ -57,8 +54,11 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
     else if (request.kind == 2 || request.kind == 3)
         byteCount = 2 * points;
     const int words = byteCount / 2;
-    const std::int32_t address = melfx::byteAddress(model.map, request.device, request.address);
-    if (words == 0 || words > kMostReadWords || !fitsAddressSpace(address, byteCount))
+    // A run that the family's ranges refuse, or that leaves its area of this CPU's map, would
+    // bring another device's memory in under these device numbers.
+    const std::int32_t address = melfx::runByteAddress(model.map, request.device, request.address, byteCount);
+    if (words == 0 || words > kMostReadWords || address < 0 ||
+        !drv::ranges::requestInRange(kFamily, request))
         return refuseRead(request);
 
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
@@ -119,9 +119,9 @@ std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t val
         return sendWrite(port, frame);
     }
 
-    const std::int32_t address = melfx::byteAddress(model.map, tag.device, tag.address);
     const int bytes = flagWidth(tag.flags) == 3 ? 4 : 2;
-    if (!fitsAddressSpace(address, bytes)) return 0;
+    const std::int32_t address = melfx::runByteAddress(model.map, tag.device, tag.address, bytes);
+    if (address < 0) return 0;
     frame.put(kStx).put(melfx::writeCommandFor(model, tag.device)).putHex(address, 4).putHex(bytes, 2);
     const auto raw = static_cast<std::uint32_t>(value);
     for (int i = 0; i < bytes; ++i)
@@ -134,10 +134,9 @@ std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexT
     g_state.clearExchange();
     const melfx::CpuModel model = melfx::cpuModelFor(settings);
     // A record without a device (the macro's raw send) has no address to write to.
-    const std::int32_t address = melfx::byteAddress(model.map, tag.device, tag.address);
-    if (!hexText || wordCount <= 0 || wordCount > kMostBlockWords ||
-        !fitsAddressSpace(address, 2 * wordCount))
-        return 0;
+    if (!hexText || wordCount <= 0 || wordCount > kMostBlockWords) return 0;
+    const std::int32_t address = melfx::runByteAddress(model.map, tag.device, tag.address, 2 * wordCount);
+    if (address < 0) return 0;
     const std::size_t digits = 4 * static_cast<std::size_t>(wordCount);
     if (strnlen(hexText, digits) != digits) return 0;
     if (!allHex(hexText, digits)) return 0;

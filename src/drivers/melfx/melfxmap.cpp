@@ -69,16 +69,41 @@ std::int64_t offsetOf(Step step, std::int64_t k) {
     return 0;
 }
 
-template <std::size_t N>
-std::int32_t lookUp(const Area (&areas)[N], AddressMap map, const char (&device)[4], std::int32_t n) {
-    for (const Area &area : areas) {
-        if (!drv::deviceIs(device, area.device) || n < area.first || n >= area.end) continue;
-        const std::int32_t base = area.base[static_cast<int>(map)];
-        if (base == kNone) return kNone;
-        const std::int64_t address = base + offsetOf(area.step, std::int64_t(n) - area.first);
-        return address <= kLargestAddress ? static_cast<std::int32_t>(address) : kNone;
+// The last device number that `bytes` bytes from the address of number k of an area cover.
+std::int64_t lastNumberOf(Step step, std::int64_t k, std::int64_t bytes) {
+    switch (step) {
+    case Step::BitsPerByte:
+        return k / 8 * 8 + 8 * bytes - 1;
+    case Step::BytesPerPoint2:
+        return k + (bytes + 1) / 2 - 1;
+    case Step::BytesPerPoint4:
+        return k + (bytes + 3) / 4 - 1;
+    case Step::Bit:
+        return k + bytes - 1;
     }
-    return kNone;
+    return k;
+}
+
+template <std::size_t N>
+const Area *areaOf(const Area (&areas)[N], const char (&device)[4], std::int32_t n) {
+    for (const Area &area : areas)
+        if (drv::deviceIs(device, area.device) && n >= area.first && n < area.end) return &area;
+    return nullptr;
+}
+
+// The address of number n in its area, when `bytes` bytes from there stay in the area and in
+// the address space.
+template <std::size_t N>
+std::int32_t lookUp(const Area (&areas)[N], AddressMap map, const char (&device)[4], std::int32_t n,
+                    std::int64_t bytes = 1) {
+    const Area *area = areaOf(areas, device, n);
+    if (!area || bytes < 1) return kNone;
+    const std::int32_t base = area->base[static_cast<int>(map)];
+    if (base == kNone) return kNone;
+    const std::int64_t k = std::int64_t(n) - area->first;
+    if (area->end != kOpen && area->first + lastNumberOf(area->step, k, bytes) >= area->end) return kNone;
+    const std::int64_t address = base + offsetOf(area->step, k);
+    return address + bytes - 1 <= kLargestAddress ? static_cast<std::int32_t>(address) : kNone;
 }
 
 } // namespace
@@ -99,8 +124,8 @@ const char *writeCommandFor(const CpuModel &model, const char (&device)[4]) {
     return model.map == AddressMap::C && drv::deviceIs(device, "R") ? "E16" : model.write;
 }
 
-std::int32_t byteAddress(AddressMap map, const char (&device)[4], std::int32_t n) {
-    return lookUp(kByteAreas, map, device, n);
+std::int32_t runByteAddress(AddressMap map, const char (&device)[4], std::int32_t n, std::int64_t bytes) {
+    return lookUp(kByteAreas, map, device, n, bytes);
 }
 
 std::int32_t bitAddress(AddressMap map, const char (&device)[4], std::int32_t n) {

@@ -22,9 +22,10 @@ CpuModel cpuModelFor(const char *settings);
 const char *readCommandFor(const CpuModel &model, const char (&device)[4]);
 const char *writeCommandFor(const CpuModel &model, const char (&device)[4]);
 
-// Byte address of device n for reads and writes, or -1 when the map has no such device or
-// the address does not fit four hex digits.
-std::int32_t byteAddress(AddressMap map, const char (&device)[4], std::int32_t n);
+// Byte address of device n for a read or write of `bytes` bytes from it, or -1 when the map has
+// no such device, or the run leaves n's area of the map (M and D from 8000 lie elsewhere) or
+// the four hex digits of the address space.
+std::int32_t runByteAddress(AddressMap map, const char (&device)[4], std::int32_t n, std::int64_t bytes);
 // Bit address of device n for forcing, or -1 (word devices cannot be forced).
 std::int32_t bitAddress(AddressMap map, const char (&device)[4], std::int32_t n);
 

@@ -1,5 +1,6 @@
 // The CJ1-series driver: FINS memory-area reads and writes carried in host-link frames, and the
 // timer/counter completion flags forced on or off and then released.
+#include "drivers/common/deviceranges.h"
 #include "drivers/common/driverabi.h"
 #include "drivers/common/drivertexts.h"
 #include "drivers/common/framing.h"
@@ -45,6 +46,7 @@ const Area *areaFor(const char (&name)[4]) {
 }
 
 DriverState<> g_state;
+const drv::ranges::Family kFamily = drv::ranges::familyOf(drv::ranges::kOmCj1);
 
 // The area address of items items from the request's address, or -1 when they leave the
 // four-digit address space.
@@ -103,6 +105,8 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     if (!area || request.kind < 1 || request.kind > 3 || unit > hl::kMostUnit || points < 1 ||
         (area->flags && request.kind != 1) || points > (area->flags ? kMostFlagWords : kMostWords))
         return g_state.refuseRead();
+    // A run the family's ranges refuse is never framed: the poll table drops such entries too.
+    if (!drv::ranges::requestInRange(kFamily, request)) return g_state.refuseRead();
     const std::int64_t items = area->flags ? 16 * std::int64_t{points} : points;
     const std::int64_t address = areaAddress(*area, request.address, items);
     if (address < 0) return g_state.refuseRead();

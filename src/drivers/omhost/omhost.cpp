@@ -1,5 +1,6 @@
 // The host-link C-mode driver: word reads by header code, writes that first make sure the PLC
 // is not running, and timer/counter flags forced on or off and then released.
+#include "drivers/common/deviceranges.h"
 #include "drivers/common/driverabi.h"
 #include "drivers/common/drivertexts.h"
 #include "drivers/common/framing.h"
@@ -46,6 +47,7 @@ const Area *areaFor(const char (&name)[4]) {
 }
 
 DriverState<> g_state;
+const drv::ranges::Family kFamily = drv::ranges::familyOf(drv::ranges::kOmHost);
 
 // An answer that is a whole frame from the unit, echoes the header and carries end code 00.
 bool answerPasses(std::size_t got, std::size_t want, int unit, const char *header) {
@@ -74,6 +76,8 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     if (!area || request.kind < 1 || request.kind > 3 || unit > hl::kMostUnit || points < 1 ||
         (area->flags && request.kind != 1) || points > (flagRead ? kMostFlagWords : kMostWords))
         return g_state.refuseRead();
+    // A run the family's ranges refuse is never framed: the poll table drops such entries too.
+    if (!drv::ranges::requestInRange(kFamily, request)) return g_state.refuseRead();
     const std::int64_t words = flagRead ? 16 * std::int64_t{points} : points;
     if (!xa::fitsDecimal(request.address, kAddressDigits) ||
         !xa::fitsDecimal(std::int64_t{request.address} + words - 1, kAddressDigits))

@@ -1,5 +1,6 @@
 // The FP-series driver: "%", station, "#", command, XOR check, CR; the PLC answers "%",
 // station, "$", the command's answer, check, CR. Words travel low byte first.
+#include "drivers/common/deviceranges.h"
 #include "drivers/common/driverabi.h"
 #include "drivers/common/drivertexts.h"
 #include "drivers/common/framing.h"
@@ -42,6 +43,7 @@ const Device *deviceFor(const char (&name)[4]) {
 }
 
 DriverState<> g_state;
+const drv::ranges::Family kFamily = drv::ranges::familyOf(drv::ranges::kPanaFp);
 
 // The two station characters: upper-case hex, station 0 as EE.
 void stationText(int station, char (&text)[2]) {
@@ -127,6 +129,8 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     if (!device || points < 1 || points > kMostWords || request.kind < 1 || request.kind > 3 ||
         request.address < 0)
         return g_state.refuseRead();
+    // A run the family's ranges refuse is never framed: the poll table drops such entries too.
+    if (!drv::ranges::requestInRange(kFamily, request)) return g_state.refuseRead();
     const std::int64_t first = device->operand == Operand::Flags ? std::int64_t{request.address} / 16
                                                                  : std::int64_t{request.address};
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);

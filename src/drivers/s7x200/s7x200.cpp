@@ -1,6 +1,7 @@
 // The S7x200 driver: one S7 job per PPI variable-length frame (68 LE LE 68 ... sum 16) from the
 // panel at address 0 to the PLC at address 2. The PLC takes a frame with the single byte 0xE5;
 // its answer is then fetched with a fixed short frame.
+#include "drivers/common/deviceranges.h"
 #include "drivers/common/driverabi.h"
 #include "drivers/common/drivertexts.h"
 #include "drivers/common/framing.h"
@@ -94,6 +95,7 @@ struct State : DriverTexts {
 };
 
 State g_state;
+const drv::ranges::Family kFamily = drv::ranges::familyOf(drv::ranges::kS7x200);
 
 bool send(DriverPort *port, const std::uint8_t *bytes, std::size_t size) {
     return sendFrame(port, reinterpret_cast<const char *>(bytes), size);
@@ -168,14 +170,18 @@ std::int64_t numberAddress(std::int64_t number) {
     return number >= 0 && number <= s7::kMaxNumber ? number : -1;
 }
 
-// The item of `elements` elements from a request's address; false when it cannot be sent.
+// The item of `elements` elements from a request's address; false when it cannot be sent, or
+// when any of its elements (two bytes each where they are not timers or counters) lies past the
+// end of the area: the PLC would answer for memory no device number names.
 bool itemFor(const Device &device, std::int64_t address, int elements, s7::Item &item) {
+    if (elements < 1 || elements > 0xFF) return false;
     std::int64_t bitAddress;
     if (numbered(device))
-        bitAddress = numberAddress(address);
+        bitAddress = s7::numbersExist(address, elements) ? address : -1;
     else
-        bitAddress = s7::byteBitAddress(device.kind == Kind::Bit && address >= 0 ? address / 10 : address);
-    if (bitAddress < 0 || elements < 1 || elements > 0xFF) return false;
+        bitAddress = s7::byteBitAddress(device.kind == Kind::Bit && address >= 0 ? address / 10 : address,
+                                        2 * std::int64_t{elements});
+    if (bitAddress < 0) return false;
     item.transportSize = device.transportSize;
     item.elementCount = static_cast<std::uint16_t>(elements);
     item.dbNumber = device.db;
@@ -200,7 +206,8 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         kAnswerOverhead + answerBytesPerPoint(device->kind) * static_cast<std::size_t>(points);
     s7::Item item;
     if (want > kReplySize ||
-        !itemFor(*device, request.address, points * elementsPerPoint(device->kind), item))
+        !itemFor(*device, request.address, points * elementsPerPoint(device->kind), item) ||
+        !drv::ranges::requestInRange(kFamily, request))
         return g_state.refuseRead();
 
     s7::Job job;

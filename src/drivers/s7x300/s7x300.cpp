@@ -2,6 +2,7 @@
 // fixed connect sequence; every telegram then travels between DLE STX handshakes, its 0x10
 // bytes doubled and closed by DLE ETX and an XOR block check, and the adapter's acknowledgement
 // telegram goes back to it once the response has been taken.
+#include "drivers/common/deviceranges.h"
 #include "drivers/common/driverabi.h"
 #include "drivers/common/drivertexts.h"
 #include "drivers/common/framing.h"
@@ -111,6 +112,7 @@ struct State : DriverTexts {
 };
 
 State g_state;
+const drv::ranges::Family kFamily = drv::ranges::familyOf(drv::ranges::kS7x300);
 
 bool send(DriverPort *port, const std::uint8_t *bytes, std::size_t size) {
     return sendFrame(port, reinterpret_cast<const char *>(bytes), size);
@@ -300,14 +302,17 @@ void putTimerValue(std::uint8_t *out, unsigned v) {
     }
 }
 
-// The item that covers `words` words from a request's address; false when it cannot be sent.
+// The item that covers `words` words from a request's address; false when it cannot be sent, or
+// when any of its timers, counters or bytes lies past the end of the area: the PLC would answer
+// for memory no device number names.
 bool itemFor(const Device &device, std::int64_t address, int words, s7::Item &item) {
     std::int64_t bitAddress;
     if (device.kind == Kind::TimerCounter) {
-        bitAddress = address >= 0 && address <= s7::kMaxNumber ? address : -1;
+        bitAddress = s7::numbersExist(address, words) ? address : -1;
         item.elementCount = static_cast<std::uint16_t>(words);
     } else {
-        bitAddress = s7::byteBitAddress(device.kind == Kind::Bit && address >= 0 ? address / 10 : address);
+        bitAddress = s7::byteBitAddress(device.kind == Kind::Bit && address >= 0 ? address / 10 : address,
+                                        2 * std::int64_t{words});
         item.elementCount = static_cast<std::uint16_t>(2 * words);
     }
     if (bitAddress < 0) return false;
@@ -325,7 +330,8 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     s7::Item item;
     // Requests no telegram can carry are refused before anything is sent, the error text as it was.
     if (!device || request.kind < 1 || request.kind > 3 || points < 1 || points > kMostReadWords ||
-        !itemFor(*device, request.address, points, item))
+        !itemFor(*device, request.address, points, item) ||
+        !drv::ranges::requestInRange(kFamily, request))
         return g_state.refuseRead();
 
     if (!g_state.connected) {

@@ -1,5 +1,6 @@
 // The V-series driver: STX, station, command, address, byte count and data in hex, ETX and a
 // two-digit sum; the PLC opens its answers with ACK.
+#include "drivers/common/deviceranges.h"
 #include "drivers/common/driverabi.h"
 #include "drivers/common/drivertexts.h"
 #include "drivers/common/framing.h"
@@ -77,6 +78,7 @@ std::int64_t bitAddress(const Device &device, std::int64_t a) {
 }
 
 DriverState<> g_state;
+const drv::ranges::Family kFamily = drv::ranges::familyOf(drv::ranges::kVigorV);
 
 FrameBuilder startFrame(int station, const char *command) {
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
@@ -113,6 +115,8 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     // a negative address has no byte: address % 8 would fold it onto the byte of 0.
     if (!device || points < 1 || request.address < 0 || (request.kind != 1 && request.kind != 2))
         return g_state.refuseRead();
+    // A run the family's ranges refuse is never framed: the poll table drops such entries too.
+    if (!drv::ranges::requestInRange(kFamily, request)) return g_state.refuseRead();
     const std::int64_t byteCount = device->half && request.kind == 1 ? points + (points & 1) : 2 * points;
     const std::int64_t words = device->half ? (points + 1) / 2 : points;
     // The answer carries the bytes asked for: a count that does not give whole reply words
