@@ -213,6 +213,7 @@ const Form kForms[] = {
     {Both, "FNC 230 SP D0 SP K10", "0 LD>= 230|D0|K10", 5},
     {Both, "FNC D224 SP D0 SP K100000", "0 LDD= 224|D0|K100000", 9},
     {Both, "FNC 10 SP K100 SP D0 SP M10", "0 CMP 10|K100|D0|M10", 7},
+    {F3U, "FNC D152 SP D0 SP D2", "0 DTBL 152|D0|D2", 17},
     // The other families: the short frames of FX0N and FX1S, FX1N's and FX3G's ranges.
     {F0N | F1S, "LD X7", "0 LD X7", 1},
     {F0N | F1S, "OUT T0 SP K10", "0 OUT T0|K10", 3},
@@ -255,6 +256,8 @@ const Search kSearches[] = {
 };
 
 const std::vector<std::uint16_t> kEmptyProgram(FxProgramPeer::kSteps, FxProgramPeer::kNop);
+// LD X0, LD X17, END: what is written over LD X0 must leave LD X17 and END as they were.
+const std::vector<std::uint16_t> kShortProgram{0x2400, 0x240F, 0x000F};
 
 struct FunctionKey {
     const char *caption;
@@ -305,6 +308,22 @@ QString lines(const ProgramList &list, int first, int count) {
     for (int i = first; i < first + count; ++i)
         shown << list.lineTexts.value(i).simplified();
     return shown.join(QLatin1Char('|'));
+}
+
+// The program frames of `command` ('1' write, '2' insert, '3' delete) the PLC got.
+QList<QByteArray> programFrames(const Rig &rig, char command) {
+    QList<QByteArray> found;
+    for (const QByteArray &frame : rig.peer->frames())
+        if (frame.size() > 3 && frame[1] == 'E' && frame[2] == command) found << frame;
+    return found;
+}
+
+// Whether a write or insert frame carries the bytes its count says: STX, E, the command, five
+// address digits, two count digits, the data, ETX and two sum digits.
+bool carriesItsCount(const QByteArray &frame) {
+    bool ok = false;
+    const int bytes = frame.mid(8, 2).toInt(&ok, 16);
+    return ok && frame.size() >= 13 && frame.size() - 13 == 2 * bytes;
 }
 
 // Calls `add` for each family of `families`.
@@ -406,6 +425,31 @@ private slots:
         QCOMPARE(rig.list->topLine, 5);
         QCOMPARE(rig.list->searchResumeLine, 6);
         QCOMPARE(lines(*rig.list, 5, 1), hit);
+    }
+
+    // The 32-bit FNC 152 takes 17 steps: its operands, then eight words of 0x8000. Written over
+    // a shorter instruction or inserted before one, every frame carries the steps it announces
+    // and the program goes on after it as before.
+    void dtbl_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("WRITE over LD X0") << "MODE"
+                                          << "0 DTBL 152|D0|D2|17 LD X17|18 END";
+        QTest::newRow("INSERT before LD X0") << "MODE MODE"
+                                             << "0 DTBL 152|D0|D2|17 LD X0|18 LD X17";
+    }
+    void dtbl() {
+        QFETCH(QString, mode);
+        QFETCH(QString, expected);
+        Rig rig(FxProgramPeer::FX3U, kShortProgram);
+        type(rig, qPrintable(mode + QStringLiteral(" FNC D152 SP D0 SP D2 GO")));
+        if (QTest::currentTestFailed()) return;
+        QVERIFY2(plcFamily == ladder::FX3U, qPrintable(rig.list->statusLine()));
+        QCOMPARE(lines(*rig.list, 0, 5), expected);
+        for (char command : {'1', '2', '3'})
+            for (const QByteArray &frame : programFrames(rig, command))
+                QVERIFY2(carriesItsCount(frame), frame.constData());
+        QCOMPARE(rig.steps(9, 8), std::vector<std::uint16_t>(8, 0x8000));
     }
 
     // A search shows a line that names the operand sought, not one that names a longer number
