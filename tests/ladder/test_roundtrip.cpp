@@ -259,6 +259,20 @@ const std::vector<std::uint16_t> kEmptyProgram(FxProgramPeer::kSteps, FxProgramP
 // LD X0, LD X17, END: what is written over LD X0 must leave LD X17 and END as they were.
 const std::vector<std::uint16_t> kShortProgram{0x2400, 0x240F, 0x000F};
 
+// Devices no written form of an instruction can hold: the key pad refuses them at GO.
+struct Refusal {
+    unsigned families;
+    const char *mode; // the MODE presses from READ: WRITE or INSERT
+    const char *keys;
+};
+
+const Refusal kRefusals[] = {
+    {Both | F3G, "MODE", "MC 0 SP M8000"},
+    {Both, "MODE MODE", "MC 0 SP M8000"},
+    {Both, "MODE", "MC 7 SP M8255"},
+    {F3U, "MODE", "MC 0 SP M8511"},
+};
+
 struct FunctionKey {
     const char *caption;
     int id;
@@ -450,6 +464,36 @@ private slots:
             for (const QByteArray &frame : programFrames(rig, command))
                 QVERIFY2(carriesItsCount(frame), frame.constData());
         QCOMPARE(rig.steps(9, 8), std::vector<std::uint16_t>(8, 0x8000));
+    }
+
+    // An MC device that no written form of MC holds is refused at GO: nothing goes to the
+    // PLC, and the entry stays for the device to be corrected.
+    void refusedDevices_data() {
+        QTest::addColumn<Family>("family");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("keys");
+        for (const Refusal &r : kRefusals)
+            forFamilies(r.families, [&](Family f) {
+                QTest::addRow("%s %s %s", kFamilyNames[f], r.mode, r.keys)
+                    << f << QString::fromLatin1(r.mode) << QString::fromLatin1(r.keys);
+            });
+    }
+    void refusedDevices() {
+        QFETCH(Family, family);
+        QFETCH(QString, mode);
+        QFETCH(QString, keys);
+        Rig rig(family, kShortProgram);
+        type(rig, qPrintable(mode + QLatin1Char(' ') + keys + QStringLiteral(" GO")));
+        if (QTest::currentTestFailed()) return;
+        for (char command : {'1', '2', '3'})
+            QVERIFY(programFrames(rig, command).isEmpty());
+        QCOMPARE(rig.steps(0, 3), kShortProgram);
+        QVERIFY(rig.list->entryActive);
+        // CLR takes the device back; another one is written.
+        type(rig, "CLR M100 GO");
+        if (QTest::currentTestFailed()) return;
+        const QString number = keys.section(QLatin1Char(' '), 1, 1);
+        QCOMPARE(lines(*rig.list, 0, 2), QStringLiteral("0 MC N%1|M100").arg(number));
     }
 
     // A search shows a line that names the operand sought, not one that names a longer number
