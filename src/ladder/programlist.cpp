@@ -189,7 +189,11 @@ void ProgramList::checkRunState() {
 
 QByteArray ProgramList::sendWriteFrame(const QByteArray &frameText) {
     QByteArray outgoing = frameText;
-    if (fncNumber == 152)
+    // The eight words after FNC 152's operands go with the frame that carries its words: the
+    // write, or the insert of INSERT mode. The NOP steps that make room for it and a delete
+    // carry no words of it; on those the count would no longer match the data.
+    const char command = frameText.size() > 2 ? frameText[frameText[1] == 'E' ? 2 : 1] : '\0';
+    if (fncNumber == 152 && (command == '1' || (command == '2' && insertMode)))
         for (int i = 0; i < 8; ++i)
             outgoing += "0080";
     const QByteArray withEtx = outgoing.mid(1) + ladder::kEtx;

@@ -156,7 +156,7 @@ public:
     static QString markedText(const QString &lineText);
 
     // Operand checks: whether entry key `id` may act now, and whether the entered device exists
-    // in the detected family. Refusals are silent.
+    // in the detected family (as MC's device: in a form MC is written with). Refusals are silent.
     bool isKeyAllowed(int id);
     bool isDeviceInRange() const;
     // Appends the operand limit texts of applied instruction `fnc` (decimal text).

@@ -119,6 +119,12 @@ bool ProgramList::isDeviceInRange() const {
     if (l == QLatin1String("R")) return upTo({1 << 30, 1 << 30, 1 << 30, 1 << 30, 32767, 23999}, f);
     if (l == QLatin1String("/G")) return f != ladder::FX3U || n <= 32767;
     if (l == QLatin1String("M")) {
+        // No form of MC holds a relay above M7679 (the four-step form ends there), so the key
+        // pad refuses one as MC's device rather than write another relay. A search may still
+        // name it: it writes nothing.
+        const bool mcDevice =
+            !readMode && !appliedFlag && mnemonic.isEmpty() && moreOperands && codeT == QLatin1String("0A00");
+        if (mcDevice && n > 7679) return false;
         switch (f) {
         case ladder::FX0N:
             return inRanges(n, {{0, 511}, {8000, 8254}});

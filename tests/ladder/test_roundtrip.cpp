@@ -1,15 +1,19 @@
 // Every instruction form of the key pad, typed key by key in WRITE mode at step 0 of an empty
 // program (all NOP) in a PLC at the far end of a cable, written, read back and decoded: the list
 // shows what was typed and the instruction takes the steps its form has. Searches typed in READ
-// mode find what was written. Keys are found by their captions, so a form the pad cannot type
-// fails loudly.
+// mode find what was written. Every applied instruction of the table, in every form an FX3U
+// takes, is written over the first instruction of a short program whose rest must stay intact;
+// a device that no written form can hold is refused. Keys are found by their captions, so a form
+// the pad cannot type fails loudly.
 #include "core/params.h"
 #include "ladder/instructiontables.h"
 #include "ladder/monitorthread.h"
 #include "programlistrig.h"
 #include "screen/screenstate.h"
 
+#include <QFile>
 #include <QListWidget>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
@@ -213,6 +217,7 @@ const Form kForms[] = {
     {Both, "FNC 230 SP D0 SP K10", "0 LD>= 230|D0|K10", 5},
     {Both, "FNC D224 SP D0 SP K100000", "0 LDD= 224|D0|K100000", 9},
     {Both, "FNC 10 SP K100 SP D0 SP M10", "0 CMP 10|K100|D0|M10", 7},
+    {F3U, "FNC D152 SP D0 SP D2", "0 DTBL 152|D0|D2", 17},
     // The other families: the short frames of FX0N and FX1S, FX1N's and FX3G's ranges.
     {F0N | F1S, "LD X7", "0 LD X7", 1},
     {F0N | F1S, "OUT T0 SP K10", "0 OUT T0|K10", 3},
@@ -255,6 +260,73 @@ const Search kSearches[] = {
 };
 
 const std::vector<std::uint16_t> kEmptyProgram(FxProgramPeer::kSteps, FxProgramPeer::kNop);
+// LD X0, LD X17, END: what is written over LD X0 must leave LD X17 and END as they were.
+const std::vector<std::uint16_t> kShortProgram{0x2400, 0x240F, 0x000F};
+
+// Devices no written form of an instruction can hold: the key pad refuses them at GO.
+struct Refusal {
+    unsigned families;
+    const char *mode; // the MODE presses from READ: WRITE or INSERT
+    const char *keys;
+};
+
+const Refusal kRefusals[] = {
+    {Both | F3G, "MODE", "MC 0 SP M8000"},
+    {Both, "MODE MODE", "MC 0 SP M8000"},
+    {Both, "MODE", "MC 7 SP M8255"},
+    {F3U, "MODE", "MC 0 SP M8511"},
+};
+
+// One applied instruction as the table lists it, read apart from the code under test.
+struct TableEntry {
+    int fnc;
+    QString mnemonic;
+    int operands;
+};
+
+QList<TableEntry> tableEntries() {
+    QList<TableEntry> entries;
+    QFile file(ladder::tableFolder() + QStringLiteral("/FunInfo.xml"));
+    if (!file.open(QIODevice::ReadOnly)) return entries;
+    QXmlStreamReader xml(&file);
+    // A code element, then the mnemonic, the operand count and the steps.
+    int fnc = -1;
+    QStringList tail;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        if (xml.name().startsWith(QLatin1String("Code"))) {
+            fnc = xml.name().mid(4).toInt();
+            tail.clear();
+        } else if (fnc >= 0) {
+            tail << xml.readElementText();
+            if (tail.size() == 2) entries.append({fnc, tail[0], tail[1].toInt()});
+        }
+    }
+    return entries;
+}
+
+// Whether `n` is one of `numbers`: blank-separated numbers and ranges such as "2-6 46".
+bool listed(int n, const char *numbers) {
+    for (const QString &item : QString::fromLatin1(numbers).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const int first = item.section(QLatin1Char('-'), 0, 0).toInt();
+        const int last =
+            item.contains(QLatin1Char('-')) ? item.section(QLatin1Char('-'), 1, 1).toInt() : first;
+        if (n >= first && n <= last) return true;
+    }
+    return false;
+}
+
+// Whether an FX3U takes FNC n in this form: the numbers each form is refused for.
+bool fx3uTakes(int n, bool wide, bool pulse) {
+    if (n >= 296 || listed(n, "76 85 86")) return false;
+    if (wide && listed(n, "0-9 13 15 34-42 46 47 50-52 58 60 63-69 72-77 80 82-103 141-144 150 160-167 "
+                          "176-188 202-214 270-279 290-295"))
+        return false;
+    if (pulse && listed(n, "2-6 8 9 46 52-55 57-60 62-65 67-72 74-77 80 87-103 149-159 164 165 169 186 189 "
+                           "224-246 270-291"))
+        return false;
+    return wide || !listed(n, "53-55 110-128 130-137 152 155 189 280");
+}
 
 struct FunctionKey {
     const char *caption;
@@ -305,6 +377,50 @@ QString lines(const ProgramList &list, int first, int count) {
     for (int i = first; i < first + count; ++i)
         shown << list.lineTexts.value(i).simplified();
     return shown.join(QLatin1Char('|'));
+}
+
+// Presses the keys of `text` (a caption, or else one-character captions); false as soon as the
+// pad refuses one.
+bool tryKeys(Rig &rig, const QString &text) {
+    if (pressCaption(rig, text)) return true;
+    for (const QChar c : text)
+        if (!pressCaption(rig, QString(c))) return false;
+    return true;
+}
+
+// Types operand `i` of the applied instruction being entered, the first of a few devices that
+// the pad takes there, and closes it with SP, or with GO when it is the last. Returns the
+// operand, empty when the pad took none.
+QString typeOperand(Rig &rig, int i, bool last) {
+    const QString candidates[] = {QStringLiteral("D%1").arg(2 * i), QStringLiteral("M%1").arg(10 * i),
+                                  QStringLiteral("P%1").arg(10 + i), QStringLiteral("K%1").arg(i + 1),
+                                  QStringLiteral("Y%1").arg(i)};
+    for (const QString &operand : candidates) {
+        const int left = rig.list->operandCount;
+        if (tryKeys(rig, operand)) {
+            rig.list->show_IL(last ? Go : Sp);
+            if (last ? !rig.list->entryActive : rig.list->operandCount < left) return operand;
+        }
+        // Refused: clear what was typed of it and try the next.
+        if (!rig.list->deviceLetters.isEmpty()) rig.list->show_IL(Clr);
+    }
+    return {};
+}
+
+// The program frames of `command` ('1' write, '2' insert, '3' delete) the PLC got.
+QList<QByteArray> programFrames(const Rig &rig, char command) {
+    QList<QByteArray> found;
+    for (const QByteArray &frame : rig.peer->frames())
+        if (frame.size() > 3 && frame[1] == 'E' && frame[2] == command) found << frame;
+    return found;
+}
+
+// Whether a write or insert frame carries the bytes its count says: STX, E, the command, five
+// address digits, two count digits, the data, ETX and two sum digits.
+bool carriesItsCount(const QByteArray &frame) {
+    bool ok = false;
+    const int bytes = frame.mid(8, 2).toInt(&ok, 16);
+    return ok && frame.size() >= 13 && frame.size() - 13 == 2 * bytes;
 }
 
 // Calls `add` for each family of `families`.
@@ -406,6 +522,124 @@ private slots:
         QCOMPARE(rig.list->topLine, 5);
         QCOMPARE(rig.list->searchResumeLine, 6);
         QCOMPARE(lines(*rig.list, 5, 1), hit);
+    }
+
+    // Every applied instruction of the table in every form an FX3U takes, typed over the first
+    // instruction of a short program, written and read back: the list shows what was typed, the
+    // write frame carries the steps it announces, those are the steps read back, and the
+    // program goes on after it as before. A step count in the table that its instruction's
+    // words do not fill fails here.
+    void appliedForms_data() {
+        QTest::addColumn<int>("fnc");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("mnemonic");
+        QTest::addColumn<int>("operands");
+        const QList<TableEntry> entries = tableEntries();
+        QVERIFY(entries.size() > 100);
+        for (const TableEntry &e : entries)
+            for (const char *form : {"", "P", "D", "DP"}) {
+                const QByteArray f(form);
+                if (fx3uTakes(e.fnc, f.contains('D'), f.contains('P')))
+                    QTest::addRow("FX3U FNC %s%d", form, e.fnc)
+                        << e.fnc << QString::fromLatin1(form) << e.mnemonic << e.operands;
+            }
+    }
+    void appliedForms() {
+        QFETCH(int, fnc);
+        QFETCH(QString, form);
+        QFETCH(QString, mnemonic);
+        QFETCH(int, operands);
+        Rig rig(FxProgramPeer::FX3U, kShortProgram);
+        type(rig, "MODE"); // WRITE
+        type(rig, qPrintable(QStringLiteral("FNC %1%2").arg(form).arg(fnc)));
+        if (QTest::currentTestFailed()) return;
+        QString typed;
+        if (operands == 0) {
+            // No operand row: the pad shows the instruction only once it is written.
+            typed = QStringLiteral("0 %1%2 %3").arg(mnemonic, form).arg(fnc);
+            type(rig, "GO");
+        } else {
+            type(rig, "SP");
+            QVERIFY2(!rig.list->entryError, qPrintable(rig.list->statusLine()));
+            // The head row as the pad shows it while the operands are typed.
+            typed = rig.row(rig.list->editStartRow).simplified();
+            QVERIFY2(typed.startsWith(QLatin1String("0 ")) && typed.endsWith(QStringLiteral(" %1").arg(fnc)),
+                     qPrintable(typed));
+            for (int i = 0; i < operands; ++i) {
+                const QString operand = typeOperand(rig, i, i == operands - 1);
+                QVERIFY2(!operand.isEmpty(), qPrintable(QStringLiteral("no operand %1 taken after %2; %3")
+                                                            .arg(i + 1)
+                                                            .arg(typed, rig.list->statusLine())));
+                typed += QLatin1Char('|') + operand;
+            }
+        }
+        if (QTest::currentTestFailed()) return;
+        QVERIFY2(plcFamily == ladder::FX3U, qPrintable(rig.list->statusLine()));
+        QCOMPARE(lines(*rig.list, 0, operands + 1), typed);
+        const QList<QByteArray> writes = programFrames(rig, '1');
+        QCOMPARE(writes.size(), 1);
+        QVERIFY2(carriesItsCount(writes[0]), writes[0].constData());
+        for (const QByteArray &insert : programFrames(rig, '2'))
+            QVERIFY2(carriesItsCount(insert), insert.constData());
+        const int steps = writes[0].mid(8, 2).toInt(nullptr, 16) / 2;
+        QCOMPARE(rig.list->lineStepCounts.value(0), steps);
+        QCOMPARE(lines(*rig.list, operands + 1, 2),
+                 QStringLiteral("%1 LD X17|%2 END").arg(steps).arg(steps + 1));
+    }
+
+    // The 32-bit FNC 152 takes 17 steps: its operands, then eight words of 0x8000. Written over
+    // a shorter instruction or inserted before one, every frame carries the steps it announces
+    // and the program goes on after it as before.
+    void dtbl_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("WRITE over LD X0") << "MODE"
+                                          << "0 DTBL 152|D0|D2|17 LD X17|18 END";
+        QTest::newRow("INSERT before LD X0") << "MODE MODE"
+                                             << "0 DTBL 152|D0|D2|17 LD X0|18 LD X17";
+    }
+    void dtbl() {
+        QFETCH(QString, mode);
+        QFETCH(QString, expected);
+        Rig rig(FxProgramPeer::FX3U, kShortProgram);
+        type(rig, qPrintable(mode + QStringLiteral(" FNC D152 SP D0 SP D2 GO")));
+        if (QTest::currentTestFailed()) return;
+        QVERIFY2(plcFamily == ladder::FX3U, qPrintable(rig.list->statusLine()));
+        QCOMPARE(lines(*rig.list, 0, 5), expected);
+        for (char command : {'1', '2', '3'})
+            for (const QByteArray &frame : programFrames(rig, command))
+                QVERIFY2(carriesItsCount(frame), frame.constData());
+        QCOMPARE(rig.steps(9, 8), std::vector<std::uint16_t>(8, 0x8000));
+    }
+
+    // An MC device that no written form of MC holds is refused at GO: nothing goes to the
+    // PLC, and the entry stays for the device to be corrected.
+    void refusedDevices_data() {
+        QTest::addColumn<Family>("family");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("keys");
+        for (const Refusal &r : kRefusals)
+            forFamilies(r.families, [&](Family f) {
+                QTest::addRow("%s %s %s", kFamilyNames[f], r.mode, r.keys)
+                    << f << QString::fromLatin1(r.mode) << QString::fromLatin1(r.keys);
+            });
+    }
+    void refusedDevices() {
+        QFETCH(Family, family);
+        QFETCH(QString, mode);
+        QFETCH(QString, keys);
+        Rig rig(family, kShortProgram);
+        type(rig, qPrintable(mode + QLatin1Char(' ') + keys + QStringLiteral(" GO")));
+        if (QTest::currentTestFailed()) return;
+        for (char command : {'1', '2', '3'})
+            QVERIFY(programFrames(rig, command).isEmpty());
+        QCOMPARE(rig.steps(0, 3), kShortProgram);
+        QVERIFY(rig.list->entryActive);
+        // CLR takes the device back; another one is written.
+        type(rig, "CLR M100 GO");
+        if (QTest::currentTestFailed()) return;
+        const QString number = keys.section(QLatin1Char(' '), 1, 1);
+        QCOMPARE(lines(*rig.list, 0, 2), QStringLiteral("0 MC N%1|M100").arg(number));
     }
 
     // A search shows a line that names the operand sought, not one that names a longer number
