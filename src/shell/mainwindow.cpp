@@ -440,7 +440,16 @@ void MainWindow::pageSetupManage() {
     createPanelMessageBoxes(mainCentralWidget, layout);
 
     // The project load shows the screen; until then only the bezel shows.
+    hidePanelScreen();
+}
+
+void MainWindow::hidePanelScreen() {
+    if (!baseWindow) return;
     baseWindow->hide();
+    // The sub-window shows itself when the base window is shown, but stays when it is hidden.
+    // Left on screen it fills itself with the bezel picture it takes from the central widget's
+    // palette, drawn from its own corner: a shifted copy of the bezel over the screen.
+    if (auto *holder = qobject_cast<QMdiSubWindow *>(baseWindow->parentWidget())) holder->hide();
 }
 
 void MainWindow::functionKeyOperate(int keyId) {
