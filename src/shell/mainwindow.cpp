@@ -475,6 +475,10 @@ void MainWindow::showCentered(QWidget *reference, QWidget *widget) {
     if (y + widget->height() > desktopHeight - 64) y = desktopHeight - widget->height() - 64;
     widget->move(x, y);
     widget->show();
+    // A window shown again keeps its old place in the stacking order: without a window manager
+    // to lift it, a tool window made before the main window would open behind the bezel.
+    widget->raise();
+    widget->activateWindow();
 }
 
 void MainWindow::mousePressEvent(QMouseEvent *event) {
