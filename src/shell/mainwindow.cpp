@@ -440,7 +440,16 @@ void MainWindow::pageSetupManage() {
     createPanelMessageBoxes(mainCentralWidget, layout);
 
     // The project load shows the screen; until then only the bezel shows.
+    hidePanelScreen();
+}
+
+void MainWindow::hidePanelScreen() {
+    if (!baseWindow) return;
     baseWindow->hide();
+    // The sub-window shows itself when the base window is shown, but stays when it is hidden.
+    // Left on screen it fills itself with the bezel picture it takes from the central widget's
+    // palette, drawn from its own corner: a shifted copy of the bezel over the screen.
+    if (auto *holder = qobject_cast<QMdiSubWindow *>(baseWindow->parentWidget())) holder->hide();
 }
 
 void MainWindow::functionKeyOperate(int keyId) {
@@ -466,6 +475,10 @@ void MainWindow::showCentered(QWidget *reference, QWidget *widget) {
     if (y + widget->height() > desktopHeight - 64) y = desktopHeight - widget->height() - 64;
     widget->move(x, y);
     widget->show();
+    // A window shown again keeps its old place in the stacking order: without a window manager
+    // to lift it, a tool window made before the main window would open behind the bezel.
+    widget->raise();
+    widget->activateWindow();
 }
 
 void MainWindow::mousePressEvent(QMouseEvent *event) {

@@ -126,6 +126,8 @@ private:
     void releaseProject();
     // The screen and actions as before any project: panel hidden, Start and Stop off.
     void showNoProject();
+    // The panel screen out of sight, with the MDI sub-window that holds it.
+    void hidePanelScreen();
     // A package that cannot be loaded: the old project goes, and the panel says why (an empty
     // text: a warning box says it, and no panel message stays).
     void refusePackage(const QString &panelText);

@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPainter>
@@ -75,11 +76,20 @@ void MainWindow::printPreview(QPrinter *printer) {
     QWidget *source = projectLoaded() && baseWindow ? static_cast<QWidget *>(baseWindow) : this;
     QPainter painter(printer);
     if (!painter.isActive()) return;
+    // The screen is taken pixel for pixel as it shows, then laid on the page as one picture.
+    // Rendered straight onto a scaled page, each part would be clipped to its own rectangle
+    // rounded to the page's pixels, and a frame line whose inner half is one screen pixel wide
+    // would lose its top and left sides.
+    QImage picture(source->size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    source->render(&picture, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    // Kept lossless: a compressed picture blurs one-pixel lines and small digits.
+    painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::LosslessImageRendering);
     // A page narrower or shorter than the picture takes it scaled down, never cut off.
     const QRect page = painter.viewport();
     const qreal fit = qMin(qreal(page.width()) / source->width(), qreal(page.height()) / source->height());
     if (fit < 1.0) painter.scale(fit, fit);
-    source->render(&painter, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    painter.drawImage(QPoint(0, 0), picture);
 }
 
 void MainWindow::printManage() {

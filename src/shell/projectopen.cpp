@@ -178,7 +178,7 @@ void MainWindow::showNoProject() {
     m_stopAct->setEnabled(false);
     m_deviceMonitorAct->setEnabled(false);
     if (TopStack) TopStack->setCurrentIndex(0);
-    if (baseWindow) baseWindow->hide();
+    hidePanelScreen();
 }
 
 void MainWindow::refusePackage(const QString &panelText) {

@@ -14,11 +14,15 @@
 #include "support/paramfile.h"
 #include "support/testenv.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -140,6 +144,59 @@ private slots:
         MainWindow *first = mainWindow;
         dialog.showMainWindow();
         QCOMPARE(mainWindow.data(), first);
+    }
+
+    // Opened again from the bezel's context menu, the dialog comes up over the bezel and takes
+    // the keyboard. The offscreen platform keeps no stacking order, so the same steps run once
+    // more on a bare X server without a window manager, where a window shown again keeps its old
+    // place below the windows made after it.
+    void reopenedDialogComesUpOverTheBezel() {
+        TempCwd cwd;
+        Recorder rec;
+        writeRunFolder(cwd, "8", "8", "COM4", "COM5", "COM6");
+        OptionDialog dialog;
+        optionDialog = &dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::mouseClick(dialog.findChild<QPushButton *>("okButton"), Qt::LeftButton);
+        QVERIFY(mainWindow && !dialog.isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(mainWindow.data()));
+        mainWindow->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mainWindow.data()));
+
+        QAction *option = nullptr;
+        for (QAction *action : mainWindow->contextMenu()->actions())
+            if (action->text() == QLatin1String("&Option...")) option = action;
+        QVERIFY(option);
+        option->trigger();
+        QVERIFY(dialog.isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&dialog));
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            // The window the X server shows at the dialog's centre.
+            QTRY_COMPARE(QApplication::topLevelAt(dialog.geometry().center()),
+                         static_cast<QWidget *>(&dialog));
+            return;
+        }
+
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+        QVERIFY2(!xvfb.isEmpty(), "xvfb-run is missing (Debian package xvfb)");
+        QProcess bare;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // The X platform's D-Bus client keeps a buffer to the end: not a leak of ours.
+        QVERIFY(cwd.write("lsan.supp", "leak:libdbus-1.so\n"));
+        env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + cwd.file("lsan.supp"));
+        bare.setProcessEnvironment(env);
+        bare.setProcessChannelMode(QProcess::MergedChannels);
+        bare.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"),
+                          QStringLiteral("-screen 0 1920x1080x24"), QCoreApplication::applicationFilePath(),
+                          QStringLiteral("reopenedDialogComesUpOverTheBezel")});
+        QVERIFY(bare.waitForFinished(120000));
+        const QByteArray output = bare.readAll();
+        QVERIFY2(bare.exitStatus() == QProcess::NormalExit && bare.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : OptionDialogTest::reopenedDialogComesUpOverTheBezel()"),
+                 output.constData());
     }
 
     void okAfterAPortChoiceStoresAllChoices() {

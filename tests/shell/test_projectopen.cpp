@@ -303,6 +303,54 @@ private slots:
         QCOMPARE(runState(), int32_t(RunRunning));
     }
 
+    // A refused package leaves the panel screen as it was before any project: its empty
+    // background, whatever the reason and whether or not a project was shown before, and no
+    // picture of the bezel.
+    void refusedOpenLeavesTheScreenEmpty_data() {
+        QTest::addColumn<PackageSpec>("spec");
+        QTest::addColumn<bool>("openFirst");
+        PackageSpec model;
+        model.model = "ZV-408-CT-00";
+        PackageSpec version;
+        version.version = "zV os 3.0";
+        PackageSpec bad;
+        bad.badSignature = true;
+        PackageSpec noPage;
+        noPage.omit = {"image1.pag"};
+        QTest::newRow("model over a project") << model << true;
+        QTest::newRow("version over a project") << version << true;
+        QTest::newRow("bad package over a project") << bad << true;
+        QTest::newRow("load ends over a project") << noPage << true;
+        QTest::newRow("model, first open") << model << false;
+        QTest::newRow("load ends, first open") << noPage << false;
+    }
+    void refusedOpenLeavesTheScreenEmpty() {
+        QFETCH(PackageSpec, spec);
+        QFETCH(bool, openFirst);
+        ShellFixture shell;
+        MainWindow *w = shell.window();
+        const QRect screen(screenX, screenY, screenWidthInt, screenHeightInt);
+        const QImage empty = w->grab(screen).toImage();
+        if (openFirst) {
+            QVERIFY(shell.open(shell.writePackage("first.emu0")));
+            QTRY_COMPARE(currentPageNumber, uint16_t(1));
+            QVERIFY(w->grab(screen).toImage() != empty);
+        }
+        QVERIFY(shell.open(shell.writePackage("bad.emu0", spec)));
+        ShellFixture::flushDeletes();
+        QVERIFY(!w->projectLoaded());
+        // The panel message says why; around it the screen is as before.
+        QVERIFY(panelMessageBox->isVisible());
+        const QRect message = panelMessageBox->geometry().translated(-screen.topLeft());
+        const QImage after = w->grab(screen).toImage();
+        QCOMPARE(after.size(), empty.size());
+        int changed = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (!message.contains(x, y) && after.pixel(x, y) != empty.pixel(x, y)) ++changed;
+        QCOMPARE(changed, 0);
+    }
+
     void projectModelTable_data() {
         QTest::addColumn<QString>("model");
         QTest::addColumn<int>("vertical");

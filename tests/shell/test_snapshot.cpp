@@ -1,5 +1,6 @@
 // Snapshots and printing: the panel screen saved as JPEG or bitmap by the name's suffix, and
 // the print rendering of the panel screen with a project and of the whole bezel without one.
+#include "parts/display/hmi_numdisplay.h"
 #include "screen/hmi_basewindow.h"
 #include "screen/hmi_userpage.h"
 #include "screen/panelscreen.h"
@@ -39,12 +40,12 @@ QList<QSize> pdfImageSizes(const QByteArray &pdf) {
 }
 
 // The first page of a PDF as the poppler renderer draws it (a program started with an argument list).
-QImage renderPdf(const QString &pdf) {
+QImage renderPdf(const QString &pdf, int dpi = 72) {
     const QString renderer = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
     if (renderer.isEmpty()) return {};
     const QString stem = pdf + QStringLiteral(".render");
     QProcess process;
-    process.start(renderer, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
+    process.start(renderer, {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
                              QStringLiteral("-singlefile"), pdf, stem});
     if (!process.waitForFinished(30000) || process.exitCode() != 0) return {};
     return QImage(stem + QStringLiteral(".png"));
@@ -60,9 +61,10 @@ double share(const QImage &image, const QColor &colour, int tolerance) {
     return double(hits) / (double(image.width()) * image.height());
 }
 
-QByteArray printToPdf(MainWindow *window, const QString &file) {
+QByteArray printToPdf(MainWindow *window, const QString &file, int dpi = 0) {
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
+    if (dpi > 0) printer.setResolution(dpi);
     printer.setOutputFileName(file);
     window->printPreview(&printer);
     QFile out(file);
@@ -195,6 +197,75 @@ private slots:
                 if (qGray(bezel.pixel(x, y)) < 100) dark |= QRect(x, y, 1, 1);
         QVERIFY2(qAbs(double(dark.width()) / dark.height() - 980.0 / 775.0) < 0.03,
                  qPrintable(QStringLiteral("%1 x %2").arg(dark.width()).arg(dark.height())));
+    }
+
+    // A printed numeric display shows its frame on all four sides, as the screen does: on a page
+    // that takes the screen scaled down (the screen's resolution) and on one that takes it whole.
+    void printedNumberFrameHasFourSides_data() {
+        QTest::addColumn<int>("border");
+        QTest::addColumn<int>("dpi"); // 0: the screen's
+        QTest::newRow("width 0, scaled down") << 0 << 0;
+        QTest::newRow("width 1, scaled down") << 1 << 0;
+        QTest::newRow("width 1, 400 dpi") << 1 << 400;
+        QTest::newRow("width 3, 400 dpi") << 3 << 400;
+    }
+    void printedNumberFrameHasFourSides() {
+        QFETCH(int, border);
+        QFETCH(int, dpi);
+        ShellFixture shell;
+        QVERIFY(shell.open(shell.writePackage("first.emu0")));
+        QTRY_VERIFY(currentPage);
+        // A 160 x 40 display with a green frame, alone in its colour on the page.
+        QByteArray payload(HMI_NumDisplay::kPayloadSize, '\0');
+        const uint16_t size[] = {160, 40};
+        std::memcpy(payload.data() + 769, size, sizeof size);
+        auto *display = new HMI_NumDisplay(currentPage, payload.constData());
+        display->setNumberFormat(5, 0, 0, 1);
+        display->setColors(0xFF000000u, 0xFF00FF00u); // colour words: red in the low byte, alpha on top
+        display->setBorder(0, uint8_t(border));
+        display->move(400, 300);
+        display->show();
+
+        printToPdf(shell.window(), shell.cwd.file("frame.pdf"), dpi);
+        QPrinter printer(QPrinter::ScreenResolution);
+        if (dpi > 0) printer.setResolution(dpi);
+        // One pixel of the printer to one pixel of the picture.
+        const QImage page = renderPdf(shell.cwd.file("frame.pdf"), printer.resolution());
+        QVERIFY2(!page.isNull(), "pdftoppm could not render the print (Debian package poppler-utils)");
+        // Green at least a third over the white paper (a thin line scaled down is blended).
+        auto green = [&page](int x, int y) {
+            const QColor c = page.pixelColor(x, y);
+            return c.green() > 200 && c.red() < 170 && c.blue() < 170;
+        };
+        QRect frame;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (green(x, y)) frame |= QRect(x, y, 1, 1);
+        QVERIFY(frame.width() > 20);
+        QVERIFY2(qAbs(double(frame.width()) / frame.height() - 4.0) < 0.2,
+                 qPrintable(QStringLiteral("%1 x %2").arg(frame.width()).arg(frame.height())));
+        // Each side is drawn along its whole length, on the frame's outer row or column or the one
+        // inside it.
+        auto drawnShare = [&](int length, auto onSide) {
+            int drawn = 0;
+            for (int i = 0; i < length; ++i)
+                if (onSide(i, 0) || onSide(i, 1)) ++drawn;
+            return double(drawn) / length;
+        };
+        const double top = drawnShare(
+            frame.width(), [&](int i, int in) { return green(frame.left() + i, frame.top() + in); });
+        const double bottom = drawnShare(
+            frame.width(), [&](int i, int in) { return green(frame.left() + i, frame.bottom() - in); });
+        const double left = drawnShare(
+            frame.height(), [&](int i, int in) { return green(frame.left() + in, frame.top() + i); });
+        const double right = drawnShare(
+            frame.height(), [&](int i, int in) { return green(frame.right() - in, frame.top() + i); });
+        QVERIFY2(top > 0.95 && bottom > 0.95 && left > 0.95 && right > 0.95,
+                 qPrintable(QStringLiteral("top %1 bottom %2 left %3 right %4")
+                                .arg(top)
+                                .arg(bottom)
+                                .arg(left)
+                                .arg(right)));
     }
 
     void pageSetupAndHelpIndexDoNothing() {
