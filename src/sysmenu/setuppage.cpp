@@ -95,7 +95,9 @@ QPushButton *fieldButton(QWidget *parent, const QRect &rect) {
     button->setGeometry(rect);
     button->setFlat(true);
     button->setAutoFillBackground(true);
-    button->setStyleSheet(QStringLiteral("color: black;background-color: white;"));
+    // With only a background colour the style still draws the button natively, and a flat
+    // button then draws no face at all: naming the border makes the style sheet draw the face.
+    button->setStyleSheet(QStringLiteral("color: black;background-color: white;border: none;"));
     return button;
 }
 
