@@ -61,6 +61,8 @@ DevListBaseInf::DevListBaseInf(QWidget *parent, Qt::WindowFlags flags) : QWidget
     m_model = new QStandardItemModel(0, kColumnCount, m_view);
     m_view->setModel(m_model);
     m_view->verticalHeader()->hide();
+    // The columns take the width of their texts (fillRowTexts); the last one takes what is left.
+    m_view->horizontalHeader()->setStretchLastSection(true);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -179,6 +181,7 @@ void DevListBaseInf::fillRowTexts(uint16_t n) {
         if (c[3] < kTypeNameCount) m_model->item(row, TypeCol)->setText(translated(kTypeNames[c[3]]));
     }
     m_settingCell = false;
+    m_view->resizeColumnsToContents();
 }
 
 void DevListBaseInf::clearRows() {
@@ -223,6 +226,9 @@ void DevListBaseInf::setValueCell(int row, const QString &text) {
     m_settingCell = true;
     cell->setText(text);
     m_settingCell = false;
+    // A value wider than its column widens the column, so no digit is cut off.
+    const int needed = m_view->sizeHintForIndex(cell->index()).width() + (m_view->showGrid() ? 1 : 0);
+    if (needed > m_view->columnWidth(ValueCol)) m_view->resizeColumnToContents(ValueCol);
 }
 
 uint8_t DevListBaseInf::bitOf(const DeviceTag &tag) const {
@@ -383,6 +389,7 @@ void DevListBaseInf::manageDeviceValueShow(int oldValType, int newValType) {
         const uint32_t value = cell->text().toUInt(&ok, oldValType);
         setValueCell(row, ok ? valueText(value, newValType) : QStringLiteral("0"));
     }
+    m_view->resizeColumnToContents(ValueCol);
 }
 
 void DevListBaseInf::setAllShowString() {

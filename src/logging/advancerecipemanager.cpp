@@ -20,6 +20,8 @@ struct Reader {
     qsizetype at = 0;
     bool take(void *out, qsizetype size) {
         if (size < 0 || data.size() - at < size) return false;
+        // An item without values has no storage to copy into, and takes nothing.
+        if (size == 0) return true;
         std::memcpy(out, data.constData() + at, std::size_t(size));
         at += size;
         return true;

@@ -230,6 +230,8 @@ void CommPage::switchTextShow() {
     if (m_ethernetCaption) m_ethernetCaption->setText(tr("Ethernet Setup"));
     m_serialCaption->setText(tr("Serial Setup"));
     if (m_stationCaption) m_stationCaption->setText(tr("HMI St.No."));
+    for (QLabel *caption : {m_title, m_ethernetCaption, m_serialCaption, m_stationCaption})
+        if (caption) fitCaption(caption);
     m_savingNotice = tr("10140");
 }
 

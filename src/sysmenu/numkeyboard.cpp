@@ -69,6 +69,8 @@ NumKeyBoard::NumKeyBoard(int screenWidth)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setGeometry(0, 0, s(280), s(260));
     setFont(QApplication::font());
+    for (QPushButton *key : m_keys)
+        fitButtonText(key);
     connect(m_group, &QButtonGroup::idClicked, this, &NumKeyBoard::numInput);
     theKeyboard = this;
 }
@@ -93,6 +95,7 @@ void NumKeyBoard::keyBoardInputInf(int numMin, int numMax, int byteNum, char key
 
 void NumKeyBoard::setTextButton(QString str) {
     m_keys[9]->setText(str);
+    fitButtonText(m_keys[9]);
 }
 
 void NumKeyBoard::typeDigit(const QString &text, int digit) {

@@ -25,13 +25,13 @@ constexpr uint8_t kStandByChanged = 1;
 constexpr uint8_t kPasswordEntered = 2;
 constexpr uint8_t kLoginMessageSeconds = 1;
 
-QPushButton *flatButton(QWidget *parent, const QRect &rect, bool white) {
+// A black switch on the black page: only its icon shows.
+QPushButton *switchButton(QWidget *parent, const QRect &rect) {
     auto *button = new QPushButton(parent);
     button->setGeometry(rect);
     button->setFlat(true);
     button->setAutoFillBackground(true);
-    button->setStyleSheet(white ? QStringLiteral("color: black;background-color: white;")
-                                : QStringLiteral("color: black;background-color: black;"));
+    button->setStyleSheet(QStringLiteral("color: black;background-color: black;"));
     return button;
 }
 
@@ -51,16 +51,16 @@ PowerPage::PowerPage(QWidget *parent) : SetupPage(parent) {
 
     m_group = new QButtonGroup(this);
     m_standByText = SystemParameters[STANDBY_TIME].value();
-    auto *standByField = flatButton(this, QRect(360, 70, 220, 60), true);
+    auto *standByField = fieldButton(this, QRect(360, 70, 220, 60));
     standByField->setText(m_standByText);
     standByField->hide();
-    auto *passwordField = flatButton(this, QRect(360, 190, 220, 60), true);
+    auto *passwordField = fieldButton(this, QRect(360, 190, 220, 60));
     passwordField->setText(QStringLiteral("********"));
     passwordField->hide();
-    auto *standBySwitch = flatButton(this, QRect(250, 60, 80, 80), false);
+    auto *standBySwitch = switchButton(this, QRect(250, 60, 80, 80));
     setIcon(standBySwitch, "sleep_off", 80);
     standBySwitch->hide();
-    auto *passwordSwitch = flatButton(this, QRect(250, 180, 80, 80), false);
+    auto *passwordSwitch = switchButton(this, QRect(250, 180, 80, 80));
     setIcon(passwordSwitch, "password_off", 80);
 
     auto *wakeUp = new SwitchButton(this);

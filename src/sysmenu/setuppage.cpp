@@ -9,14 +9,38 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <algorithm>
 
 namespace {
 constexpr int kTouchHz = 4000;
 constexpr int kTouchMs = 150;
+// The narrowest a text is drawn to fit, in percent of its natural width.
+constexpr int kNarrowestStretch = 50;
+
+// Gives `widget` back the font it inherits and, when `text` is wider than `room` in it, the
+// same font drawn narrower: only the stretch is the widget's own, so a later font of the page
+// still reaches it.
+void narrowToFit(QWidget *widget, const QString &text, int room) {
+    widget->setFont(QFont());
+    QFont probe = widget->font();
+    const int natural = QFontMetrics(probe).horizontalAdvance(text);
+    if (natural <= room || room <= 0) return;
+    int stretch = std::max(kNarrowestStretch, 100 * room / natural);
+    for (;; --stretch) {
+        probe.setStretch(stretch);
+        if (stretch <= kNarrowestStretch || QFontMetrics(probe).horizontalAdvance(text) <= room) break;
+    }
+    QFont narrowed;
+    narrowed.setStretch(stretch);
+    widget->setFont(narrowed);
+}
 } // namespace
 
 void touchBeep() {
@@ -95,8 +119,23 @@ QPushButton *fieldButton(QWidget *parent, const QRect &rect) {
     button->setGeometry(rect);
     button->setFlat(true);
     button->setAutoFillBackground(true);
-    button->setStyleSheet(QStringLiteral("color: black;background-color: white;"));
+    // With only a background colour the style still draws the button natively, and a flat
+    // button then draws no face at all: naming the border makes the style sheet draw the face.
+    button->setStyleSheet(QStringLiteral("color: black;background-color: white;border: none;"));
     return button;
+}
+
+void fitCaption(QLabel *label) {
+    narrowToFit(label, label->text(), label->contentsRect().width() - 2 * label->margin());
+}
+
+void fitButtonText(QPushButton *button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.features = button->isFlat() ? QStyleOptionButton::Flat : QStyleOptionButton::None;
+    option.text = button->text();
+    const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    narrowToFit(button, button->text(), room.width());
 }
 
 SwitchButton *pictureButton(QWidget *parent, const QRect &rect, PictureName released, PictureName pressed) {

@@ -56,6 +56,12 @@ QLabel *pageLabel(QWidget *parent, const QRect &rect, const QColor &colour,
 QLabel *shownLabel(QWidget *parent, const QRect &rect, const QColor &colour, bool shown);
 // A flat value field: black text on white.
 QPushButton *fieldButton(QWidget *parent, const QRect &rect);
+// Keeps a caption's text whole in its fixed box: where the face that draws the panel font is
+// wider than the box allows, the caption's letters are drawn narrower at the same pixel size.
+// Called again after every change of the text.
+void fitCaption(QLabel *label);
+// The same for a push button's label, in the room its style leaves for the label.
+void fitButtonText(QPushButton *button);
 // A button drawn by its released and pressed pictures, sized to the button.
 SwitchButton *pictureButton(QWidget *parent, const QRect &rect, PictureName released, PictureName pressed);
 // Brings the system stack's page `index` to the front.

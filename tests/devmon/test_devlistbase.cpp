@@ -4,16 +4,19 @@
 #include "core/globals.h"
 #include "core/segments.h"
 #include "devmon/devlistbaseinf.h"
+#include "support/panelfont.h"
 #include "support/partdevices.h"
 #include "support/testenv.h"
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -282,6 +285,63 @@ private slots:
         list.devValueInputKeyPad(20);
         QVERIFY(!list.valueKeypad()->isVisible());
         QVERIFY(!list.writePending());
+    }
+
+    // Every column holds its texts and header, the last one takes the rest of the width, and
+    // the Value column keeps up with the values the refresh shows.
+    void columnsHoldTheirTexts_data() {
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<int>("objectType");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("kindText");
+        QTest::newRow("14 px") << 14 << 21 << 5 << "Character Input"
+                               << "Monitor Device";
+        QTest::newRow("28 px") << 28 << 21 << 5 << "Character Input"
+                               << "Monitor Device";
+        QTest::newRow("longest names") << 14 << 59 << 72 << "Switching Screen/Switching Station No."
+                                       << "Log File Terminal Processing Notification Signal Device";
+    }
+    void columnsHoldTheirTexts() {
+        QFETCH(int, pixels);
+        QFETCH(int, objectType);
+        QFETCH(int, kind);
+        QFETCH(QString, object);
+        QFETCH(QString, kindText);
+        const PanelFontScope font(pixels);
+        TestList list;
+        const devrec::Tag word = partdev::hd(100, 0, 2, 2);
+        partdev::put(word, -1);
+        list.addDeviceRow(entryOf(word, uint16_t(objectType), uint8_t(kind)));
+        list.addDeviceRow(entryOf(partdev::hm(5), 22, 1));
+        list.fillRowTexts(0);
+        QCOMPARE(cell(list, 0, 0), object);
+        QCOMPARE(cell(list, 0, 2), kindText);
+        QAbstractItemView *view = list.tableView();
+        QHeaderView *header = list.tableView()->horizontalHeader();
+        list.resize(2400, 300);
+        view->setGeometry(list.rect());
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+        // The first column too narrow for its texts or its header, or a stripe left of the view.
+        auto misfit = [&] {
+            for (int c = 0; c < list.model()->columnCount(); ++c)
+                if (header->sectionSize(c) < std::max(view->sizeHintForColumn(c), header->sectionSizeHint(c)))
+                    return QStringLiteral("column %1").arg(c);
+            if (header->length() != view->viewport()->width())
+                return QStringLiteral("%1 of %2 px used").arg(header->length()).arg(view->viewport()->width());
+            return QString();
+        };
+        QVERIFY2(misfit().isEmpty(), qPrintable(misfit()));
+        monitoringOn(true);
+        list.getDevice();
+        list.getDevice();
+        QCOMPARE(cell(list, 0, 6), QStringLiteral("4294967295"));
+        QVERIFY2(misfit().isEmpty(), qPrintable(misfit()));
+        list.manageDeviceValueShow(10, 2);
+        QCOMPARE(cell(list, 0, 6), QString(32, QLatin1Char('1')));
+        QVERIFY2(misfit().isEmpty(), qPrintable(misfit()));
     }
 
     void closingIsRefused() {

@@ -253,6 +253,33 @@ private slots:
                  QStringList{QStringLiteral("adv.CSV")});
     }
 
+    // An item without values (no columns, or no rows) takes no bytes from the file, so the
+    // group after it still reads its own values.
+    void emptyItemsLoad_data() {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("no columns") << 0 << 2;
+        QTest::newRow("no rows") << 2 << 0;
+    }
+    void emptyItemsLoad() {
+        QFETCH(int, columns);
+        QFETCH(int, rows);
+        AdvanceRig rig;
+        advrec::Group empty = wordGroup();
+        empty.columns = uint16_t(columns);
+        empty.items[0].rows = uint16_t(rows);
+        empty.items[0].values.clear();
+        advrec::Item second = empty.items[0];
+        second.tag = hd(300);
+        empty.items.append(second);
+        AdvanceRecipeManager &m = rig.load({empty, wordGroup()});
+        QCOMPARE(m.groups().size(), std::size_t(2));
+        QCOMPARE(m.groups()[0].items.size(), std::size_t(2));
+        QVERIFY(m.groups()[0].items[1].values.empty());
+        QCOMPARE(m.value(1, 0, 0, 0), 1.5);
+        QCOMPARE(m.value(1, 0, 1, 1), 4.0);
+    }
+
     void hostileNamesWriteNothing() {
         AdvanceRig rig;
         advrec::Group g = wordGroup(1);

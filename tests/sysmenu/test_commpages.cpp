@@ -16,6 +16,7 @@
 #include "screen/standbytimer.h"
 #include "support/binwriter.h"
 #include "support/fxpeer.h"
+#include "support/panelfont.h"
 #include "support/paramfile.h"
 #include "support/projectreset.h"
 #include "support/ptypair.h"
@@ -390,6 +391,39 @@ private slots:
         QCOMPARE(com3->button(ComSetPage2::Interface)->text(), QStringLiteral("RS485"));
         com3->switchTextShow();
         QCOMPARE(com3->button(ComSetPage2::Interface)->text(), QStringLiteral("RS232"));
+    }
+
+    // The Communication page's captions stay whole in the panel font of both sizes, whichever
+    // face draws that font here, and again after a language change.
+    void captionsFitTheirBoxes_data() {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("800 x 600, 28 px") << QSize(800, 600) << 28;
+        QTest::newRow("640 x 480, 14 px") << QSize(640, 480) << 14;
+    }
+    void captionsFitTheirBoxes() {
+        QFETCH(QSize, screen);
+        QFETCH(int, pixels);
+        const PanelFontScope font(pixels);
+        Rig rig({}, QStringLiteral("ZV-408-CT-00"), screen);
+        CommPage *comm = rig.comm();
+        for (int pass = 0; pass < 2; ++pass) {
+            QStringList captions;
+            for (QLabel *label : comm->findChildren<QLabel *>()) {
+                if (label->text().isEmpty()) continue; // the picture
+                captions << label->text();
+                const int width = label->fontMetrics().horizontalAdvance(label->text());
+                const int room = label->contentsRect().width();
+                QVERIFY2(width <= room,
+                         qPrintable(QStringLiteral("%1: %2 > %3").arg(label->text()).arg(width).arg(room)));
+                QCOMPARE(label->fontInfo().pixelSize(), pixels);
+            }
+            captions.sort();
+            QCOMPARE(captions, (QStringList{QStringLiteral("Communication"), QStringLiteral("Ethernet Setup"),
+                                            QStringLiteral("HMI St.No."), QStringLiteral("Serial Setup")}));
+            QEvent change(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(comm, &change);
+        }
     }
 
     void compactLayout_data() {

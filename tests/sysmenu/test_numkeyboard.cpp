@@ -3,6 +3,7 @@
 // dark panel, and its size and place at the panel screen's top right corner.
 #include "core/params.h"
 #include "screen/screenstate.h"
+#include "support/panelfont.h"
 #include "support/testenv.h"
 #include "sysmenu/menulinks.h"
 #include "sysmenu/numkeyboard.h"
@@ -11,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -28,6 +31,14 @@ void type(NumKeyBoard &keyboard, const QString &keys) {
         QPushButton *key = keyboard.key(id);
         QTest::mouseClick(key, Qt::LeftButton, {}, QPoint(5, 5));
     }
+}
+
+// The width the key's style leaves for its label.
+int labelRoom(QPushButton *key) {
+    QStyleOptionButton option;
+    option.initFrom(key);
+    option.text = key->text();
+    return key->style()->subElementRect(QStyle::SE_PushButtonContents, &option, key).width();
 }
 
 struct Answers {
@@ -166,6 +177,28 @@ private slots:
         QCOMPARE(large.key(NumKeyBoard::kExit)->geometry(), QRect(262, 182, 127, 91));
         for (int id = 0; id < NumKeyBoard::kKeyCount; ++id)
             QVERIFY2(large.rect().contains(large.key(id)->geometry()), labels[id]);
+    }
+
+    // Every label stays inside its key in the panel font of both screen sizes, whichever face
+    // draws that font here.
+    void labelsFitTheirKeys_data() {
+        QTest::addColumn<int>("screenWidth");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("800 wide, 28 px") << 800 << 28;
+        QTest::newRow("320 wide, 14 px") << 320 << 14;
+    }
+    void labelsFitTheirKeys() {
+        QFETCH(int, screenWidth);
+        QFETCH(int, pixels);
+        const PanelFontScope font(pixels);
+        NumKeyBoard keyboard(screenWidth);
+        for (int id = 0; id < NumKeyBoard::kKeyCount; ++id) {
+            QPushButton *key = keyboard.key(id);
+            const int width = key->fontMetrics().horizontalAdvance(key->text());
+            QVERIFY2(width <= labelRoom(key),
+                     qPrintable(QStringLiteral("%1: %2 > %3").arg(key->text()).arg(width).arg(labelRoom(key))));
+            QCOMPARE(key->fontInfo().pixelSize(), pixels);
+        }
     }
 
     void placedAtTheScreensTopRightCorner() {

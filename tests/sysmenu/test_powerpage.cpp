@@ -9,16 +9,19 @@
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
 #include "screen/panelscreen.h"
+#include "support/pixelprobe.h"
 #include "support/screenfixture.h"
 #include "screen/menuflags.h"
 #include "sysmenu/numkeyboard.h"
 #include "sysmenu/powerpage.h"
 
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
+#include <algorithm>
 
 using namespace screenfile;
 
@@ -164,6 +167,37 @@ private slots:
         QVERIFY(power->passwordLabel()->isVisibleTo(power));
         QVERIFY(!power->button(PowerPage::PasswordField)->isVisibleTo(power));
         QCOMPARE(int(power->changedBits()), 0);
+    }
+
+    // PASSWORD opens a white field with the stars in dark on it, on the black page.
+    void passwordFieldPaintsWhiteWithStars() {
+        ScreenFixture f;
+        QVERIFY(showUserPage(f));
+        PowerPage *power = powerPage();
+        TopStack->setCurrentIndex(0);
+        SystemStack->setCurrentIndex(2);
+        power->button(PowerPage::PasswordSwitch)->click();
+        const QRect field = power->button(PowerPage::PasswordField)->geometry();
+        QCOMPARE(field, QRect(360, 190, 220, 60));
+        const QImage image = power->grab(field).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRect all = image.rect();
+        // The field is white all along its rim and for most of its face.
+        const QRect rim[] = {{0, 0, all.width(), 3}, {0, all.height() - 3, all.width(), 3}};
+        for (const QRect &band : rim)
+            QCOMPARE(countColour(image, band, Qt::white, 8), band.width() * band.height());
+        QVERIFY(countColour(image, all, Qt::white, 8) > all.width() * all.height() * 3 / 4);
+        // The stars: dark pixels across the middle, none at the rim.
+        int dark = 0, left = all.width(), right = -1;
+        for (int y = 0; y < all.height(); ++y)
+            for (int x = 0; x < all.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 96) {
+                    ++dark;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        QVERIFY2(dark > 40, qPrintable(QString::number(dark)));
+        QVERIFY(left > 10 && right < all.width() - 10);
+        QVERIFY(right - left > 40); // eight stars, not a dot
     }
 
     void standByAndWakeUpAnswerNotOpened() {
