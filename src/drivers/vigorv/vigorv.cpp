@@ -159,13 +159,17 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     return g_state.result;
 }
 
-// Sends the frame; the answer must open with ACK for the write to have been taken.
-std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame) {
+// Sends the frame; the answer must open with ACK, echo the station and command and stand as the
+// answer to this frame for the write to have been taken: a read's answer also opens with ACK.
+std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame, int station, const char *command) {
     finish(frame);
     if (!frame.ok() || !sendFrame(port, frame.data(), frame.size())) return 0;
-    if (receiveHead(port) != 1 || g_state.reply[0] != kAck) return 0;
-    receive(port, g_state.reply + 1, sizeof g_state.reply - 1, kShortAnswerSize - 1);
-    return 1;
+    std::size_t got = receiveHead(port);
+    if (got == 1 && g_state.reply[0] == kAck)
+        got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, kShortAnswerSize - 1);
+    const bool taken = got == kShortAnswerSize && g_state.reply[0] == kAck &&
+                       g_state.reply[got - 3] == kEtx && echoes(g_state.reply, station, command);
+    return answerStands(port, taken) ? 1 : 0;
 }
 
 // Byte count of a word write: twice the count, doubled for a double word in mode 2; the
@@ -188,7 +192,7 @@ std::int32_t writeBytes(DriverPort *port, const DeviceTag &tag, const Device &de
         .putHex(static_cast<std::uint32_t>(byteCount), 2);
     for (std::int64_t i = 0; i < dataBytes; ++i)
         frame.putHex(bytes[i], 2);
-    return sendWrite(port, frame);
+    return sendWrite(port, frame, tag.station, "61");
 }
 
 std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, int count,
@@ -199,9 +203,10 @@ std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t val
     const int mode = flagWriteMode(tag.flags);
     if (mode == 1 && tag.kind == 1) {
         if (device->bitBase < 0 || !inRange(*device, tag.address, 1)) return 0;
-        FrameBuilder frame = startFrame(tag.station, value != 0 ? "70" : "71");
+        const char *command = value != 0 ? "70" : "71";
+        FrameBuilder frame = startFrame(tag.station, command);
         frame.putHex(static_cast<std::uint32_t>(bitAddress(*device, tag.address)), 4);
-        return sendWrite(port, frame);
+        return sendWrite(port, frame, tag.station, command);
     }
     if (mode == 0) return 0;
     const bool doubleWord = flagWidth(tag.flags) == 3;
