@@ -159,16 +159,18 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     return g_state.result;
 }
 
-// Sends the frame; the answer must open with ACK, echo the station and command and stand as the
-// answer to this frame for the write to have been taken: a read's answer also opens with ACK.
-std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame, int station, const char *command) {
+// Sends the frame; the answer must open with ACK, echo the frame's station and command (a read's
+// answer opens with ACK too) and stand as the answer to this frame for the write to have been taken.
+std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame) {
     finish(frame);
     if (!frame.ok() || !sendFrame(port, frame.data(), frame.size())) return 0;
     std::size_t got = receiveHead(port);
     if (got == 1 && g_state.reply[0] == kAck)
         got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, kShortAnswerSize - 1);
+    // Station and command are the frame's characters 1 to 4, after STX.
     const bool taken = got == kShortAnswerSize && g_state.reply[0] == kAck &&
-                       g_state.reply[got - 3] == kEtx && echoes(g_state.reply, station, command);
+                       g_state.reply[got - 3] == kEtx &&
+                       std::memcmp(g_state.reply + 1, frame.data() + 1, 4) == 0;
     return answerStands(port, taken) ? 1 : 0;
 }
 
@@ -192,7 +194,7 @@ std::int32_t writeBytes(DriverPort *port, const DeviceTag &tag, const Device &de
         .putHex(static_cast<std::uint32_t>(byteCount), 2);
     for (std::int64_t i = 0; i < dataBytes; ++i)
         frame.putHex(bytes[i], 2);
-    return sendWrite(port, frame, tag.station, "61");
+    return sendWrite(port, frame);
 }
 
 std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, int count,
@@ -203,10 +205,9 @@ std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t val
     const int mode = flagWriteMode(tag.flags);
     if (mode == 1 && tag.kind == 1) {
         if (device->bitBase < 0 || !inRange(*device, tag.address, 1)) return 0;
-        const char *command = value != 0 ? "70" : "71";
-        FrameBuilder frame = startFrame(tag.station, command);
+        FrameBuilder frame = startFrame(tag.station, value != 0 ? "70" : "71");
         frame.putHex(static_cast<std::uint32_t>(bitAddress(*device, tag.address)), 4);
-        return sendWrite(port, frame, tag.station, command);
+        return sendWrite(port, frame);
     }
     if (mode == 0) return 0;
     const bool doubleWord = flagWidth(tag.flags) == 3;
