@@ -239,6 +239,14 @@ bool SerialLine::dropEarlyBytes() {
 }
 
 std::int64_t SerialLine::readData(char *buffer, std::int64_t maxLength) {
+    return takeReply(buffer, maxLength, false);
+}
+
+std::int64_t SerialLine::readToTimeout(char *buffer, std::int64_t maxLength) {
+    return takeReply(buffer, maxLength, true);
+}
+
+std::int64_t SerialLine::takeReply(char *buffer, std::int64_t maxLength, bool endsAtTimeout) {
     if (!m_port || maxLength < 0) return -1;
     const int fd = m_port->fd();
     if (!dropEarlyBytes()) {
@@ -261,7 +269,9 @@ std::int64_t SerialLine::readData(char *buffer, std::int64_t maxLength) {
         ready = -1;
         break;
     }
-    if (done < maxLength) {
+    // A reply that the time-out ends is whole once something came and the port did not fail.
+    const bool endedInTime = endsAtTimeout && done > 0 && ready >= 0;
+    if (done < maxLength && !endedInTime) {
         // The reply was cut short: the rest, or the whole of a late one, may still come. Its
         // quiet time runs from the last byte heard, or from now when nothing came at all.
         lostStep();

@@ -40,8 +40,11 @@ struct LineSettings {
 //    take stands only when nothing more arrives within one read time-out after it: a PLC answers
 //    a queued request within that time once it is done with the one before, so a late answer is
 //    followed by the answer to the request just sent. Such an answer is dropped and its read
-//    fails like a time-out; the line stays out of step until an answer stands. Steady polling
-//    without faults never waits for either.
+//    fails like a time-out, and so does a write whose acknowledgement it was taken for; the
+//    line stays out of step until an answer stands. Steady polling and writing without faults
+//    never waits for either;
+//  - a reply that the protocol ends only by the time-out (readToTimeout) is whole once something
+//    came; one that never came is a fault like any other.
 class SerialLine : public drv::DriverPort {
 public:
     SerialLine();
@@ -60,6 +63,7 @@ public:
     // A closed line fails every transfer.
     std::int64_t writeData(const char *data, std::int64_t length) override;
     std::int64_t readData(char *buffer, std::int64_t maxLength) override;
+    std::int64_t readToTimeout(char *buffer, std::int64_t maxLength) override;
     bool answerStands(bool wellFormed) override;
     // What has already arrived, up to maxLength bytes, without waiting.
     std::int64_t readAvailable(char *buffer, std::int64_t maxLength);
@@ -81,6 +85,9 @@ private:
     void settle();
     // Reads and drops what arrives before the request has left the wire.
     bool dropEarlyBytes();
+    // Reads the current request's reply until maxLength bytes or its reply time is over. Unless
+    // the time-out ends the reply and something came, a shorter reply puts the line out of step.
+    std::int64_t takeReply(char *buffer, std::int64_t maxLength, bool endsAtTimeout);
     // A fault: more may still come, and the next answer has to stand on its own.
     void lostStep();
     Clock::duration readTimeout() const;

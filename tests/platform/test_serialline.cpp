@@ -117,6 +117,43 @@ private slots:
         QVERIFY(m_line.answerStands(true));
     }
 
+    // A reply that only the time-out ends: once something came, the line stays in step and the
+    // next answer stands at once; when nothing came, the next answer stands only after the line
+    // has stayed quiet behind it for a time-out.
+    void aReplyTheTimeOutEnds_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("inStep");
+        QTest::newRow("something came") << QByteArray("ECHO") << true;
+        QTest::newRow("nothing came") << QByteArray() << false;
+    }
+    void aReplyTheTimeOutEnds() {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, inStep);
+        QCOMPARE(m_line.writeData(kRequest.constData(), kRequest.size()), qint64(kRequest.size()));
+        {
+            FarEnd far(*m_cable, [reply](platform::FdSerialPort &port) {
+                if (takeRequest(port) && !reply.isEmpty()) send(port, reply);
+            });
+            char buffer[64];
+            const std::int64_t got = m_line.readToTimeout(buffer, sizeof buffer);
+            QCOMPARE(QByteArray(buffer, static_cast<qsizetype>(std::max<std::int64_t>(got, 0))), reply);
+        }
+        QCOMPARE(m_line.writeData(kRequest.constData(), kRequest.size()), qint64(kRequest.size()));
+        {
+            FarEnd far(*m_cable, [](platform::FdSerialPort &port) {
+                if (takeRequest(port)) send(port, "GOOD");
+            });
+            QCOMPARE(read(m_line, 4), QByteArray("GOOD"));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(m_line.answerStands(true));
+        if (inStep)
+            QVERIFY2(clock.elapsed() < kTimeoutMs / 2, qPrintable(QString::number(clock.elapsed())));
+        else
+            QVERIFY2(clock.elapsed() >= kTimeoutMs / 2, qPrintable(QString::number(clock.elapsed())));
+    }
+
 private:
     std::unique_ptr<PacedCable> m_cable;
     platform::SerialLine m_line;

@@ -23,6 +23,9 @@ public:
     std::int64_t readData(char *buffer, std::int64_t maxLength) override {
         return m_port.readData(buffer, maxLength);
     }
+    std::int64_t readToTimeout(char *buffer, std::int64_t maxLength) override {
+        return m_port.readToTimeout(buffer, maxLength);
+    }
     bool answerStands(bool wellFormed) override { return m_port.answerStands(wellFormed); }
     void setDtr(bool on) override;
     void setRts(bool on) override;

@@ -16,11 +16,18 @@ public:
     virtual ~DriverPort() = default;
     virtual std::int64_t writeData(const char *data, std::int64_t length) = 0;
     virtual std::int64_t readData(char *buffer, std::int64_t maxLength) = 0;
-    // A driver calls this once it has read a read request's answer to its end and judged it.
-    // An answer it found wrong (a refusal, a garbled frame, another station's echo) tells the
-    // port that the line may no longer be in step with the PLC. A well-formed answer stands
-    // unless the port finds that it cannot belong to the request just sent; the driver then
-    // fails the read as on a time-out. A port that cannot tell lets every well-formed answer stand.
+    // For a reply whose end only the reply time marks (the protocol gives it no length): reads
+    // as readData does, and a port that keeps track of the line takes a reply that came and then
+    // stopped as whole rather than cut short. A reply that never came is still a fault.
+    virtual std::int64_t readToTimeout(char *buffer, std::int64_t maxLength) {
+        return readData(buffer, maxLength);
+    }
+    // A driver calls this once it has read an answer to its end and judged it: a read's data or
+    // a write's acknowledgement. An answer it found wrong (a refusal, a garbled frame, another
+    // station's echo) tells the port that the line may no longer be in step with the PLC. A
+    // well-formed answer stands unless the port finds that it cannot belong to the request just
+    // sent; the driver then fails the read or the write as on a time-out. A port that cannot
+    // tell lets every well-formed answer stand.
     virtual bool answerStands(bool wellFormed) { return wellFormed; }
     virtual void setDtr(bool on) = 0;
     virtual void setRts(bool on) = 0;

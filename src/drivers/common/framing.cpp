@@ -96,6 +96,13 @@ std::size_t receive(DriverPort *port, char *buffer, std::size_t capacity, std::s
     return static_cast<std::size_t>(got) > want ? want : static_cast<std::size_t>(got);
 }
 
+std::size_t receiveToTimeout(DriverPort *port, char *buffer, std::size_t capacity) {
+    if (!port || capacity == 0) return 0;
+    const std::int64_t got = port->readToTimeout(buffer, static_cast<std::int64_t>(capacity));
+    if (got <= 0) return 0;
+    return static_cast<std::size_t>(got) > capacity ? capacity : static_cast<std::size_t>(got);
+}
+
 bool answerStands(DriverPort *port, bool wellFormed) {
     return port && port->answerStands(wellFormed);
 }

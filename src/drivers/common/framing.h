@@ -50,7 +50,11 @@ private:
 bool sendFrame(DriverPort *port, const char *frame, std::size_t length);
 // Reads up to want bytes (bounded by the buffer); the count received, 0 for nothing or a port error.
 std::size_t receive(DriverPort *port, char *buffer, std::size_t capacity, std::size_t want);
-// Ends a read's answer once it has been judged (DriverPort::answerStands); false without a port.
+// Reads a reply that only the reply time ends, up to the buffer's size (DriverPort::readToTimeout);
+// the count received, 0 for nothing or a port error.
+std::size_t receiveToTimeout(DriverPort *port, char *buffer, std::size_t capacity);
+// Ends an answer, a read's or a write's, once it has been judged (DriverPort::answerStands);
+// false without a port.
 bool answerStands(DriverPort *port, bool wellFormed);
 
 // Runs an entry point's body so that nothing thrown below it reaches the C caller.

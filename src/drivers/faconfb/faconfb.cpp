@@ -127,12 +127,15 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     return g_state.result;
 }
 
-// Sends a write frame; the answer's error code says whether the PLC took it.
+// Sends a write frame; the answer's error code says whether the PLC took it, once the answer
+// stands as the one to this frame.
 std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame, int station, const char *command) {
     finish(frame);
     if (!frame.ok() || !sendFrame(port, frame.data(), frame.size())) return 0;
-    if (receive(port, g_state.reply, sizeof g_state.reply, kShortAnswerSize) != kShortAnswerSize) return 0;
-    return answerPasses(g_state.reply, station, command) ? 1 : 0;
+    const std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, kShortAnswerSize);
+    const bool taken = got == kShortAnswerSize && answerPasses(g_state.reply, station, command) &&
+                       g_state.reply[got - 1] == kEtx;
+    return answerStands(port, taken) ? 1 : 0;
 }
 
 std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, int count,

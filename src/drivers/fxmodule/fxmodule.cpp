@@ -141,13 +141,15 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
 }
 
 // Sends a write frame; the module's ACK answer says it was taken, a NAK or silence that it was not.
+// The ACK must stand as the answer to this frame: an earlier request's, late, takes nothing.
 std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame, int station) {
     appendSum(frame);
     if (!frame.ok() || !sendFrame(port, frame.data(), frame.size())) return 0;
-    if (receiveHead(port) != 1 || g_state.reply[0] != kAck) return 0;
-    if (receive(port, g_state.reply + 1, sizeof g_state.reply - 1, kAckAnswerSize - 1) != kAckAnswerSize - 1)
-        return 0;
-    return echoes(g_state.reply, station) ? 1 : 0;
+    std::size_t got = receiveHead(port);
+    if (got == 1 && g_state.reply[0] == kAck)
+        got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, kAckAnswerSize - 1);
+    const bool taken = got == kAckAnswerSize && g_state.reply[0] == kAck && echoes(g_state.reply, station);
+    return answerStands(port, taken) ? 1 : 0;
 }
 
 std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, int count,

@@ -233,12 +233,15 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
     return g_state.result;
 }
 
-// Sends a write frame and reads its 5-byte answer; a CPU that does not answer at all has not
-// taken the write.
+// Sends a write frame and reads its 5-byte answer; a CPU that does not answer it whole has not
+// taken the write. The answer names no request, so it counts only once it stands as the one to
+// this frame.
 std::int32_t runWrite(DriverPort *port, const Model &model, Frame &frame) {
     if (!frame.finish()) return 0;
     if (!sendExchange(port, model.selector, g_state.frame, frame.size())) return 0;
-    return receive(port, g_state.reply, sizeof g_state.reply, 5) > 0 ? 1 : 0;
+    constexpr std::size_t kWriteAnswerSize = 5;
+    const std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, kWriteAnswerSize);
+    return answerStands(port, got == kWriteAnswerSize) ? 1 : 0;
 }
 
 // Value bytes as the map-1 byte write sends them: bit devices pair every byte with 0x00

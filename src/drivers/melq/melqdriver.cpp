@@ -196,13 +196,15 @@ std::int32_t Driver::sendWrite(DriverPort *port, const Frame &f) {
     if (length == 0 || !sendFrame(port, m_state.frame, length)) return 0;
     const std::size_t want = writeReplySize();
     const std::size_t got = dle::receiveFrame(port, m_state.reply, sizeof m_state.reply, want, want);
-    // A write is done only when the CPU answered it, and a Q CPU did not refuse it.
-    if (got < 2 || m_state.reply[1] != dle::kStx) return 0;
-    if ((m_variant == Variant::Q || m_variant == Variant::Q25H) && got > kQRefusalAt + 1 &&
+    // A write is done only when the CPU answered it with a whole, correctly summed answer, a Q
+    // CPU did not refuse it, and the answer stands as the one to this frame.
+    dle::Unwrapped reply;
+    bool taken = dle::unwrap(m_state.reply, got, reply) && reply.size + 4 == want;
+    if (taken && (m_variant == Variant::Q || m_variant == Variant::Q25H) && got > kQRefusalAt + 1 &&
         (static_cast<std::uint8_t>(m_state.reply[kQRefusalAt]) == kQRefusal24 ||
          static_cast<std::uint8_t>(m_state.reply[kQRefusalAt + 1]) == kQRefusal25))
-        return 0;
-    return 1;
+        taken = false;
+    return answerStands(port, taken) ? 1 : 0;
 }
 
 bool Driver::refused(const DeviceTag &tag) const {

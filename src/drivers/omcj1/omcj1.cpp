@@ -88,11 +88,11 @@ bool answerAccepted(std::size_t got, int unit, const char *command) {
     return answerFramed(got, kShortAnswer, unit, command) && std::memcmp(g_state.reply + 19, "0000", 4) == 0;
 }
 
-// Sends a write frame; 1 when the PLC accepts it.
+// Sends a write frame; 1 when the PLC accepts it and its answer stands as the one to this frame.
 std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame, int unit, const char *command) {
     std::size_t got = 0;
     if (!exchange(port, frame, kShortAnswer, got)) return 0;
-    return answerAccepted(got, unit, command) ? 1 : 0;
+    return answerStands(port, answerAccepted(got, unit, command)) ? 1 : 0;
 }
 
 const char *readDevices(DriverPort *port, const ReadRequest &request) {
@@ -157,12 +157,13 @@ std::int32_t forceFlag(DriverPort *port, const Area &area, std::int64_t address,
     frame.putHex(area.code, 2).putHex(static_cast<std::uint32_t>(address), 4).put("00");
     std::size_t got = 0;
     if (!exchange(port, frame, kShortAnswer, got)) return 0;
-    const bool forced = answerAccepted(got, unit, "2301");
+    const bool forced = answerStands(port, answerAccepted(got, unit, "2301"));
     FrameBuilder cancel(g_state.frame, sizeof g_state.frame);
     beginCommand(cancel, unit, "2302");
     if (!exchange(port, cancel, kShortAnswer, got)) return 0;
     // A flag left forced is not the write that was asked for.
-    return forced && answerAccepted(got, unit, "2302") ? 1 : 0;
+    const bool released = answerStands(port, answerAccepted(got, unit, "2302"));
+    return forced && released ? 1 : 0;
 }
 
 std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, int /*count*/,

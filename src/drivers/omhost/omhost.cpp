@@ -122,18 +122,23 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
 }
 
 // A fixed frame of the write preparation: header only, for the request's unit.
-bool sendFixed(DriverPort *port, int unit, const char *header, std::size_t want) {
+bool sendFixed(DriverPort *port, int unit, const char *header, std::size_t want, std::size_t &got) {
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
     hl::begin(frame, unit);
     frame.put(header);
-    std::size_t got = 0;
     return exchange(port, frame, want, got);
 }
 
 // Reads the PLC's status and switches a running PLC to monitor mode, in which it takes writes.
+// The status must be this unit's answer to the status read, standing as the answer to it: a
+// late answer to another request would choose the PLC's mode.
 bool prepareWrite(DriverPort *port, int unit) {
-    if (!sendFixed(port, unit, "MS", kStatusAnswer)) return false;
-    if (g_state.reply[8] == '2') return sendFixed(port, unit, "SC02", kShortAnswer);
+    std::size_t got = 0;
+    if (!sendFixed(port, unit, "MS", kStatusAnswer, got)) return false;
+    const char *a = g_state.reply;
+    const bool status = got == kStatusAnswer && hl::answerFramed(a, got, unit) && a[3] == 'M' && a[4] == 'S';
+    if (!answerStands(port, status)) return false;
+    if (a[8] == '2') return sendFixed(port, unit, "SC02", kShortAnswer, got);
     return true;
 }
 
@@ -141,7 +146,7 @@ bool prepareWrite(DriverPort *port, int unit) {
 std::int32_t sendWordWrite(DriverPort *port, FrameBuilder &frame, int unit, const char *header) {
     std::size_t got = 0;
     if (!exchange(port, frame, kShortAnswer, got)) return 0;
-    return answerPasses(got, kShortAnswer, unit, header) ? 1 : 0;
+    return answerStands(port, answerPasses(got, kShortAnswer, unit, header)) ? 1 : 0;
 }
 
 std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, int /*count*/,
@@ -162,10 +167,11 @@ std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t val
         frame.put("00");
         std::size_t got = 0;
         if (!exchange(port, frame, kShortAnswer, got)) return 0;
-        const bool forced = answerPasses(got, kShortAnswer, unit, value != 0 ? "KS" : "KR");
+        const bool forced =
+            answerStands(port, answerPasses(got, kShortAnswer, unit, value != 0 ? "KS" : "KR"));
         const char *a = g_state.reply;
         if (got >= 4 && a[0] == '@' && a[1] == '0' + unit / 10 && a[2] == '0' + unit % 10 && a[3] == 'K') {
-            if (!sendFixed(port, unit, "KC", kShortAnswer)) return 0;
+            if (!sendFixed(port, unit, "KC", kShortAnswer, got)) return 0;
         }
         return forced ? 1 : 0;
     }

@@ -115,10 +115,11 @@ bool exchange(DriverPort *port, FrameBuilder &frame, std::size_t want, std::size
     return true;
 }
 
+// Sends a write frame; 1 when its answer passes and stands as the one to this frame.
 std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame, int station, const char *command) {
     std::size_t got = 0;
     if (!exchange(port, frame, kShortAnswer, got)) return 0;
-    return answerPasses(got, kShortAnswer, station, command) ? 1 : 0;
+    return answerStands(port, answerPasses(got, kShortAnswer, station, command)) ? 1 : 0;
 }
 
 const char *readDevices(DriverPort *port, const ReadRequest &request) {

@@ -288,7 +288,9 @@ std::size_t putWordData(const Device &device, const std::uint16_t *words, int co
 }
 
 // Sends a write frame. The write has been taken only when the PLC acknowledged the frame; its
-// answer is then fetched so that it does not stand in the way of the next request.
+// answer is then fetched so that it does not stand in the way of the next request. The single
+// acknowledgement byte could be anyone's, so the write counts only once that answer is a whole
+// answer to a write and stands as the one to this frame.
 std::int32_t runWrite(DriverPort *port, const s7::Item &item, const std::uint8_t *data,
                       std::size_t dataSize) {
     s7::Job job;
@@ -297,9 +299,16 @@ std::int32_t runWrite(DriverPort *port, const s7::Item &item, const std::uint8_t
     job.data = data;
     job.dataSize = dataSize;
     if (!buildFrame(job)) return 0;
-    if (sendAndFetch(port) != Link::Ok) return 0;
-    readAnswer(port);
-    return 1;
+    const Link link = sendAndFetch(port);
+    if (link == Link::PortFailed) return 0;
+    if (link != Link::Ok) {
+        answerStands(port, false);
+        return 0;
+    }
+    const std::uint8_t *a = g_state.reply;
+    const std::size_t got = readAnswer(port);
+    const bool whole = got > kFunctionAt && answerIsWhole(a, got) && a[kFunctionAt] == s7::kFunctionWrite;
+    return answerStands(port, whole) ? 1 : 0;
 }
 
 std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, std::uint16_t count,

@@ -406,6 +406,9 @@ std::size_t putWordData(const Device &device, const std::uint16_t *words, int co
     return size;
 }
 
+// Runs a write telegram's exchange. The write counts only when the response is whole, echoes
+// the telegram's sequence number and stands as the answer to it; judged once the handshake is
+// through, as a read's response is.
 std::int32_t runWrite(DriverPort *port, const s7::Item &item, const std::uint8_t *data,
                       std::size_t dataSize) {
     s7::Job job;
@@ -415,9 +418,14 @@ std::int32_t runWrite(DriverPort *port, const s7::Item &item, const std::uint8_t
     job.data = data;
     job.dataSize = dataSize;
     if (!buildTelegram(job)) return 0;
-    const Link link = exchange(port, [] { return responseIsWhole(); });
+    const Link link = exchange(port, [] {
+        return responseIsWhole() && g_state.bodySize > kSequenceAt &&
+               g_state.body[kSequenceAt] == g_state.sent;
+    });
     if (link != Link::Ok) g_state.connected = false;
-    return link == Link::Ok ? 1 : 0;
+    if (link == Link::PortFailed) return 0;
+    const bool stands = answerStands(port, link == Link::Ok);
+    return link == Link::Ok && stands ? 1 : 0;
 }
 
 std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, std::uint16_t count,

@@ -80,8 +80,8 @@ std::int32_t writeRegister(DriverPort *port, const DeviceTag &tag, std::int32_t 
     const std::size_t length =
         buildRequest(kWrite, tag.station, registerOf(tag.address), static_cast<std::uint32_t>(value));
     if (!sendFrame(port, g_state.frame, length)) return 0;
-    // The answer's length is not known: take whatever comes until the line goes quiet.
-    receive(port, g_state.reply, sizeof g_state.reply, sizeof g_state.reply);
+    // The answer's length is not known: whatever comes until the reply time is over is all of it.
+    receiveToTimeout(port, g_state.reply, sizeof g_state.reply);
     return 1;
 }
 

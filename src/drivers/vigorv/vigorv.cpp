@@ -163,13 +163,19 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     return g_state.result;
 }
 
-// Sends the frame; the answer must open with ACK for the write to have been taken.
+// Sends the frame; the answer must open with ACK, echo the frame's station and command (a read's
+// answer opens with ACK too) and stand as the answer to this frame for the write to have been taken.
 std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame) {
     finish(frame);
     if (!frame.ok() || !sendFrame(port, frame.data(), frame.size())) return 0;
-    if (receiveHead(port) != 1 || g_state.reply[0] != kAck) return 0;
-    receive(port, g_state.reply + 1, sizeof g_state.reply - 1, kShortAnswerSize - 1);
-    return 1;
+    std::size_t got = receiveHead(port);
+    if (got == 1 && g_state.reply[0] == kAck)
+        got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, kShortAnswerSize - 1);
+    // Station and command are the frame's characters 1 to 4, after STX.
+    const bool taken = got == kShortAnswerSize && g_state.reply[0] == kAck &&
+                       g_state.reply[got - 3] == kEtx &&
+                       std::memcmp(g_state.reply + 1, frame.data() + 1, 4) == 0;
+    return answerStands(port, taken) ? 1 : 0;
 }
 
 // Byte count of a word write: twice the count, doubled for a double word in mode 2; the
