@@ -1,4 +1,5 @@
 #include "alarms/advancealarmmanager.h"
+#include "alarms/alarmseconds.h"
 
 #include "core/clock.h"
 #include "core/commentstore.h"
@@ -211,7 +212,7 @@ void AdvanceAlarmManager::restoreItem(uint16_t g, uint16_t i) {
         const int64_t now = this->now();
         r.active = 0;
         r.restoreTime = now;
-        r.lastDuration = now - r.occurTime;
+        r.lastDuration = alarmseconds::between(r.occurTime, now);
         if (group.activeCount > 0) --group.activeCount;
         retainRecord(g, k);
     }
@@ -248,8 +249,8 @@ void AdvanceAlarmManager::scan() {
                 const int64_t t = now();
                 r.active = 0;
                 r.restoreTime = t;
-                r.lastDuration = t - r.occurTime;
-                r.accumulated += t - r.occurTime;
+                r.lastDuration = alarmseconds::between(r.occurTime, t);
+                r.accumulated = alarmseconds::plus(r.accumulated, r.lastDuration);
                 if (group.activeCount > 0) --group.activeCount;
             }
             continue;

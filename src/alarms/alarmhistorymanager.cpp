@@ -1,6 +1,7 @@
 #include "alarms/alarmhistorymanager.h"
 
 #include "alarms/alarmhistorybuilder.h"
+#include "alarms/alarmseconds.h"
 #include "core/clock.h"
 #include "core/commentstore.h"
 #include "core/plcaccess.h"
@@ -58,7 +59,8 @@ bool replaceFile(const QString &source, const QString &target) {
 // ---- records ----
 
 void AlarmHistoryRecord::accumulate(int64_t now) {
-    accumulatedSeconds += now - accumulationStart;
+    accumulatedSeconds =
+        alarmseconds::plus(accumulatedSeconds, alarmseconds::between(accumulationStart, now));
     accumulationStart = now;
 }
 
