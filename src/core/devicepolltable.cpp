@@ -37,14 +37,17 @@ uint16_t u16At(const QByteArray &data, std::size_t at) {
                                  static_cast<uint8_t>(data[qsizetype(at + 1)]) << 8);
 }
 
-// The device families of the four lists, from the libraries the project names for the channels.
+// The device families of the four lists, from the libraries the project names for the channels
+// and the CPU models their settings choose (a family's memory map can depend on the model).
 using ListFamilies = std::array<drv::ranges::Family, 4>;
 
 ListFamilies listFamilies() {
-    const QStringList names = driverLibraryNames(currentProjectInfo());
+    const ProjectInfo info = currentProjectInfo();
+    const QStringList names = driverLibraryNames(info);
+    const QList<QByteArray> settings = driverSettingsTexts(info);
     ListFamilies families;
-    for (int l = 0; l < 4 && l < names.size(); ++l)
-        families[l] = drv::ranges::familyForLibrary(names[l].toStdString());
+    for (int l = 0; l < 4 && l < names.size() && l < settings.size(); ++l)
+        families[l] = drv::ranges::familyFor(names[l].toStdString(), settings[l].toStdString());
     return families;
 }
 

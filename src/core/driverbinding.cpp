@@ -123,6 +123,11 @@ QStringList driverLibraryNames(const ProjectInfo &info) {
     return names;
 }
 
+QList<QByteArray> driverSettingsTexts(const ProjectInfo &info) {
+    return {fieldText(info.com1Settings, kTextField), fieldText(info.com2Settings, kTextField),
+            fieldText(info.com3Settings, kTextField), QByteArray()};
+}
+
 void PlcAccess::loadDrivers() {
     for (uint8_t connection : {ConnCom1, ConnCom3})
         if (segmentText(kTypeOffset[connection], kTextField) == "BARCODE") setSegmentType(connection, "NONE");

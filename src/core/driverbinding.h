@@ -21,6 +21,9 @@ bool isDriverLibraryName(const QString &name);
 QString driverLibraryName(const QByteArray &plcType, const QByteArray &settings);
 // The four library names in the order COM1, COM2, COM3, Ethernet ("NONE" where unused).
 QStringList driverLibraryNames(const ProjectInfo &info);
+// The settings texts the serial channels hand their drivers (the CPU model, up to the first NUL)
+// in the same order; empty for Ethernet.
+QList<QByteArray> driverSettingsTexts(const ProjectInfo &info);
 
 // Clears both flags (project reset) and forgets the library folder override (tests).
 void resetDriverBinding();

@@ -233,10 +233,10 @@ private slots:
             return at(1, device, address, kind, count);
         };
         const QList<devdat::Entry> entries = {
-            dvp("D", 0x7FFFFFFF, 2, 1), dvp("D", 100, 2, 2),     dvp("D", -1, 2, 1),
-            dvp("D", 32767, 2, 1),      dvp("D", 32767, 2, 2),   dvp("X", 248, 1, 1),
-            dvp("X", 250, 1, 1),        dvp("Q", 0, 2, 1),       dvp("D", 0, 2, 0),
-            dvp("CN2", 61950, 2, 4),    dvp("CN2", 61950, 2, 6), at(2, "", 0x7FFFFFFF, 2, 2),
+            dvp("D", 0x7FFFFFFF, 2, 1), dvp("D", 100, 2, 2),   dvp("D", -1, 2, 1),
+            dvp("D", 12287, 2, 1),      dvp("D", 12287, 2, 2), dvp("X", 240, 1, 1),
+            dvp("X", 248, 1, 1),        dvp("Q", 0, 2, 1),     dvp("D", 0, 2, 0),
+            dvp("CN2", 510, 2, 4),      dvp("CN2", 510, 2, 6), at(2, "", 0x7FFFFFFF, 2, 2),
             at(2, "", -5, 2, 1),        at(3, "D", -5, 2, 1), // Ethernet: no family known
         };
         QVERIFY(devdat::write(projectFolder + "device.dat", {{1, entries, {}}}, {}));
@@ -247,7 +247,7 @@ private slots:
         auto listAddresses = [&](int l) {
             return addresses(QList<ReadRequest>((*lists)[l].begin(), (*lists)[l].end()));
         };
-        QCOMPARE(listAddresses(DevicePollTable::ListCom1), QList<int>({100, 32767, 248, 61950}));
+        QCOMPARE(listAddresses(DevicePollTable::ListCom1), QList<int>({100, 12287, 240, 510}));
         QCOMPARE(listAddresses(DevicePollTable::ListCom2), QList<int>({0x7FFFFFFF}));
         QCOMPARE(listAddresses(DevicePollTable::ListEthernet), QList<int>({-5}));
         QCOMPARE(table.refusedEntries(), 8);
@@ -390,8 +390,10 @@ private slots:
         };
         const uint16_t wordFlags = deviceFlags(kWidthWord, kFormatSigned, 2, 1);
         const uint16_t bitFlags = deviceFlags(kWidthByte, 0, 1, 0, 0, 1);
-        deviceMonitorMailbox().post({station0(monitorTag("D", kKindWord, 7999, wordFlags, 0)), MailboxAppend, 2});
-        deviceMonitorMailbox().post({station0(monitorTag("M", kKindBit, 7999, bitFlags, 0)), MailboxAppend, 2});
+        deviceMonitorMailbox().post(
+            {station0(monitorTag("D", kKindWord, 7999, wordFlags, 0)), MailboxAppend, 2});
+        deviceMonitorMailbox().post(
+            {station0(monitorTag("M", kKindBit, 7999, bitFlags, 0)), MailboxAppend, 2});
         setDeviceMonitorWord(1);
 
         PlcReadThread thread;
@@ -399,7 +401,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(thread.plcLink(), 5000);
         simulationMode = SimOnline;
         setRunState(RunRunning);
-        auto word = [](int offset) { return loadField<uint16_t>(images::view(ConnCom1).data, std::size_t(offset)); };
+        auto word = [](int offset) {
+            return loadField<uint16_t>(images::view(ConnCom1).data, std::size_t(offset));
+        };
         QTRY_COMPARE_WITH_TIMEOUT(word(2 * 8000), uint16_t(0x2222), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(word(2 * (8000 / 16)), uint16_t(0x0001), 5000);
         // Once both sides have been read a few times over, neither shows the other's area.
@@ -531,8 +535,8 @@ private slots:
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(err) + 513),
                  QByteArray("com2 station 5 : Communication error"));
         // The link raises the flag before it stores the station's error word back.
-        QTRY_COMPARE_WITH_TIMEOUT(loadField<uint32_t>(segmentData(SegmentId::InternalImage), errorWord), 1u << 5,
-                                  5000);
+        QTRY_COMPARE_WITH_TIMEOUT(loadField<uint32_t>(segmentData(SegmentId::InternalImage), errorWord),
+                                  1u << 5, 5000);
         QCOMPARE(d100Image(), uint16_t(0x0BEE));
 
         // It answers again: the first good read clears the station and the flag.

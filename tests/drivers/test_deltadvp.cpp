@@ -56,10 +56,11 @@ private slots:
         QTest::newRow("CN2 comes high word first")
             << QByteArray("CN2") << 200 << 2 << 2 << ascii("01030EC80001") << ascii("01030412345678")
             << QByteArray("56781234");
-        QTest::newRow("the last D is FFFF") << QByteArray("D") << 32767 << 2 << 1 << ascii("0103FFFF0001")
+        // The high block of D ends where M's high block begins.
+        QTest::newRow("the last D is AFFF") << QByteArray("D") << 12287 << 2 << 1 << ascii("0103AFFF0001")
                                             << ascii("010302BEEF") << QByteArray("BEEF");
-        QTest::newRow("X248, the last byte, asks for 16 coils")
-            << QByteArray("X") << 248 << 1 << 1 << ascii("010204F80010") << ascii("0102020180")
+        QTest::newRow("X240, the last two bytes, ask for 16 coils")
+            << QByteArray("X") << 240 << 1 << 2 << ascii("010204F00010") << ascii("0102020180")
             << QByteArray("8001");
         QTest::newRow("kind 3 only checks the answer")
             << QByteArray("D") << 0 << 3 << 1 << ascii("010310000001") << ascii("0103021234") << QByteArray();

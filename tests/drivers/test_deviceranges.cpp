@@ -1,14 +1,28 @@
 // The device ranges the poll table and the device monitor check their reads against, held
-// against the driver libraries themselves: for every area of every device of a family, the last
-// read inside it is framed by the library (with at least one of the family's CPU models), and a
-// read that runs past its end, into the next area or out of the address space, is framed by
-// none and refused by the ranges; so is a read or write before a device's first number. Runs
-// across the places where a family's map breaks, reads and writes alike, are refused.
+// against the drivers' own memory maps and against the driver libraries themselves.
+//  - For every family that puts its devices into one memory map, and every CPU model's map, each
+//    device's area is computed from the driver's address functions: it runs until the map gives
+//    no place to the next number, or places it away from the one before (the protocol's own
+//    end), or gives its bytes (or force or set-bit addresses) to another device. No two areas
+//    overlap, and the range table ends each area there (a few areas that nothing follows for a
+//    long way keep their old end, which lies before the next device).
+//  - For every area, both kinds: the last read inside it is framed by the library, a read
+//    across its end is refused by the library and by the ranges; so is a read or write before a
+//    device's first number. Runs across the places where a family's map breaks, reads and
+//    writes alike, are refused.
 #include "drivers/common/deviceranges.h"
+#include "drivers/deltadvp/dvpmap.h"
+#include "drivers/mela/melamap.h"
+#include "drivers/melfx/melfxmap.h"
+#include "drivers/vigorv/vigorvmap.h"
 #include "support/driverlib.h"
 
 #include <QtTest>
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,44 +41,177 @@ public:
     std::int64_t sent = 0;
 };
 
+struct Name {
+    char text[4] = {};
+    explicit Name(const char *name) { std::strncpy(text, name, sizeof text); }
+};
+
+// Where one address space of a map places a device number.
+using Place = std::function<drv::MemorySpan(const char (&)[4], std::int64_t)>;
+
+struct Space {
+    const char *name;
+    Place place;
+};
+
+// An area the protocol leaves open and nothing follows for a long way: it keeps its old end.
+struct KeptEnd {
+    const char *device;
+    std::int64_t first;
+    std::int64_t end;
+};
+
+// One CPU model's memory map of one family.
+struct MapCase {
+    const char *title;
+    drv::ranges::Family family;
+    std::vector<Space> spaces;
+    // Names the protocol gives one memory on purpose (all areas of them that start alike).
+    std::vector<std::vector<std::string>> aliases;
+    std::vector<KeptEnd> kept;
+};
+
+drv::MemorySpan none(const char (&)[4], std::int64_t) {
+    return {};
+}
+
+std::vector<Space> fxSpaces(melfx::AddressMap map) {
+    // The file registers have a memory of their own, which the other devices' addresses do not reach.
+    const auto isR = [](const char(&device)[4]) { return std::strcmp(device, "R") == 0; };
+    return {
+        {"device memory",
+         [=](const char(&d)[4], std::int64_t n) { return isR(d) ? none(d, n) : melfx::bytesOf(map, d, n); }},
+        {"file registers",
+         [=](const char(&d)[4], std::int64_t n) { return isR(d) ? melfx::bytesOf(map, d, n) : none(d, n); }},
+        {"force addresses", [=](const char(&d)[4], std::int64_t n) { return melfx::forceBitOf(map, d, n); }}};
+}
+
+std::vector<MapCase> mapCases() {
+    const std::vector<std::vector<std::string>> relays = {{"M", "L", "S"}};
+    return {
+        {"FX2 (map A)", melfx::familyOf(melfx::AddressMap::A), fxSpaces(melfx::AddressMap::A), {}, {}},
+        {"FX2N (map B)", melfx::familyOf(melfx::AddressMap::B), fxSpaces(melfx::AddressMap::B), {}, {}},
+        {"FX-3U (map C)", melfx::familyOf(melfx::AddressMap::C), fxSpaces(melfx::AddressMap::C), {}, {}},
+        {"MelA1SH (map 1)",
+         mela::familyOf(mela::Map::One),
+         {{"memory", [](const char(&d)[4], std::int64_t n) { return mela::bytesOf(mela::Map::One, d, n); }}},
+         relays,
+         {{"D", 9000, 9256}, {"V", 0, 7}, {"R", 0, 8192}}},
+        {"MelA2US (map 2)",
+         mela::familyOf(mela::Map::Two),
+         {{"memory", [](const char(&d)[4], std::int64_t n) { return mela::bytesOf(mela::Map::Two, d, n); }}},
+         relays,
+         {{"M", 8992, 9256},
+          {"L", 8992, 9256},
+          {"S", 8992, 9256},
+          {"D", 9000, 9256},
+          {"TN", 0, 2048},
+          {"V", 0, 7},
+          {"R", 0, 8192}}},
+        {"V series",
+         vigorv::family(),
+         {{"memory", vigorv::bytesOf}, {"set-bit addresses", vigorv::setBitOf}},
+         {},
+         {{"M", 9000, 9256}}},
+        {"DVP series",
+         dvp::family(),
+         {{"Modbus addresses", dvp::addressesOf}},
+         {{"TS", "TN"}, {"CS", "CN", "CN2"}},
+         {}},
+    };
+}
+
+bool aliases(const MapCase &map, const drv::ranges::DeviceRange &a, const drv::ranges::DeviceRange &b) {
+    if (a.first != b.first) return false;
+    for (const auto &group : map.aliases)
+        if (std::find(group.begin(), group.end(), a.name) != group.end() &&
+            std::find(group.begin(), group.end(), b.name) != group.end())
+            return true;
+    return false;
+}
+
+// Far enough that no area of these maps reaches it unless nothing ends it.
+constexpr std::int64_t kFar = std::int64_t(1) << 20;
+
+// The first number of an area that has a place in the space (the special relays of map 2 have
+// none before 9000), or -1 when the area has none there.
+std::int64_t firstPlaced(const Space &space, const drv::ranges::DeviceRange &area) {
+    const Name name(area.name);
+    for (std::int64_t n = area.first; n < area.first + 16; ++n)
+        if (!space.place(name.text, n).empty()) return n;
+    return -1;
+}
+
+// The addresses an area of the table takes in the space.
+drv::MemorySpan takes(const Space &space, const drv::ranges::DeviceRange &area) {
+    const std::int64_t first = firstPlaced(space, area);
+    const Name name(area.name);
+    if (first < 0 || first >= area.end) return {};
+    return {space.place(name.text, first).first, space.place(name.text, area.end - 1).end};
+}
+
+// Where an area starting at the table's first number ends in one space: at the first number the
+// formula places nowhere or away from the number before, or whose addresses run into the start
+// of another area of the map. kFar when nothing ends it; -1 when the area has no place there.
+std::int64_t areaEnd(const MapCase &map, const Space &space, const drv::ranges::DeviceRange &area) {
+    const std::int64_t start = firstPlaced(space, area);
+    if (start < 0) return -1;
+    const Name name(area.name);
+    drv::MemorySpan previous = space.place(name.text, start);
+    std::int64_t boundary = INT64_MAX;
+    for (std::size_t i = 0; i < map.family.count; ++i) {
+        const drv::ranges::DeviceRange &other = map.family.ranges[i];
+        if (&other == &area || aliases(map, area, other)) continue;
+        const drv::MemorySpan at = takes(space, other);
+        if (!at.empty() && at.first > previous.first) boundary = std::min(boundary, at.first);
+    }
+    std::int64_t n = start + 1;
+    for (; n < start + kFar; ++n) {
+        const drv::MemorySpan at = space.place(name.text, n);
+        if (at.empty() || (at.first != previous.first && at.first != previous.end) || at.end > boundary)
+            break;
+        previous = at;
+    }
+    return n < start + kFar ? n : kFar;
+}
+
+bool overlap(const drv::MemorySpan &a, const drv::MemorySpan &b) {
+    return !a.empty() && !b.empty() && a.first < b.end && b.first < a.end;
+}
+
 struct Read {
     std::int64_t address;
     std::uint8_t kind;
     std::uint16_t count;
 };
 
-// The read of whole units of `kind` that ends at `end`: a 16-point word of a bit device (two
-// 8-point bytes where the count is in bytes), or whole numbers of a word device.
-Read lastReadBefore(const drv::ranges::DeviceRange &range, std::int64_t end, std::uint8_t kind) {
-    const std::int64_t unit = kind == 1 ? range.bitPoints : range.wordNumbers;
-    if (range.bitPoints > 1 && unit > 1) {
-        const std::int64_t points = unit == 8 ? 16 : unit;
-        return {end - points, kind, std::uint16_t(points / unit)};
-    }
-    // Enough words to fill whole numbers; their numbers end at `end`.
-    const std::uint16_t count = std::uint16_t(range.wordsPerNumber);
-    return {end - drv::ranges::readSpan(range, kind, count), kind, count};
+// The count a read of one unit of `kind` takes: whole numbers of the 32-bit counters.
+std::uint16_t unitCount(const drv::ranges::DeviceRange &range, std::uint8_t kind) {
+    return kind == 2 || range.bitPoints == 1 ? std::uint16_t(range.wordsPerNumber) : std::uint16_t(1);
 }
 
-// A read that starts on the last number before `end` and covers at least two numbers.
-Read readAcross(const drv::ranges::DeviceRange &range, std::int64_t end, std::uint8_t kind) {
-    if (kind == 1 && range.bitPoints > 1) return {end - 1, 1, 1};
+// The last read of one unit of `kind` that lies wholly inside the area; count 0 when the area
+// cannot hold one.
+Read lastReadInside(const drv::ranges::DeviceRange &range, std::uint8_t kind) {
+    const std::uint16_t count = unitCount(range, kind);
+    const std::int64_t span = drv::ranges::readSpan(range, kind, count);
+    const std::int64_t room = drv::ranges::readLimit(range) - range.first - span;
+    if (room < 0) return {range.first, kind, 0};
+    return {range.first + room / range.group * range.group, kind, count};
+}
+
+// A read from the area's last number that runs past where its runs may end.
+Read readAcross(const drv::ranges::DeviceRange &range, std::uint8_t kind) {
+    const std::int64_t start = drv::ranges::readStart(range, range.end - 1);
     std::uint16_t count = 1;
-    while (drv::ranges::readSpan(range, kind, count) < 2)
+    while (start + drv::ranges::readSpan(range, kind, count) <= drv::ranges::readLimit(range))
         ++count;
-    return {end - 1, kind, count};
-}
-
-bool isFirstArea(const drv::ranges::Family &family, std::size_t index) {
-    for (std::size_t i = 0; i < index; ++i)
-        if (std::strcmp(family.ranges[i].name, family.ranges[index].name) == 0) return false;
-    return true;
+    return {range.end - 1, kind, count};
 }
 
 bool inRanges(const drv::ranges::Family &family, const char *device, const Read &read) {
-    char name[4] = {};
-    std::strncpy(name, device, sizeof name);
-    return drv::ranges::readInRange(family, name, std::int32_t(read.address), read.kind, read.count);
+    const Name name(device);
+    return drv::ranges::readInRange(family, name.text, std::int32_t(read.address), read.kind, read.count);
 }
 
 QByteArray describe(const char *device, const Read &read) {
@@ -77,51 +224,107 @@ QByteArray describe(const char *device, const Read &read) {
 class DeviceRangesTest : public QObject {
     Q_OBJECT
 private:
-    // Whether any of the models' settings texts gets the read framed.
-    static bool framed(DriverLib &driver, const char *device, const Read &read, const QStringList &models) {
-        for (const QString &model : models) {
-            const drv::ReadRequest request = readRequest(1, device, int(read.address), 1, read.kind, read.count);
+    // Whether the model's settings text gets the read framed.
+    static bool framed(DriverLib &driver, const char *device, const Read &read, const QString &model) {
+        const drv::ReadRequest request = readRequest(1, device, int(read.address), 1, read.kind, read.count);
+        CountingPort port;
+        driver.onReaddata(&port, &request, qPrintable(model));
+        return port.sent > 0;
+    }
+    // Whether a bit write or a whole-value write to `address` is framed with the model.
+    static bool writeFramed(DriverLib &driver, const char *device, std::int64_t address,
+                            const QString &model) {
+        for (const int mode : {1, 2}) {
+            const drv::WriteRequest request = writeRequest(1, device, int(address), 1, mode, mode, 2);
             CountingPort port;
-            driver.onReaddata(&port, &request, qPrintable(model));
+            driver.onWritedata(&port, &request, 1, 1, std::uint8_t(mode), qPrintable(model));
             if (port.sent > 0) return true;
         }
         return false;
     }
-    // Whether a bit write or a whole-value write to `address` is framed with any of the models.
-    static bool writeFramed(DriverLib &driver, const char *device, std::int64_t address, const QStringList &models) {
-        for (const QString &model : models)
-            for (const int mode : {1, 2}) {
-                const drv::WriteRequest request = writeRequest(1, device, int(address), 1, mode, mode, 2);
-                CountingPort port;
-                driver.onWritedata(&port, &request, 1, 1, std::uint8_t(mode), qPrintable(model));
-                if (port.sent > 0) return true;
-            }
-        return false;
-    }
 
 private slots:
+    void areasFollowTheMaps_data() {
+        QTest::addColumn<int>("which");
+        const std::vector<MapCase> cases = mapCases();
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            QTest::newRow(cases[i].title) << int(i);
+    }
+    void areasFollowTheMaps() {
+        QFETCH(int, which);
+        const MapCase map = mapCases()[std::size_t(which)];
+        QVERIFY(map.family.known());
+        for (std::size_t i = 0; i < map.family.count; ++i) {
+            const drv::ranges::DeviceRange &area = map.family.ranges[i];
+            const QByteArray what = QByteArray(area.name) + " from " + QByteArray::number(qint64(area.first));
+            // Where the map ends the area: the first end of any space it has a place in.
+            std::int64_t end = INT64_MAX;
+            for (const Space &space : map.spaces) {
+                const std::int64_t spaceEnd = areaEnd(map, space, area);
+                if (spaceEnd >= 0) end = std::min(end, spaceEnd);
+            }
+            QVERIFY2(end != INT64_MAX, what.constData());
+            const auto kept = std::find_if(map.kept.begin(), map.kept.end(), [&](const KeptEnd &k) {
+                return std::strcmp(k.device, area.name) == 0 && k.first == area.first;
+            });
+            if (kept != map.kept.end()) {
+                QVERIFY2(kept->end <= end, what.constData());
+                QCOMPARE(area.end, kept->end);
+            } else {
+                QVERIFY2(end < kFar, what.constData());
+                if (area.end != end)
+                    qWarning("%s: the map ends it at %lld", what.constData(), (long long)end);
+                QCOMPARE(area.end, end);
+            }
+            // No two areas share an address in any space, but for the names given one memory.
+            for (std::size_t j = i + 1; j < map.family.count; ++j) {
+                const drv::ranges::DeviceRange &other = map.family.ranges[j];
+                if (aliases(map, area, other)) continue;
+                for (const Space &space : map.spaces)
+                    QVERIFY2(!overlap(takes(space, area), takes(space, other)),
+                             (what + " and " + other.name + " from " +
+                              QByteArray::number(qint64(other.first)) + " in " + space.name)
+                                 .constData());
+            }
+        }
+    }
+
     void rangesMatchTheLibraries_data() {
         QTest::addColumn<QString>("library");
-        QTest::addColumn<QStringList>("models");
-        QTest::newRow("FX programming port, all three maps") << "MelFX" << QStringList{"FX2", "FX2N", "FX-3U"};
-        QTest::newRow("DVP series") << "DeltaDVP" << QStringList{""};
-        QTest::newRow("S7x200") << "S7x200" << QStringList{""};
-        QTest::newRow("S7x300") << "S7x300" << QStringList{""};
-        QTest::newRow("Modbus RTU master") << "ModbusRtuM" << QStringList{""};
-        QTest::newRow("A series, both memory maps") << "MelA" << QStringList{"MelA1SH", "MelA2US"};
-        QTest::newRow("FX computer link") << "FxModule" << QStringList{""};
-        QTest::newRow("FP series") << "PanaFP" << QStringList{""};
-        QTest::newRow("CJ1 series") << "OmCJ1" << QStringList{""};
-        QTest::newRow("host link C mode") << "OmHost" << QStringList{""};
-        QTest::newRow("V series") << "VigorV" << QStringList{""};
-        QTest::newRow("FB series") << "FaconFB" << QStringList{""};
+        QTest::addColumn<QString>("model");
+        for (const char *model : {"FX2", "FX2N", "FX-3U"})
+            QTest::addRow("FX programming port, %s", model) << "MelFX" << model;
+        QTest::newRow("A series, map 1") << "MelA"
+                                         << "MelA1SH";
+        QTest::newRow("A series, map 2") << "MelA"
+                                         << "MelA2US";
+        QTest::newRow("DVP series") << "DeltaDVP"
+                                    << "";
+        QTest::newRow("S7x200") << "S7x200"
+                                << "";
+        QTest::newRow("S7x300") << "S7x300"
+                                << "";
+        QTest::newRow("Modbus RTU master") << "ModbusRtuM"
+                                           << "";
+        QTest::newRow("FX computer link") << "FxModule"
+                                          << "";
+        QTest::newRow("FP series") << "PanaFP"
+                                   << "";
+        QTest::newRow("CJ1 series") << "OmCJ1"
+                                    << "";
+        QTest::newRow("host link C mode") << "OmHost"
+                                          << "";
+        QTest::newRow("V series") << "VigorV"
+                                  << "";
+        QTest::newRow("FB series") << "FaconFB"
+                                   << "";
     }
     void rangesMatchTheLibraries() {
         QFETCH(QString, library);
-        QFETCH(QStringList, models);
+        QFETCH(QString, model);
         DriverLib driver(library);
         QVERIFY2(driver.ok(), qPrintable(driver.errorString()));
-        const drv::ranges::Family family = drv::ranges::familyForLibrary(library.toStdString());
+        const drv::ranges::Family family = drv::ranges::familyFor(library.toStdString(), model.toStdString());
         QVERIFY(family.known());
         for (std::size_t i = 0; i < family.count; ++i) {
             const drv::ranges::DeviceRange &range = family.ranges[i];
@@ -130,22 +333,24 @@ private slots:
                 const bool flagsOnly = (library == "OmCJ1" || library == "OmHost") && range.bitPoints > 1;
                 // The FB series reads its 32-bit counters as whole registers only.
                 const bool registersOnly = library == "FaconFB" && range.wordsPerNumber == 2;
-                const Read last = lastReadBefore(range, range.end, kind);
-                const Read across = readAcross(range, range.end, kind);
-                if (!(flagsOnly && kind == 2) && !(registersOnly && kind == 1)) {
-                    QVERIFY2(framed(driver, range.name, last, models), describe(range.name, last).constData());
+                const Read last = lastReadInside(range, kind);
+                const Read across = readAcross(range, kind);
+                if (!(flagsOnly && kind == 2) && !(registersOnly && kind == 1) && last.count > 0) {
+                    QVERIFY2(framed(driver, range.name, last, model), describe(range.name, last).constData());
                     QVERIFY2(inRanges(family, range.name, last), describe(range.name, last).constData());
                 }
-                QVERIFY2(!framed(driver, range.name, across, models), describe(range.name, across).constData());
+                QVERIFY2(!framed(driver, range.name, across, model),
+                         describe(range.name, across).constData());
                 QVERIFY2(!inRanges(family, range.name, across), describe(range.name, across).constData());
-                if (isFirstArea(family, i)) {
-                    const Read before = {range.first - 1, last.kind, last.count};
-                    QVERIFY2(!framed(driver, range.name, before, models), describe(range.name, before).constData());
+                const Name name(range.name);
+                if (!drv::ranges::rangeFor(family, name.text, range.first - 1)) {
+                    const Read before = {range.first - 1, kind, std::max<std::uint16_t>(last.count, 1)};
+                    QVERIFY2(!framed(driver, range.name, before, model),
+                             describe(range.name, before).constData());
                     QVERIFY2(!inRanges(family, range.name, before), describe(range.name, before).constData());
+                    QVERIFY2(!writeFramed(driver, range.name, range.first - 1, model), range.name);
                 }
             }
-            if (isFirstArea(family, i))
-                QVERIFY2(!writeFramed(driver, range.name, range.first - 1, models), range.name);
         }
     }
 
@@ -159,59 +364,275 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("fits");
-        for (const char *model : {"FX2", "FX2N", "FX-3U"}) {
-            const QString m = QString::fromLatin1(model);
+        struct FxMap {
+            const char *model;
+            int mEnd; // where M below 8000 meets the next device
+        };
+        for (const FxMap &fx : {FxMap{"FX2", 1536}, FxMap{"FX2N", 3072}, FxMap{"FX-3U", 7680}}) {
+            const QString m = QString::fromLatin1(fx.model);
+            const char *model = fx.model;
             QTest::addRow("%s D7999 x2", model) << "MelFX" << m << "D" << 7999 << 2 << 2 << false;
-            QTest::addRow("%s D7998 x4", model) << "MelFX" << m << "D" << 7998 << 2 << 4 << false;
             QTest::addRow("%s D7998 x2", model) << "MelFX" << m << "D" << 7998 << 2 << 2 << true;
             QTest::addRow("%s D8000 x2", model) << "MelFX" << m << "D" << 8000 << 2 << 2 << true;
-            QTest::addRow("%s M7984 bits x2", model) << "MelFX" << m << "M" << 7984 << 1 << 2 << false;
-            QTest::addRow("%s M7984 bits x1", model) << "MelFX" << m << "M" << 7984 << 1 << 1 << true;
-            QTest::addRow("%s M7984 as a word x2", model) << "MelFX" << m << "M" << 7984 << 2 << 2 << false;
             QTest::addRow("%s M8000 bits x2", model) << "MelFX" << m << "M" << 8000 << 1 << 2 << true;
+            // A bit read starts at the byte that holds its address: one unit from any point of
+            // the last byte but one covers the last 16 points.
+            for (int k = 0; k < 8; ++k) {
+                const int address = fx.mEnd - 16 + k;
+                QTest::addRow("%s M%d bits x1", model, address)
+                    << "MelFX" << m << "M" << address << 1 << 1 << true;
+            }
+            QTest::addRow("%s M%d bits x1", model, fx.mEnd - 8)
+                << "MelFX" << m << "M" << fx.mEnd - 8 << 1 << 1 << false;
+            QTest::addRow("%s M%d as a word", model, fx.mEnd - 16)
+                << "MelFX" << m << "M" << fx.mEnd - 16 << 2 << 1 << true;
+            QTest::addRow("%s M%d as words x2", model, fx.mEnd - 16)
+                << "MelFX" << m << "M" << fx.mEnd - 16 << 2 << 2 << false;
+            QTest::addRow("%s M%d bits x1", model, fx.mEnd)
+                << "MelFX" << m << "M" << fx.mEnd << 1 << 1 << false;
+            // Whatever the map, M7984-M7999 lie beyond M's area: another device's bytes.
+            for (int address = 7985; address <= 7991; ++address)
+                QTest::addRow("%s M%d bits x1", model, address)
+                    << "MelFX" << m << "M" << address << 1 << 1 << false;
         }
-        QTest::newRow("FX-3U R32266 bits x33 (whole words)") << "MelFX" << "FX-3U" << "R" << 32266 << 1 << 33 << true;
-        QTest::newRow("DVP M1520 bits x2") << "DeltaDVP" << "" << "M" << 1520 << 1 << 2 << false;
-        QTest::newRow("DVP M1520 bits x1") << "DeltaDVP" << "" << "M" << 1520 << 1 << 1 << true;
-        QTest::newRow("DVP M1536 bits x1") << "DeltaDVP" << "" << "M" << 1536 << 1 << 1 << true;
-        QTest::newRow("DVP D4095 x2") << "DeltaDVP" << "" << "D" << 4095 << 2 << 2 << false;
-        QTest::newRow("DVP D4094 x2") << "DeltaDVP" << "" << "D" << 4094 << 2 << 2 << true;
-        QTest::newRow("DVP D4096 x2") << "DeltaDVP" << "" << "D" << 4096 << 2 << 2 << true;
+        QTest::newRow("FX2N M3056 bits x2 (Y0-Y7 as M3072)") << "MelFX"
+                                                             << "FX2N"
+                                                             << "M" << 3056 << 1 << 2 << false;
+        QTest::newRow("FX2N D8254 x4 (TN0 as D8256)") << "MelFX"
+                                                      << "FX2N"
+                                                      << "D" << 8254 << 2 << 4 << false;
+        QTest::newRow("FX2N D8252 x4") << "MelFX"
+                                       << "FX2N"
+                                       << "D" << 8252 << 2 << 4 << true;
+        // X goes out in whole words: one byte is read with the byte after it.
+        QTest::newRow("FX2N X496 bits x1") << "MelFX"
+                                           << "FX2N"
+                                           << "X" << 496 << 1 << 1 << true;
+        QTest::newRow("FX2N X504 bits x1 (S0-S7 with it)") << "MelFX"
+                                                           << "FX2N"
+                                                           << "X" << 504 << 1 << 1 << false;
+        QTest::newRow("FX2N X496 bits x3") << "MelFX"
+                                           << "FX2N"
+                                           << "X" << 496 << 1 << 3 << false;
+        QTest::newRow("FX2N X512 (S0)") << "MelFX"
+                                        << "FX2N"
+                                        << "X" << 512 << 1 << 1 << false;
+        QTest::newRow("FX2N CN2 327 x2") << "MelFX"
+                                         << "FX2N"
+                                         << "CN2" << 327 << 2 << 2 << true;
+        QTest::newRow("FX2N CN2 327 x4") << "MelFX"
+                                         << "FX2N"
+                                         << "CN2" << 327 << 2 << 4 << false;
+        QTest::newRow("FX2N CN2 328 (D8000)") << "MelFX"
+                                              << "FX2N"
+                                              << "CN2" << 328 << 2 << 2 << false;
+        QTest::newRow("FX2 M1536 (CS0)") << "MelFX"
+                                         << "FX2"
+                                         << "M" << 1536 << 1 << 1 << false;
+        QTest::newRow("FX-3U D9020 x4") << "MelFX"
+                                        << "FX-3U"
+                                        << "D" << 9020 << 2 << 4 << true;
+        QTest::newRow("FX-3U D9024 (M0-M15)") << "MelFX"
+                                              << "FX-3U"
+                                              << "D" << 9024 << 2 << 1 << false;
+        QTest::newRow("FX-3U R32266 bits x33 (whole words)") << "MelFX"
+                                                             << "FX-3U"
+                                                             << "R" << 32266 << 1 << 33 << true;
+        QTest::newRow("FX-3U R32767 x2") << "MelFX"
+                                         << "FX-3U"
+                                         << "R" << 32767 << 2 << 2 << false;
+        QTest::newRow("DVP M1520 bits x2") << "DeltaDVP"
+                                           << ""
+                                           << "M" << 1520 << 1 << 2 << false;
+        QTest::newRow("DVP M1520 bits x1") << "DeltaDVP"
+                                           << ""
+                                           << "M" << 1520 << 1 << 1 << true;
+        QTest::newRow("DVP M1536 bits x1") << "DeltaDVP"
+                                           << ""
+                                           << "M" << 1536 << 1 << 1 << true;
+        QTest::newRow("DVP D4095 x2") << "DeltaDVP"
+                                      << ""
+                                      << "D" << 4095 << 2 << 2 << false;
+        QTest::newRow("DVP D4094 x2") << "DeltaDVP"
+                                      << ""
+                                      << "D" << 4094 << 2 << 2 << true;
+        QTest::newRow("DVP D4096 x2") << "DeltaDVP"
+                                      << ""
+                                      << "D" << 4096 << 2 << 2 << true;
+        QTest::newRow("DVP D12287") << "DeltaDVP"
+                                    << ""
+                                    << "D" << 12287 << 2 << 1 << true;
+        QTest::newRow("DVP D12287 x2 (M1536)") << "DeltaDVP"
+                                               << ""
+                                               << "D" << 12287 << 2 << 2 << false;
+        QTest::newRow("DVP S1008 bits x1") << "DeltaDVP"
+                                           << ""
+                                           << "S" << 1008 << 1 << 1 << true;
+        QTest::newRow("DVP S1009 bits x1 (X0)") << "DeltaDVP"
+                                                << ""
+                                                << "S" << 1009 << 1 << 1 << false;
+        QTest::newRow("DVP TS496 bits x1") << "DeltaDVP"
+                                           << ""
+                                           << "TS" << 496 << 1 << 1 << true;
+        QTest::newRow("DVP TN512 (M0)") << "DeltaDVP"
+                                        << ""
+                                        << "TN" << 512 << 2 << 1 << false;
+        // X and Y bytes go out as 16 coils: the last byte is read with the one before it.
+        QTest::newRow("DVP X240 bits x1") << "DeltaDVP"
+                                          << ""
+                                          << "X" << 240 << 1 << 1 << true;
+        QTest::newRow("DVP X248 bits x1 (Y0-Y7)") << "DeltaDVP"
+                                                  << ""
+                                                  << "X" << 248 << 1 << 1 << false;
         // A word read of X asks for one register per two words: 11 words from X247 are six.
-        QTest::newRow("DVP X247 as words x11") << "DeltaDVP" << "" << "X" << 247 << 2 << 11 << true;
-        QTest::newRow("DVP X251 as words x11") << "DeltaDVP" << "" << "X" << 251 << 2 << 11 << false;
+        QTest::newRow("DVP X247 as words x11") << "DeltaDVP"
+                                               << ""
+                                               << "X" << 247 << 2 << 11 << true;
+        QTest::newRow("DVP X251 as words x11") << "DeltaDVP"
+                                               << ""
+                                               << "X" << 251 << 2 << 11 << false;
         for (const char *model : {"MelA1SH", "MelA2US"}) {
             const QString m = QString::fromLatin1(model);
             QTest::addRow("%s M8976 bits x2", model) << "MelA" << m << "M" << 8976 << 1 << 2 << false;
             QTest::addRow("%s S8976 as words x2", model) << "MelA" << m << "S" << 8976 << 2 << 2 << false;
             QTest::addRow("%s M8992 bits x2", model) << "MelA" << m << "M" << 8992 << 1 << 2 << true;
-            QTest::addRow("%s D8999 x2", model) << "MelA" << m << "D" << 8999 << 2 << 2 << false;
-            QTest::addRow("%s D8998 x2", model) << "MelA" << m << "D" << 8998 << 2 << 2 << true;
+            QTest::addRow("%s M9000 bits x1", model) << "MelA" << m << "M" << 9000 << 1 << 1 << true;
             QTest::addRow("%s D9000 x2", model) << "MelA" << m << "D" << 9000 << 2 << 2 << true;
+            QTest::addRow("%s D8999 (not a device)", model) << "MelA" << m << "D" << 8999 << 2 << 1 << false;
+            // The top special relays: the group the area's end cuts is read short.
+            QTest::addRow("%s M9248 bits x1", model) << "MelA" << m << "M" << 9248 << 1 << 1 << true;
+            QTest::addRow("%s L9255 as a word", model) << "MelA" << m << "L" << 9255 << 2 << 1 << true;
+            QTest::addRow("%s M9248 bits x2", model) << "MelA" << m << "M" << 9248 << 1 << 2 << false;
+            QTest::addRow("%s M8992 bits x17", model) << "MelA" << m << "M" << 8992 << 1 << 17 << true;
+            QTest::addRow("%s M9256", model) << "MelA" << m << "M" << 9256 << 1 << 1 << false;
         }
-        QTest::newRow("MelA1SH M8960 bits x2") << "MelA" << "MelA1SH" << "M" << 8960 << 1 << 2 << true;
-        QTest::newRow("V M5104 bits x2") << "VigorV" << "" << "M" << 5104 << 1 << 2 << false;
-        QTest::newRow("V M5104 bits x1") << "VigorV" << "" << "M" << 5104 << 1 << 1 << true;
-        QTest::newRow("V M6000 bits x1 (no such M)") << "VigorV" << "" << "M" << 6000 << 1 << 1 << false;
-        QTest::newRow("V M9000 bits x1") << "VigorV" << "" << "M" << 9000 << 1 << 1 << true;
-        QTest::newRow("V D7999 x2") << "VigorV" << "" << "D" << 7999 << 2 << 2 << false;
-        QTest::newRow("V D7998 x2") << "VigorV" << "" << "D" << 7998 << 2 << 2 << true;
-        QTest::newRow("V D9000 x2") << "VigorV" << "" << "D" << 9000 << 2 << 2 << true;
-        // A 32-bit counter holds two words: three words from 254 are the counters 254 and 255.
+        QTest::newRow("MelA1SH M2047 bits x1 (the group of 2032)") << "MelA"
+                                                                   << "MelA1SH"
+                                                                   << "M" << 2047 << 1 << 1 << true;
+        QTest::newRow("MelA1SH M2048 (B0)") << "MelA"
+                                            << "MelA1SH"
+                                            << "M" << 2048 << 1 << 1 << false;
+        QTest::newRow("MelA1SH D1023") << "MelA"
+                                       << "MelA1SH"
+                                       << "D" << 1023 << 2 << 1 << true;
+        QTest::newRow("MelA1SH D1024 (W0)") << "MelA"
+                                            << "MelA1SH"
+                                            << "D" << 1024 << 2 << 1 << false;
+        // A bit read of a word device asks for two words a unit in map 1.
+        QTest::newRow("MelA1SH D1022 bits x1") << "MelA"
+                                               << "MelA1SH"
+                                               << "D" << 1022 << 1 << 1 << true;
+        QTest::newRow("MelA1SH D1023 bits x1 (W0)") << "MelA"
+                                                    << "MelA1SH"
+                                                    << "D" << 1023 << 1 << 1 << false;
+        QTest::newRow("MelA1SH F240 bits x1 (cut short)") << "MelA"
+                                                          << "MelA1SH"
+                                                          << "F" << 240 << 1 << 1 << true;
+        QTest::newRow("MelA1SH F248 (special relays)") << "MelA"
+                                                       << "MelA1SH"
+                                                       << "F" << 248 << 1 << 1 << false;
+        QTest::newRow("MelA2US M8191 bits x1") << "MelA"
+                                               << "MelA2US"
+                                               << "M" << 8191 << 1 << 1 << true;
+        QTest::newRow("MelA2US M8192 (not a device)") << "MelA"
+                                                      << "MelA2US"
+                                                      << "M" << 8192 << 1 << 1 << false;
+        QTest::newRow("MelA2US D8191") << "MelA"
+                                       << "MelA2US"
+                                       << "D" << 8191 << 2 << 1 << true;
+        QTest::newRow("MelA2US D8192 (TN0)") << "MelA"
+                                             << "MelA2US"
+                                             << "D" << 8192 << 2 << 1 << false;
+        QTest::newRow("MelA2US X16368 bits x1") << "MelA"
+                                                << "MelA2US"
+                                                << "X" << 16368 << 1 << 1 << true;
+        QTest::newRow("V M5104 bits x2") << "VigorV"
+                                         << ""
+                                         << "M" << 5104 << 1 << 2 << false;
+        QTest::newRow("V M5104 bits x1") << "VigorV"
+                                         << ""
+                                         << "M" << 5104 << 1 << 1 << true;
+        QTest::newRow("V M6000 bits x1 (no such M)") << "VigorV"
+                                                     << ""
+                                                     << "M" << 6000 << 1 << 1 << false;
+        QTest::newRow("V M9000 bits x1") << "VigorV"
+                                         << ""
+                                         << "M" << 9000 << 1 << 1 << true;
+        QTest::newRow("V D7999 x2") << "VigorV"
+                                    << ""
+                                    << "D" << 7999 << 2 << 2 << true;
+        QTest::newRow("V D8000") << "VigorV"
+                                 << ""
+                                 << "D" << 8000 << 2 << 1 << true;
+        QTest::newRow("V D8998 x2") << "VigorV"
+                                    << ""
+                                    << "D" << 8998 << 2 << 2 << true;
+        QTest::newRow("V D8999 x2") << "VigorV"
+                                    << ""
+                                    << "D" << 8999 << 2 << 2 << false;
+        QTest::newRow("V D9000 x2") << "VigorV"
+                                    << ""
+                                    << "D" << 9000 << 2 << 2 << true;
+        QTest::newRow("V CS256 bits x1") << "VigorV"
+                                         << ""
+                                         << "CS" << 256 << 1 << 1 << true;
+        QTest::newRow("V CS496 bits x1") << "VigorV"
+                                         << ""
+                                         << "CS" << 496 << 1 << 1 << true;
+        QTest::newRow("V CS504 bits x1 (M9000)") << "VigorV"
+                                                 << ""
+                                                 << "CS" << 504 << 1 << 1 << false;
+        QTest::newRow("V CN255") << "VigorV"
+                                 << ""
+                                 << "CN" << 255 << 2 << 1 << true;
+        QTest::newRow("V CN256 (D9000)") << "VigorV"
+                                         << ""
+                                         << "CN" << 256 << 2 << 1 << false;
+        // A 32-bit counter holds two words: three words from 326 are the counters 326 and 327.
         for (const int kind : {1, 2}) {
-            QTest::addRow("V CN2 254 x3 kind %d", kind) << "VigorV" << "" << "CN2" << 254 << kind << 3 << true;
-            QTest::addRow("V CN2 255 x3 kind %d", kind) << "VigorV" << "" << "CN2" << 255 << kind << 3 << false;
+            QTest::addRow("V CN2 326 x3 kind %d", kind) << "VigorV"
+                                                        << ""
+                                                        << "CN2" << 326 << kind << 3 << true;
+            QTest::addRow("V CN2 327 x2 kind %d", kind) << "VigorV"
+                                                        << ""
+                                                        << "CN2" << 327 << kind << 2 << true;
+            QTest::addRow("V CN2 327 x3 kind %d", kind) << "VigorV"
+                                                        << ""
+                                                        << "CN2" << 327 << kind << 3 << false;
+            QTest::addRow("V CN2 328 kind %d", kind) << "VigorV"
+                                                     << ""
+                                                     << "CN2" << 328 << kind << 2 << false;
         }
-        QTest::newRow("S7x200 VW65535 x2") << "S7x200" << "" << "VW" << 65535 << 2 << 2 << false;
-        QTest::newRow("S7x200 VW65535 x1") << "S7x200" << "" << "VW" << 65535 << 2 << 1 << false;
-        QTest::newRow("S7x200 VW65534 x1") << "S7x200" << "" << "VW" << 65534 << 2 << 1 << true;
-        QTest::newRow("S7x200 V655340 as a word") << "S7x200" << "" << "V" << 655340 << 2 << 1 << true;
-        QTest::newRow("S7x200 V655350 as a word") << "S7x200" << "" << "V" << 655350 << 2 << 1 << false;
-        QTest::newRow("S7x200 TN65535 x2") << "S7x200" << "" << "TN" << 65535 << 2 << 2 << false;
-        QTest::newRow("S7x300 MW65535 x2") << "S7x300" << "" << "MW" << 65535 << 2 << 2 << false;
-        QTest::newRow("S7x300 MW65532 x17") << "S7x300" << "" << "MW" << 65532 << 2 << 17 << false;
-        QTest::newRow("S7x300 MW65534 x1") << "S7x300" << "" << "MW" << 65534 << 2 << 1 << true;
-        QTest::newRow("S7x300 T65535 x2") << "S7x300" << "" << "T" << 65535 << 2 << 2 << false;
+        QTest::newRow("S7x200 VW65535 x2") << "S7x200"
+                                           << ""
+                                           << "VW" << 65535 << 2 << 2 << false;
+        QTest::newRow("S7x200 VW65535 x1") << "S7x200"
+                                           << ""
+                                           << "VW" << 65535 << 2 << 1 << false;
+        QTest::newRow("S7x200 VW65534 x1") << "S7x200"
+                                           << ""
+                                           << "VW" << 65534 << 2 << 1 << true;
+        QTest::newRow("S7x200 V655340 as a word") << "S7x200"
+                                                  << ""
+                                                  << "V" << 655340 << 2 << 1 << true;
+        QTest::newRow("S7x200 V655350 as a word") << "S7x200"
+                                                  << ""
+                                                  << "V" << 655350 << 2 << 1 << false;
+        QTest::newRow("S7x200 TN65535 x2") << "S7x200"
+                                           << ""
+                                           << "TN" << 65535 << 2 << 2 << false;
+        QTest::newRow("S7x300 MW65535 x2") << "S7x300"
+                                           << ""
+                                           << "MW" << 65535 << 2 << 2 << false;
+        QTest::newRow("S7x300 MW65532 x17") << "S7x300"
+                                            << ""
+                                            << "MW" << 65532 << 2 << 17 << false;
+        QTest::newRow("S7x300 MW65534 x1") << "S7x300"
+                                           << ""
+                                           << "MW" << 65534 << 2 << 1 << true;
+        QTest::newRow("S7x300 T65535 x2") << "S7x300"
+                                          << ""
+                                          << "T" << 65535 << 2 << 2 << false;
     }
     void readsAtTheBreaks() {
         QFETCH(QString, library);
@@ -225,12 +646,13 @@ private slots:
         QVERIFY2(driver.ok(), qPrintable(driver.errorString()));
         const QByteArray name = device.toLatin1();
         const Read read{address, std::uint8_t(kind), std::uint16_t(count)};
-        QCOMPARE(inRanges(drv::ranges::familyForLibrary(library.toStdString()), name.constData(), read), fits);
-        QCOMPARE(framed(driver, name.constData(), read, {model}), fits);
+        const drv::ranges::Family family = drv::ranges::familyFor(library.toStdString(), model.toStdString());
+        QCOMPARE(inRanges(family, name.constData(), read), fits);
+        QCOMPARE(framed(driver, name.constData(), read, model), fits);
     }
 
-    // Writes that would run from one area of a device into the next (or past the last) are
-    // sent nowhere; the same write one device lower is.
+    // Writes that would run from one area of a device into the next (or into another device)
+    // are sent nowhere; the same write a little lower is.
     void writesAtTheBreaks_data() {
         QTest::addColumn<QString>("library");
         QTest::addColumn<QString>("model");
@@ -245,28 +667,87 @@ private slots:
             QTest::addRow("%s D7998 double word", model) << "MelFX" << m << "D" << 7998 << 2 << 2 << true;
             QTest::addRow("%s D7990 block of 11", model) << "MelFX" << m << "D" << 7990 << 2 << 11 << false;
             QTest::addRow("%s D7990 block of 10", model) << "MelFX" << m << "D" << 7990 << 2 << 10 << true;
-            QTest::addRow("%s M7968 block of 3", model) << "MelFX" << m << "M" << 7968 << 1 << 3 << false;
-            QTest::addRow("%s M7968 block of 2", model) << "MelFX" << m << "M" << 7968 << 1 << 2 << true;
         }
+        QTest::newRow("FX2N M3040 block of 3") << "MelFX"
+                                               << "FX2N"
+                                               << "M" << 3040 << 1 << 3 << false;
+        QTest::newRow("FX2N M3040 block of 2") << "MelFX"
+                                               << "FX2N"
+                                               << "M" << 3040 << 1 << 2 << true;
+        QTest::newRow("FX2N D8254 block of 3") << "MelFX"
+                                               << "FX2N"
+                                               << "D" << 8254 << 2 << 3 << false;
+        QTest::newRow("MelA1SH D1022 double word") << "MelA"
+                                                   << "MelA1SH"
+                                                   << "D" << 1022 << 2 << 2 << true;
+        QTest::newRow("MelA1SH D1023 double word") << "MelA"
+                                                   << "MelA1SH"
+                                                   << "D" << 1023 << 2 << 2 << false;
+        QTest::newRow("MelA1SH M2016 block of 2") << "MelA"
+                                                  << "MelA1SH"
+                                                  << "M" << 2016 << 1 << 2 << true;
+        QTest::newRow("MelA1SH M2016 block of 3") << "MelA"
+                                                  << "MelA1SH"
+                                                  << "M" << 2016 << 1 << 3 << false;
+        QTest::newRow("MelA2US D8190 double word") << "MelA"
+                                                   << "MelA2US"
+                                                   << "D" << 8190 << 2 << 2 << true;
+        QTest::newRow("MelA2US D8191 double word") << "MelA"
+                                                   << "MelA2US"
+                                                   << "D" << 8191 << 2 << 2 << false;
         for (const char *model : {"MelA1SH", "MelA2US"}) {
             const QString m = QString::fromLatin1(model);
             QTest::addRow("%s D8999 double word", model) << "MelA" << m << "D" << 8999 << 2 << 2 << false;
-            QTest::addRow("%s D8998 double word", model) << "MelA" << m << "D" << 8998 << 2 << 2 << true;
-            QTest::addRow("%s M8960 block of 3", model) << "MelA" << m << "M" << 8960 << 1 << 3 << false;
+            QTest::addRow("%s M8992 block of 2", model) << "MelA" << m << "M" << 8992 << 1 << 2 << false;
+            QTest::addRow("%s M9000 block of 2", model) << "MelA" << m << "M" << 9000 << 1 << 2 << true;
+            QTest::addRow("%s M9224 block of 2", model) << "MelA" << m << "M" << 9224 << 1 << 2 << true;
+            QTest::addRow("%s M9240 block of 2", model) << "MelA" << m << "M" << 9240 << 1 << 2 << false;
         }
-        QTest::newRow("MelA1SH M8960 block of 2") << "MelA" << "MelA1SH" << "M" << 8960 << 1 << 2 << true;
-        QTest::newRow("MelA1SH M8992 block of 2") << "MelA" << "MelA1SH" << "M" << 8992 << 1 << 2 << false;
-        QTest::newRow("MelA1SH M9000 block of 2") << "MelA" << "MelA1SH" << "M" << 9000 << 1 << 2 << true;
-        QTest::newRow("V D7999 double word") << "VigorV" << "" << "D" << 7999 << 2 << 2 << false;
-        QTest::newRow("V D7998 double word") << "VigorV" << "" << "D" << 7998 << 2 << 2 << true;
-        QTest::newRow("DVP D4095 double word") << "DeltaDVP" << "" << "D" << 4095 << 2 << 2 << false;
-        QTest::newRow("DVP D4094 double word") << "DeltaDVP" << "" << "D" << 4094 << 2 << 2 << true;
-        QTest::newRow("DVP M1504 block of 3") << "DeltaDVP" << "" << "M" << 1504 << 1 << 3 << false;
-        QTest::newRow("DVP M1504 block of 2") << "DeltaDVP" << "" << "M" << 1504 << 1 << 2 << true;
-        QTest::newRow("S7x200 VW65534 double word") << "S7x200" << "" << "VW" << 65534 << 2 << 2 << false;
-        QTest::newRow("S7x200 VW65532 double word") << "S7x200" << "" << "VW" << 65532 << 2 << 2 << true;
-        QTest::newRow("S7x300 MW65534 block of 2") << "S7x300" << "" << "MW" << 65534 << 2 << 3 << false;
-        QTest::newRow("S7x300 MW65530 block of 3") << "S7x300" << "" << "MW" << 65530 << 2 << 3 << true;
+        QTest::newRow("V D7999 double word") << "VigorV"
+                                             << ""
+                                             << "D" << 7999 << 2 << 2 << true;
+        QTest::newRow("V D8998 double word") << "VigorV"
+                                             << ""
+                                             << "D" << 8998 << 2 << 2 << true;
+        QTest::newRow("V D8999 double word") << "VigorV"
+                                             << ""
+                                             << "D" << 8999 << 2 << 2 << false;
+        QTest::newRow("V CN254 double word") << "VigorV"
+                                             << ""
+                                             << "CN" << 254 << 2 << 2 << true;
+        QTest::newRow("V CN255 double word (CN2 200)") << "VigorV"
+                                                       << ""
+                                                       << "CN" << 255 << 2 << 2 << false;
+        QTest::newRow("DVP D4095 double word") << "DeltaDVP"
+                                               << ""
+                                               << "D" << 4095 << 2 << 2 << false;
+        QTest::newRow("DVP D4094 double word") << "DeltaDVP"
+                                               << ""
+                                               << "D" << 4094 << 2 << 2 << true;
+        QTest::newRow("DVP D12286 double word") << "DeltaDVP"
+                                                << ""
+                                                << "D" << 12286 << 2 << 2 << true;
+        QTest::newRow("DVP D12287 double word") << "DeltaDVP"
+                                                << ""
+                                                << "D" << 12287 << 2 << 2 << false;
+        QTest::newRow("DVP M1504 block of 3") << "DeltaDVP"
+                                              << ""
+                                              << "M" << 1504 << 1 << 3 << false;
+        QTest::newRow("DVP M1504 block of 2") << "DeltaDVP"
+                                              << ""
+                                              << "M" << 1504 << 1 << 2 << true;
+        QTest::newRow("S7x200 VW65534 double word") << "S7x200"
+                                                    << ""
+                                                    << "VW" << 65534 << 2 << 2 << false;
+        QTest::newRow("S7x200 VW65532 double word") << "S7x200"
+                                                    << ""
+                                                    << "VW" << 65532 << 2 << 2 << true;
+        QTest::newRow("S7x300 MW65534 block of 2") << "S7x300"
+                                                   << ""
+                                                   << "MW" << 65534 << 2 << 3 << false;
+        QTest::newRow("S7x300 MW65530 block of 3") << "S7x300"
+                                                   << ""
+                                                   << "MW" << 65530 << 2 << 3 << true;
     }
     void writesAtTheBreaks() {
         QFETCH(QString, library);

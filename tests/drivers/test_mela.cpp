@@ -97,9 +97,10 @@ private slots:
         QTest::newRow("MelA1SH M9000 special")
             << QByteArray("MelA1SH") << QByteArray("M") << 9000 << 1 << 1
             << QByteArray("07 00 FF 02 3E 87 00 04 D1") << QByteArray("11002200") << QByteArray("2211");
+        // Map 2 has no byte for M8992-M8999: the group's word holds M9000-M9007 in its high byte.
         QTest::newRow("MelA2US M9000, one byte less")
             << QByteArray("MelA2US") << QByteArray("M") << 9000 << 1 << 1
-            << QByteArray("07 00 FF 02 80 19 09 01 AB") << QByteArray("AB") << QByteArray("00AB");
+            << QByteArray("07 00 FF 02 80 19 09 01 AB") << QByteArray("AB") << QByteArray("AB00");
         QTest::newRow("MelA2US D9001")
             << QByteArray("MelA2US") << QByteArray("D") << 9001 << 2 << 2
             << QByteArray("07 00 FF 02 02 1A 09 04 31") << QByteArray("01020304") << QByteArray("02010403");

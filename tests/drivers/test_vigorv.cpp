@@ -179,7 +179,7 @@ private slots:
         QTest::newRow("unknown device") << 0 << QByteArray("QQ") << 0 << 2 << 1;
         QTest::newRow("kind 3") << 0 << QByteArray("D") << 0 << 3 << 1;
         QTest::newRow("40 words") << 0 << QByteArray("D") << 0 << 2 << 40;
-        QTest::newRow("D between the areas") << 0 << QByteArray("D") << 8500 << 2 << 1;
+        QTest::newRow("M between the areas") << 0 << QByteArray("M") << 6000 << 1 << 1;
         QTest::newRow("negative") << 0 << QByteArray("M") << -8 << 1 << 1;
         QTest::newRow("CN2 below 200") << 0 << QByteArray("CN2") << 100 << 2 << 2;
         QTest::newRow("double word, mode 3") << 1 << QByteArray("D") << 0 << 3 << 1;

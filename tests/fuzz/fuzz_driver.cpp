@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -65,16 +67,21 @@ private:
     drv::BaudRate m_rate = 9600;
 };
 
+// The family's devices for the CPU model the settings block names (up to its first NUL).
+drv::ranges::Family familyOf(const char *settings) {
+    return drv::ranges::familyFor(PANEL_DRIVER_LIBRARY, std::string_view(settings, ::strnlen(settings, 32)));
+}
+
 // No device of the family, or an address outside it: such a request must never be framed.
-bool outsideFamily(const char (&device)[4], std::int32_t address) {
-    static const drv::ranges::Family family = drv::ranges::familyForLibrary(PANEL_DRIVER_LIBRARY);
+bool outsideFamily(const char *settings, const char (&device)[4], std::int32_t address) {
+    const drv::ranges::Family family = familyOf(settings);
     if (!family.known()) return false;
     return !drv::ranges::rangeFor(family, device, address);
 }
 
 // A read whose run of devices the poll table would refuse: it must not be framed either.
-bool outsideRun(const drv::ReadRequest &request) {
-    static const drv::ranges::Family family = drv::ranges::familyForLibrary(PANEL_DRIVER_LIBRARY);
+bool outsideRun(const char *settings, const drv::ReadRequest &request) {
+    const drv::ranges::Family family = familyOf(settings);
     return family.known() && (request.kind == 1 || request.kind == 2) &&
            !drv::ranges::readInRange(family, request.device, request.address, request.kind, request.count);
 }
@@ -112,14 +119,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     case fuzzdriver::Read: {
         auto request = std::make_unique<drv::ReadRequest>();
         std::memcpy(request.get(), header.request, sizeof *request);
-        outside = outsideFamily(request->device, request->address) || outsideRun(*request);
+        outside = outsideFamily(settings.get(), request->device, request->address) ||
+                  outsideRun(settings.get(), *request);
         checkText(OnReaddata(&port, request.get(), settings.get()), drv::kResultTextSize);
         break;
     }
     case fuzzdriver::Write: {
         auto request = std::make_unique<drv::WriteRequest>();
         std::memcpy(request.get(), header.request, sizeof *request);
-        outside = outsideFamily(request->tag.device, request->tag.address);
+        outside = outsideFamily(settings.get(), request->tag.device, request->tag.address);
         allowed = kUnaddressedWrite;
         const std::int32_t result =
             OnWritedata(&port, request.get(), header.value, header.count, header.writeMode, settings.get());
@@ -129,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     case fuzzdriver::BlockWrite: {
         auto request = std::make_unique<drv::WriteRequest>();
         std::memcpy(request.get(), header.request, sizeof *request);
-        outside = outsideFamily(request->tag.device, request->tag.address);
+        outside = outsideFamily(settings.get(), request->tag.device, request->tag.address);
         const std::int32_t result =
             cOnWritedata(&port, request.get(), hexText.data(), header.count, settings.get());
         if (result != 0 && result != 1) std::abort();

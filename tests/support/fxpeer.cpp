@@ -99,6 +99,15 @@ bool FxPeer::waitForFrames(int count, int timeoutMs) const {
                                     [&] { return m_frames.size() >= count; });
 }
 
+QByteArray FxPeer::snapshot() const {
+    std::lock_guard lock(m_mutex);
+    QByteArray all(reinterpret_cast<const char *>(m_devices.data()), qsizetype(m_devices.size()));
+    all.append(reinterpret_cast<const char *>(m_fileRegisters.data()), qsizetype(m_fileRegisters.size()));
+    for (std::size_t i = 0; i < m_bits.size(); ++i)
+        all.append(m_bits[i] ? '\1' : '\0');
+    return all;
+}
+
 void FxPeer::run() {
     QByteArray pending;
     int afterEtx = -1; // sum digits still to come once ETX was seen

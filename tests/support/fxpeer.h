@@ -46,6 +46,8 @@ public:
     std::uint16_t word(std::uint16_t address, Space space = Space::Devices) const;
     bool bit(std::uint16_t bitAddress) const;
     void setBit(std::uint16_t bitAddress, bool on);
+    // Everything the PLC holds: the device memory, the file registers, then one byte per force bit.
+    QByteArray snapshot() const;
 
     // Every frame received, STX to the last sum digit.
     QList<QByteArray> frames() const;

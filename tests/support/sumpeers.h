@@ -32,6 +32,11 @@ public:
         m_memory[address & 0xFFFFF] = value;
     }
     int framesWithoutSelector() const { return m_unselected; }
+    // The whole memory as it is now.
+    std::vector<std::uint8_t> snapshot() const {
+        std::lock_guard lock(m_mutex);
+        return m_memory;
+    }
 
     QByteArray answer(QByteArray request) {
         if (request.size() == 1) {
@@ -232,6 +237,11 @@ public:
 
     explicit VPlc(int station) : m_station(station), m_memory(0x10000) {}
     std::atomic<Fault> fault{Fault::None};
+    // The whole memory as it is now.
+    std::vector<std::uint8_t> snapshot() {
+        std::lock_guard lock(m_mutex);
+        return m_memory;
+    }
 
     std::uint8_t byte(int address) {
         std::lock_guard lock(m_mutex);

@@ -2,69 +2,112 @@
 // The device ranges of each PLC family this program has a driver for: which device names a
 // family knows, which device numbers each covers and where its map breaks into areas. The
 // runtime checks its poll lists and the device monitor's joined reads against them; each driver
-// refuses a read they refuse before anything is sent, and checks its own exact address map too.
+// refuses a read they refuse before anything is sent, and the drivers that address one shared
+// memory map (MelFX, MelA, VigorV, DeltaDVP) take their own read and write limits from them.
 // Header-only, so the runtime and the driver libraries share it without linking each other.
+//
+// Where a family puts every device into one memory map, a device's area ends where the map
+// gives the next bytes (or the next force or set-bit addresses) to another device, or where
+// the protocol says the device ends, whichever comes first: a request that ran further would
+// read or change another device's memory under this device's numbers. An area that nothing
+// follows for a long way keeps the end the family's devices were always given.
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 namespace drv::ranges {
 
-// One device name of a family, or one segment of it: numbers first .. end - 1 exist, and map
+// One device name of a family, or one area of it: numbers first .. end - 1 exist, and map
 // onto one run of the PLC's memory. Where a device's map breaks (a second area for the special
-// relays, say), it has one row per segment, and no read may run from one into the next.
+// relays, say), it has one row per area, and no read may run from one into the next.
 struct DeviceRange {
     const char *name;
     std::int64_t first;
     std::int64_t end;
     // Device numbers one unit of a bit read's count covers: 8 or 16 points of a bit device (a
     // byte or a word of them), 20 where a bit is numbered byte x 10 + bit, 1 where a bit read
-    // of a word device reads whole words.
+    // of a word device reads whole words (2 where it reads two words a unit).
     std::int64_t bitPoints;
     std::int64_t wordsPerNumber; // 2 for the 32-bit counters, whose numbers hold two words each
     // Device numbers one word of a word read covers: 16 points of a bit device that the driver
     // reads as words (20 where a bit is numbered byte x 10 + bit), 2 where words are numbered
     // by their first byte, else 1.
     std::int64_t wordNumbers = 1;
+    // A read starts at the first number of the group of this many (counted from the area's
+    // first number) that holds its address: the byte or the word of points its driver reads.
+    std::int64_t group = 1;
+    // Counts of 8-point bytes are asked for in whole words: an odd count takes one byte more.
+    bool evenBytes = false;
+    // The driver reads a group that the area's end cuts only up to that end; the rest of its
+    // word reads as 0. A read may then start its last unit anywhere before the end.
+    bool clipsLastGroup = false;
 };
 
-// The last device number whose address still fits a 16-bit field of `base + step(n - first)`.
-constexpr std::int64_t endForBits(std::int64_t first, std::int64_t base) {
-    return first + (0x10000 - base) * 8;
+// Row shapes of the byte-addressed memory maps.
+// X and Y counted in 8-point bytes, read from the byte that holds the address, in whole words.
+constexpr DeviceRange pointBytes(const char *name, std::int64_t first, std::int64_t end) {
+    return {name, first, end, 8, 1, 16, 8, true, false};
 }
+// Bit devices counted in 16-point words, read from the group of `group` points holding the address.
+constexpr DeviceRange pointWords(const char *name, std::int64_t first, std::int64_t end,
+                                 std::int64_t group = 8, bool clips = false) {
+    return {name, first, end, 16, 1, 16, group, false, clips};
+}
+// Word devices, one word a number; `bitUnit` numbers to a unit of a bit read.
+constexpr DeviceRange wordNumbers(const char *name, std::int64_t first, std::int64_t end,
+                                  std::int64_t bitUnit = 1) {
+    return {name, first, end, bitUnit, 1, 1, 1, false, false};
+}
+// 32-bit counters: two words a number.
+constexpr DeviceRange doubleWords(const char *name, std::int64_t first, std::int64_t end,
+                                  std::int64_t bitUnit = 1) {
+    return {name, first, end, bitUnit, 2, 1, 1, false, false};
+}
+
+// The last device number whose address still fits a 16-bit field of `base + step(n - first)`.
 constexpr std::int64_t endForWords(std::int64_t first, std::int64_t base, std::int64_t bytesPerNumber) {
     return first + (0xFFFF - base) / bytesPerNumber + 1;
 }
 
-// The DVP map: Modbus addresses base + n below the limit, the high block's after it. Every
-// device is read as coils (16 a unit) or as registers at its own address; a word read of X or Y
-// asks for one register per two words.
+// The DVP map: one Modbus address a number in one address space, which coils and registers
+// share (the timer and counter contacts and values are the same addresses by design). Bit reads
+// ask for 16 coils a unit, X and Y 8 a unit in whole 16s; word reads one register a word, X, Y
+// and the 32-bit counters one a number of two words. The high blocks of M and D lie elsewhere.
 inline constexpr DeviceRange kDeltaDvp[] = {
-    {"S", 0, 0x10000, 16, 1},
-    {"X", 0, 256, 8, 2},
-    {"Y", 0, 256, 8, 2},
-    {"TS", 0, 0x10000 - 0x0600, 16, 1},
-    {"M", 0, 1536, 16, 1},
-    {"M", 1536, 1536 + 0x10000 - 0xB000, 16, 1},
-    {"CS", 0, 0x10000 - 0x0E00, 16, 1},
-    {"TN", 0, 0x10000 - 0x0600, 16, 1},
-    {"CN", 0, 0x10000 - 0x0E00, 16, 1},
-    {"CN2", 0, 0x10000 - 0x0E00, 16, 2},
-    {"D", 0, 4096, 16, 1},
-    {"D", 4096, 4096 + 0x10000 - 0x9000, 16, 1},
+    {"S", 0, 1024, 16, 1},  {"X", 0, 256, 8, 2, 1, 1, true}, {"Y", 0, 256, 8, 2, 1, 1, true},
+    {"TS", 0, 512, 16, 1},  {"M", 0, 1536, 16, 1},           {"M", 1536, 1536 + 0x10000 - 0xB000, 16, 1},
+    {"CS", 0, 512, 16, 1},  {"TN", 0, 512, 16, 1},           {"CN", 0, 512, 16, 1},
+    {"CN2", 0, 512, 16, 2}, {"D", 0, 4096, 16, 1},           {"D", 4096, 4096 + (0xB000 - 0x9000), 16, 1},
 };
 
-// The FX maps: every number that at least one CPU model's map can address in four hex digits.
-// M and D from 8000 (the special relays and registers) lie elsewhere in every map. Bit devices
-// are read in bytes, 16 points to a word; word devices in words whatever the kind of the read.
-inline constexpr DeviceRange kMelFx[] = {
-    {"X", 0, endForBits(0, 0x0080), 8, 1, 16},     {"Y", 0, endForBits(0, 0x00A0), 8, 1, 16},
-    {"M", 0, 8000, 16, 1, 16},                     {"M", 8000, endForBits(8000, 0x01C0), 16, 1, 16},
-    {"S", 0, endForBits(0, 0x0000), 16, 1, 16},    {"TS", 0, endForBits(0, 0x00C0), 16, 1, 16},
-    {"CS", 0, endForBits(0, 0x01C0), 16, 1, 16},   {"D", 0, 8000, 1, 1},
-    {"D", 8000, endForWords(8000, 0x0E00, 2), 1, 1}, {"TN", 0, endForWords(0, 0x0800, 2), 1, 1},
-    {"CN", 0, endForWords(0, 0x0A00, 2), 1, 1},    {"CN2", 200, endForWords(200, 0x0C00, 4), 1, 2},
-    {"R", 0, endForWords(0, 0x0000, 2), 1, 1},
+// The three FX maps (one per group of CPU models). M and D from 8000 (the special relays and
+// registers) lie elsewhere in every map; R exists only in map C, in a memory of its own.
+inline constexpr DeviceRange kMelFxA[] = {
+    pointWords("S", 0, 1024),     pointBytes("X", 0, 256),      pointBytes("Y", 0, 256),
+    pointWords("TS", 0, 512),     pointWords("M", 0, 1536),     pointWords("CS", 0, 256),
+    pointWords("M", 8000, 20544), wordNumbers("TN", 0, 256),    wordNumbers("CN", 0, 256),
+    doubleWords("CN2", 200, 328), wordNumbers("D", 8000, 8256), wordNumbers("D", 0, 8000),
+};
+inline constexpr DeviceRange kMelFxB[] = {
+    pointWords("M", 0, 3072),     pointBytes("Y", 0, 512),    pointWords("M", 8000, 8256),
+    pointWords("CS", 0, 256),     pointWords("TS", 0, 512),   pointBytes("X", 0, 512),
+    pointWords("S", 0, 15360),    wordNumbers("CN", 0, 256),  doubleWords("CN2", 200, 328),
+    wordNumbers("D", 8000, 8256), wordNumbers("TN", 0, 6144), wordNumbers("D", 0, 8000),
+};
+inline constexpr DeviceRange kMelFxC[] = {
+    wordNumbers("CN", 0, 256),
+    doubleWords("CN2", 200, 456),
+    wordNumbers("TN", 0, 6144),
+    wordNumbers("D", 0, 8000),
+    wordNumbers("D", 8000, 9024),
+    pointWords("M", 0, 7680),
+    pointBytes("Y", 0, 512),
+    pointWords("M", 8000, 8512),
+    pointWords("CS", 0, 256),
+    pointWords("TS", 0, 512),
+    pointBytes("X", 0, 512),
+    pointWords("S", 0, 39168),
+    wordNumbers("R", 0, endForWords(0, 0x0000, 2)),
 };
 
 // The four Modbus data tables, each a 16-bit address space: coils and inputs are read 16 to a
@@ -101,63 +144,112 @@ inline constexpr DeviceRange kS7x200[] = {
     {"CN", 0, 0x10000, 1, 1},
 };
 
-// The A-series memory maps, both CPU maps together: every number up to where the next area of
-// either map begins. Bit devices are read in 16-point words, whatever the kind of the read. The
-// special relays of M, L and S (read from the group of 8992 on) and the special registers of D
-// (from 9000) have areas of their own.
-inline constexpr DeviceRange kMelA[] = {
-    {"X", 0, 2048, 16, 1, 16},     {"Y", 0, 2048, 16, 1, 16},  {"M", 0, 8992, 16, 1, 16},
-    {"M", 8992, 9256, 16, 1, 16},  {"L", 0, 8992, 16, 1, 16},  {"L", 8992, 9256, 16, 1, 16},
-    {"S", 0, 8992, 16, 1, 16},     {"S", 8992, 9256, 16, 1, 16}, {"B", 0, 8192, 16, 1, 16},
-    {"F", 0, 2048, 16, 1, 16},     {"TT", 0, 2048, 16, 1, 16}, {"CT", 0, 1024, 16, 1, 16},
-    {"TC", 0, 2048, 16, 1, 16},    {"CC", 0, 1024, 16, 1, 16}, {"D", 0, 9000, 1, 1},
-    {"D", 9000, 9256, 1, 1},       {"W", 0, 8192, 1, 1},       {"TN", 0, 2048, 1, 1},
-    {"CN", 0, 1024, 1, 1},         {"A", 0, 2, 1, 1},          {"Z", 0, 7, 1, 1},
-    {"V", 0, 7, 1, 1},             {"R", 0, 8192, 1, 1},
+// The two A-series memory maps. Bit devices are read in 16-point groups, whatever the kind of
+// the read; a group that an area's end cuts is read only up to it. M, L and S name one area (so
+// do their special relays, read from the group of 8992 on, written from 9000 on; map 2 holds no
+// byte for 8992-8999, which read as 0). In map 1 a bit read of a word device asks for two words
+// a unit. D, V and R, and the special areas, keep their old ends where nothing follows for long.
+inline constexpr DeviceRange kMelA1[] = {
+    pointWords("X", 0, 2048, 16, true),
+    pointWords("Y", 0, 2048, 16, true),
+    pointWords("M", 0, 2048, 16, true),
+    pointWords("L", 0, 2048, 16, true),
+    pointWords("S", 0, 2048, 16, true),
+    pointWords("B", 0, 1024, 16, true),
+    pointWords("F", 0, 248, 16, true),
+    pointWords("M", 8992, 9256, 16, true),
+    pointWords("L", 8992, 9256, 16, true),
+    pointWords("S", 8992, 9256, 16, true),
+    pointWords("TT", 0, 256, 16, true),
+    pointWords("CT", 0, 256, 16, true),
+    wordNumbers("D", 0, 1024, 2),
+    wordNumbers("W", 0, 1024, 2),
+    wordNumbers("TN", 0, 256, 2),
+    wordNumbers("CN", 0, 256, 2),
+    pointWords("TC", 0, 256, 16, true),
+    pointWords("CC", 0, 768, 16, true),
+    wordNumbers("D", 9000, 9256, 2),
+    wordNumbers("A", 0, 2, 2),
+    wordNumbers("Z", 0, 1, 2),
+    wordNumbers("V", 0, 7, 2),
+    wordNumbers("R", 0, 8192, 2),
+};
+inline constexpr DeviceRange kMelA2[] = {
+    wordNumbers("R", 0, 8192),
+    pointWords("X", 0, 16384, 16, true),
+    pointWords("Y", 0, 8192, 16, true),
+    pointWords("M", 0, 8192, 16, true),
+    pointWords("L", 0, 8192, 16, true),
+    pointWords("S", 0, 8192, 16, true),
+    pointWords("B", 0, 8192, 16, true),
+    pointWords("F", 0, 2048, 16, true),
+    pointWords("TT", 0, 2048, 16, true),
+    pointWords("TC", 0, 4096, 16, true),
+    pointWords("CT", 0, 1024, 16, true),
+    pointWords("CC", 0, 2048, 16, true),
+    pointWords("M", 8992, 9256, 16, true),
+    pointWords("L", 8992, 9256, 16, true),
+    pointWords("S", 8992, 9256, 16, true),
+    wordNumbers("A", 0, 2),
+    wordNumbers("D", 9000, 9256),
+    wordNumbers("CN", 0, 1024),
+    wordNumbers("W", 0, 8192),
+    wordNumbers("D", 0, 8192),
+    wordNumbers("TN", 0, 2048),
+    wordNumbers("Z", 0, 8),
+    wordNumbers("V", 0, 7),
 };
 
 // The FX computer-link module: the head device carries four decimal digits after a one-letter
-// name and three after a two-letter one. X and Y are counted in 8-point bytes.
+// name and three after a two-letter one. X and Y are counted in 8-point bytes, read in whole words.
 inline constexpr DeviceRange kFxModule[] = {
-    {"X", 0, 10000, 8, 1, 8}, {"Y", 0, 10000, 8, 1, 8}, {"M", 0, 10000, 1, 1},         {"S", 0, 10000, 1, 1},
-    {"D", 0, 10000, 1, 1},    {"R", 0, 10000, 1, 1},    {"TS", 0, 1000, 16, 1, 16},    {"CS", 0, 1000, 16, 1, 16},
-    {"TN", 0, 1000, 1, 1}, {"CN", 0, 1000, 1, 1}, {"CN2", 0, 1000, 1, 2},
+    {"X", 0, 10000, 8, 1, 8, 1, true},
+    {"Y", 0, 10000, 8, 1, 8, 1, true},
+    {"M", 0, 10000, 1, 1},
+    {"S", 0, 10000, 1, 1},
+    {"D", 0, 10000, 1, 1},
+    {"R", 0, 10000, 1, 1},
+    {"TS", 0, 1000, 16, 1, 16},
+    {"CS", 0, 1000, 16, 1, 16},
+    {"TN", 0, 1000, 1, 1},
+    {"CN", 0, 1000, 1, 1},
+    {"CN2", 0, 1000, 1, 2},
 };
 
 // The FP series: word areas by four decimal digits, data areas by five, the index registers by
 // five hex digits; timer and counter contacts are read in words of 16 (number div 16 in four
 // digits).
 inline constexpr DeviceRange kPanaFp[] = {
-    {"WX", 0, 10000, 1, 1},  {"WY", 0, 10000, 1, 1},     {"WR", 0, 10000, 1, 1},  {"WL", 0, 10000, 1, 1},
-    {"T", 0, 160000, 16, 1, 16}, {"C", 0, 160000, 16, 1, 16},    {"DT", 0, 100000, 1, 1}, {"LD", 0, 100000, 1, 1},
-    {"FL", 0, 100000, 1, 1}, {"IDX", 0, 0x100000, 1, 1}, {"SV", 0, 10000, 1, 1},  {"EV", 0, 10000, 1, 1},
+    {"WX", 0, 10000, 1, 1},     {"WY", 0, 10000, 1, 1},      {"WR", 0, 10000, 1, 1},
+    {"WL", 0, 10000, 1, 1},     {"T", 0, 160000, 16, 1, 16}, {"C", 0, 160000, 16, 1, 16},
+    {"DT", 0, 100000, 1, 1},    {"LD", 0, 100000, 1, 1},     {"FL", 0, 100000, 1, 1},
+    {"IDX", 0, 0x100000, 1, 1}, {"SV", 0, 10000, 1, 1},      {"EV", 0, 10000, 1, 1},
 };
 
 // The CJ1 series over FINS: area address plus the area's offset in four hex digits; the
 // completion flags are read one item per flag.
 inline constexpr DeviceRange kOmCj1[] = {
-    {"CIO", 0, 0x10000, 1, 1},        {"W", 0, 0x10000, 1, 1},   {"H", 0, 0x10000, 1, 1},
-    {"A", 0, 0x10000, 1, 1},          {"D", 0, 0x10000, 1, 1},   {"TN", 0, 0x10000, 1, 1},
-    {"CN", 0, 0x8000, 1, 1},          {"TK", 0, 0x10000, 1, 1},  {"IR", 0, 0x10000 - 0x100, 1, 1},
+    {"CIO", 0, 0x10000, 1, 1},        {"W", 0, 0x10000, 1, 1},       {"H", 0, 0x10000, 1, 1},
+    {"A", 0, 0x10000, 1, 1},          {"D", 0, 0x10000, 1, 1},       {"TN", 0, 0x10000, 1, 1},
+    {"CN", 0, 0x8000, 1, 1},          {"TK", 0, 0x10000, 1, 1},      {"IR", 0, 0x10000 - 0x100, 1, 1},
     {"DR", 0, 0x10000 - 0x200, 1, 1}, {"TT", 0, 0x10000, 16, 1, 16}, {"CT", 0, 0x8000, 16, 1, 16},
 };
 
 // The host-link C mode: beginning words in four decimal digits; the timer and counter flags are
 // read one character per flag.
 inline constexpr DeviceRange kOmHost[] = {
-    {"_ir", 0, 10000, 1, 1}, {"SR", 0, 10000, 1, 1},  {"LR", 0, 10000, 1, 1}, {"HR", 0, 10000, 1, 1},
+    {"_ir", 0, 10000, 1, 1}, {"SR", 0, 10000, 1, 1},      {"LR", 0, 10000, 1, 1}, {"HR", 0, 10000, 1, 1},
     {"_TC", 0, 10000, 1, 1}, {"TC", 0, 10000, 16, 1, 16}, {"DM", 0, 10000, 1, 1}, {"AR", 0, 10000, 1, 1},
 };
 
-// The V-series memory map: every number up to where the next area begins. X and Y are counted
-// in 8-point bytes, the other bit devices in 16-point words, and a word of any bit device holds
-// 16 points; M (to 5120) and D (to 8000) have a second area from 9000, with nothing between;
-// the 32-bit counters start at 200.
+// The V-series memory map. X and Y are counted in 8-point bytes, the other bit devices in
+// 16-point words, and a word of any bit device holds 16 points; M (to 5120) and D (to 9000) have
+// a second area from 9000; the 32-bit counters start at 200.
 inline constexpr DeviceRange kVigorV[] = {
-    {"X", 0, 512, 8, 1, 16},   {"Y", 0, 512, 8, 1, 16},   {"M", 0, 5120, 16, 1, 16},
-    {"M", 9000, 9256, 16, 1, 16}, {"S", 0, 1024, 16, 1, 16}, {"TS", 0, 256, 16, 1, 16},
-    {"CS", 0, 256, 16, 1, 16}, {"TN", 0, 256, 1, 1},      {"CN", 0, 200, 1, 1},
-    {"CN2", 200, 256, 1, 2},   {"D", 0, 8000, 1, 1},      {"D", 9000, 9256, 1, 1},
+    pointBytes("X", 0, 512),      pointBytes("Y", 0, 512),   pointWords("M", 0, 5120),
+    pointWords("M", 9000, 9256),  pointWords("S", 0, 1024),  pointWords("TS", 0, 256),
+    pointWords("CS", 0, 512),     wordNumbers("TN", 0, 256), wordNumbers("CN", 0, 256),
+    doubleWords("CN2", 200, 328), wordNumbers("D", 0, 9000), wordNumbers("D", 9000, 9256),
 };
 
 // The FB series: register names followed by four decimal digits, R and D by five; the 32-bit
@@ -178,15 +270,30 @@ template <std::size_t N> constexpr Family familyOf(const DeviceRange (&ranges)[N
     return {ranges, N};
 }
 
-// The family of a driver library by its name; an unknown family (no ranges) for any other.
-inline Family familyForLibrary(std::string_view library) {
+// The CPU model's map of the FX programming port: the settings text chooses it, as the driver does.
+inline Family melFxFamily(std::string_view settings) {
+    if (settings == "FX2" || settings == "FX-0N" || settings == "FX-1S") return familyOf(kMelFxA);
+    if (settings == "FX-3U") return familyOf(kMelFxC);
+    return familyOf(kMelFxB);
+}
+
+// The A series' map by CPU model; a model the driver does not know has no map (and reads nothing).
+inline Family melAFamily(std::string_view settings) {
+    if (settings == "MelA1SH" || settings == "MelA2SH") return familyOf(kMelA1);
+    if (settings == "MelA2US") return familyOf(kMelA2);
+    return {};
+}
+
+// The family of a driver library by its name and the channel's settings text (the CPU model,
+// up to its first NUL); an unknown family (no ranges) for any other.
+inline Family familyFor(std::string_view library, std::string_view settings) {
     if (library == "DeltaDVP") return familyOf(kDeltaDvp);
-    if (library == "MelFX") return familyOf(kMelFx);
+    if (library == "MelFX") return melFxFamily(settings);
     if (library == "ModbusAsciiM" || library == "ModbusRtuM") return familyOf(kModbusMaster);
     if (library == "ThermoCtl") return familyOf(kThermoCtl);
     if (library == "S7x300") return familyOf(kS7x300);
     if (library == "S7x200") return familyOf(kS7x200);
-    if (library == "MelA") return familyOf(kMelA);
+    if (library == "MelA") return melAFamily(settings);
     if (library == "FxModule") return familyOf(kFxModule);
     if (library == "PanaFP") return familyOf(kPanaFp);
     if (library == "OmCJ1") return familyOf(kOmCj1);
@@ -213,26 +320,50 @@ inline const DeviceRange *rangeFor(const Family &family, const char (&device)[4]
     return nullptr;
 }
 
-// Device numbers a read of `count` units of `kind` covers from its address: bit reads of a bit
-// device count 8- or 16-point groups; every other read counts words, as many as its driver asks
-// the PLC for.
+// Device numbers a read of `count` units of `kind` covers from where it starts: bit reads of a
+// bit device count 8- or 16-point groups; every other read counts words, as many as its driver
+// asks the PLC for.
 inline std::int64_t readSpan(const DeviceRange &range, std::uint8_t kind, std::uint16_t count) {
-    if (kind == 1 && range.bitPoints > 1) return std::int64_t(count) * range.bitPoints;
-    return (std::int64_t(count) * range.wordNumbers + range.wordsPerNumber - 1) / range.wordsPerNumber;
+    const bool bits = kind == 1 && range.bitPoints > 1;
+    const std::int64_t unit = bits ? range.bitPoints : range.wordNumbers;
+    const std::int64_t units = std::int64_t(count) + (range.evenBytes && unit == 8 ? count & 1 : 0);
+    if (bits) return units * unit;
+    return (units * unit + range.wordsPerNumber - 1) / range.wordsPerNumber;
+}
+
+// The first number a read from `address` covers: the start of the group that holds it.
+inline std::int64_t readStart(const DeviceRange &range, std::int64_t address) {
+    return range.first + (address - range.first) / range.group * range.group;
+}
+
+// Where the runs of a row may end: its end, or the end of the group that its end cuts where
+// the driver reads such a group short.
+inline std::int64_t readLimit(const DeviceRange &range) {
+    if (!range.clipsLastGroup) return range.end;
+    return range.first + (range.end - range.first + range.group - 1) / range.group * range.group;
 }
 
 // Whether a read of `count` units from `address` of the named device lies wholly inside one
-// area of one of the family's devices: never past its end, never from one area into the next.
-// Computed in 64 bits, so no address near the ends of the 32-bit range can wrap.
+// area of one of the family's devices, counted from where its driver starts it: never past its
+// end, never from one area into the next. Computed in 64 bits, so no address near the ends of
+// the 32-bit range can wrap.
 inline bool readInRange(const Family &family, const char (&device)[4], std::int32_t address,
                         std::uint8_t kind, std::uint16_t count) {
     const DeviceRange *range = rangeFor(family, device, address);
-    return range && count >= 1 && range->end - address >= readSpan(*range, kind, count);
+    return range && count >= 1 &&
+           readLimit(*range) - readStart(*range, address) >= readSpan(*range, kind, count);
 }
 
 // The same check of a driver's read request (device, address, kind, count).
 template <typename Request> bool requestInRange(const Family &family, const Request &request) {
     return readInRange(family, request.device, request.address, request.kind, request.count);
+}
+
+// Whether the numbers [first, first + span) all lie in the row of the named device that holds
+// `first`: what a write's bytes or bits cover, from the group its driver starts it at.
+inline bool runInRange(const Family &family, const char (&device)[4], std::int64_t first, std::int64_t span) {
+    const DeviceRange *range = rangeFor(family, device, first);
+    return range && span >= 1 && range->end - first >= span;
 }
 
 } // namespace drv::ranges

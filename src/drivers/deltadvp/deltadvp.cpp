@@ -4,6 +4,7 @@
 #include "drivers/common/drivertexts.h"
 #include "drivers/common/framing.h"
 #include "drivers/common/modbus.h"
+#include "drivers/deltadvp/dvpmap.h"
 
 #include <cstring>
 
@@ -16,45 +17,7 @@ using namespace drv::modbus;
 constexpr int kMostReplyWords = 39;
 constexpr int kMostBlockWords = 123;
 
-// One row of the DVP address map.
-struct Device {
-    const char *name;
-    std::int32_t base;
-    std::int32_t limit;    // addresses from here on use the high block (or are refused)
-    std::int32_t highBase; // Modbus address of the first high address; -1 refuses them
-    bool bitWritable;
-    bool half; // X, Y (8-point bytes) and CN2 (32-bit registers)
-};
-
-constexpr std::int32_t kNoLimit = 0x10000;
-constexpr Device kDevices[] = {
-    {"S", 0x0000, kNoLimit, -1, true, false},   {"X", 0x0400, 256, -1, true, true},
-    {"Y", 0x0500, 256, -1, true, true},         {"TS", 0x0600, kNoLimit, -1, true, false},
-    {"M", 0x0800, 1536, 0xB000, true, false},   {"CS", 0x0E00, kNoLimit, -1, true, false},
-    {"TN", 0x0600, kNoLimit, -1, false, false}, {"CN", 0x0E00, kNoLimit, -1, false, false},
-    {"CN2", 0x0E00, kNoLimit, -1, false, true}, {"D", 0x1000, 4096, 0x9000, false, false},
-};
-
-const Device *deviceFor(const char (&name)[4]) {
-    return findNamed(kDevices, name);
-}
-
-// The Modbus address of device address a, or -1 when the run of span addresses from it is not
-// wholly inside the device's low or high block (the high block only where the map has one).
-// Worked in 64 bits: an address from a damaged project near the end of the 32-bit range must be
-// refused, never wrapped onto another register.
-std::int32_t modbusAddress(const Device &device, std::int32_t a, std::int64_t span) {
-    if (a < 0 || span < 1) return -1;
-    const std::int64_t first = a;
-    const std::int64_t last = first + span - 1;
-    std::int64_t address = -1;
-    if (last < device.limit)
-        address = std::int64_t(device.base) + first;
-    else if (first >= device.limit && device.highBase >= 0)
-        address = std::int64_t(device.highBase) + (first - device.limit);
-    if (address < 0 || address + span - 1 > 0xFFFF) return -1;
-    return static_cast<std::int32_t>(address);
-}
+using dvp::Device;
 
 // The 32-bit counters are read and written as whole two-word registers.
 bool isCn2(const Device &device) {
@@ -63,7 +26,6 @@ bool isCn2(const Device &device) {
 
 // The library's one state block; every call overwrites it.
 DriverState<> g_state;
-const drv::ranges::Family kFamily = drv::ranges::familyOf(drv::ranges::kDeltaDvp);
 
 Buffers buffers() {
     return {g_state.frame, sizeof g_state.frame, g_state.reply, sizeof g_state.reply};
@@ -71,7 +33,7 @@ Buffers buffers() {
 
 const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
-    const Device *device = deviceFor(request.device);
+    const Device *device = dvp::deviceFor(request.device);
     if (!device) return g_state.failRead(request);
     const int count = request.count;
     const bool bits = request.kind == 1;
@@ -88,12 +50,11 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         replyWords = device->half ? 2 * quantity : count;
         dataBytes = 2 * static_cast<std::size_t>(replyWords);
     }
-    // X and Y are asked for in whole 16s, which may reach past the points the request names;
-    // only those points must be inside the device, the whole quantity inside the address space.
-    const std::int64_t points = bits && device->half ? std::int64_t(count) * 8 : quantity;
-    const std::int32_t address = modbusAddress(*device, request.address, points);
-    if (quantity < 1 || replyWords > kMostReplyWords || address < 0 || address + quantity - 1 > 0xFFFF ||
-        !drv::ranges::requestInRange(kFamily, request))
+    // Every coil or register asked for must be the device's own: X and Y are asked for in whole
+    // 16s, so the last byte of X is read with the byte before it.
+    const std::int32_t address = dvp::runAddress(request.device, request.address, quantity);
+    if (quantity < 1 || replyWords > kMostReplyWords || address < 0 ||
+        !drv::ranges::requestInRange(dvp::family(), request))
         return g_state.failRead(request);
 
     const std::uint8_t function = bits ? kReadDiscreteInputs : kReadHoldingRegisters;
@@ -139,14 +100,14 @@ std::int32_t sendWrite(DriverPort *port, const Message &request) {
 // always describe the data that follows.
 std::int32_t writeWords(DriverPort *port, const DeviceTag &tag, bool bits, const std::uint16_t *words,
                         int wordCount) {
-    const Device *device = deviceFor(tag.device);
+    const Device *device = dvp::deviceFor(tag.device);
     if (!device || wordCount < 1) return 0;
     const bool cn2 = isCn2(*device);
     // Word writes to the 8-point inputs and outputs have no register form.
     if (!bits && device->half && !cn2) return 0;
     if (!bits && cn2 && wordCount % 2 != 0) return 0;
     const int quantity = bits ? 16 * wordCount : cn2 ? wordCount / 2 : wordCount;
-    const std::int32_t address = modbusAddress(*device, tag.address, quantity);
+    const std::int32_t address = dvp::runAddress(tag.device, tag.address, quantity);
     if (address < 0) return 0;
 
     Message request(tag.station, bits ? kWriteMultipleCoils : kWriteMultipleRegisters);
@@ -167,13 +128,13 @@ std::int32_t writeWords(DriverPort *port, const DeviceTag &tag, bool bits, const
 std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, int /*count*/,
                         int /*writeMode*/) {
     g_state.clearExchange();
-    const Device *device = deviceFor(tag.device);
+    const Device *device = dvp::deviceFor(tag.device);
     if (!device) return 0;
     const int mode = flagWriteMode(tag.flags);
     // Write mode 0 asks for no change.
     if (mode == 0) return 1;
     if (mode == 1 && tag.kind == 1) {
-        const std::int32_t address = modbusAddress(*device, tag.address, 1);
+        const std::int32_t address = dvp::runAddress(tag.device, tag.address, 1);
         if (!device->bitWritable || address < 0) return 0;
         Message request(tag.station, kWriteSingleCoil);
         request.put16(static_cast<unsigned>(address)).put16(value != 0 ? 0xFF00 : 0x0000);

@@ -5,7 +5,9 @@
 #include "drivers/common/driverabi.h"
 #include "drivers/common/drivertexts.h"
 #include "drivers/common/framing.h"
+#include "drivers/mela/melamap.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -22,103 +24,40 @@ constexpr std::uint8_t kCmdWriteEntries = 0x06;
 std::atomic<int> g_pauseMs{30};
 // A read answer is the byte count plus 5 and must fit the reply buffer.
 constexpr std::int64_t kReplySize = 168;
+// The result text holds 41 words.
+constexpr std::int64_t kMostReadWords = 41;
 // Map 2 block writes go out 10 words per exchange.
 constexpr int kEntryWordsPerFrame = 10;
 
-enum class Map { None, One, Two };
+using ::mela::Map;
+using ::mela::Model;
 
-struct Model {
-    std::uint8_t selector;
-    Map map;
-};
-
-Model modelFor(const char *settings) {
-    if (settingsIs(settings, "MelA1SH") || settingsIs(settings, "MelA2SH")) return {0xA3, Map::One};
-    if (settingsIs(settings, "MelA2US")) return {0xA4, Map::Two};
-    return {0x00, Map::None};
+// The bytes of the memory map that a device's area takes: from the first number that has a
+// place in the map to the last byte of its last number.
+drv::MemorySpan areaBytes(Map map, const drv::ranges::DeviceRange &area, const char (&device)[4]) {
+    drv::MemorySpan first;
+    for (std::int64_t n = area.first; n < area.end && first.empty(); ++n)
+        first = ::mela::bytesOf(map, device, n);
+    const drv::MemorySpan last = ::mela::bytesOf(map, device, area.end - 1);
+    if (first.empty() || last.empty()) return {};
+    return {first.first, last.end};
 }
 
-// One device of the memory maps. Bit devices carry their read and write bases; word devices
-// one base (and a second area from 9000 for D). limit1/limit2: addresses from 0 up to this
-// (exclusive) exist in map 1 / map 2.
-struct Device {
-    const char *name;
-    bool bit;
-    std::int64_t base1, base2;
-    std::int64_t limit1, limit2;
-};
-
-constexpr Device kDevices[] = {
-    {"X", true, 0x8000, 0x90000, 2048, 2048},  {"Y", true, 0x8200, 0x90800, 2048, 2048},
-    {"M", true, 0x8400, 0x90C00, 9256, 9256},  {"L", true, 0x8400, 0x90C00, 9256, 9256},
-    {"S", true, 0x8400, 0x90C00, 9256, 9256},  {"B", true, 0x8600, 0x91000, 1024, 8192},
-    {"F", true, 0x8700, 0x91400, 256, 2048},   {"TT", true, 0x8780, 0x91500, 256, 2048},
-    {"CT", true, 0x87C0, 0x91800, 256, 1024},  {"TC", true, 0x9C00, 0x91600, 256, 2048},
-    {"CC", true, 0x9C40, 0x91880, 256, 1024},  {"D", false, 0x8800, 0x96800, 9256, 9256},
-    {"W", false, 0x9000, 0x92800, 1024, 8192}, {"TN", false, 0x9800, 0x9A800, 256, 2048},
-    {"CN", false, 0x9A00, 0x92000, 256, 1024}, {"A", false, 0x9FF8, 0x919FC, 2, 2},
-    {"Z", false, 0x9FFC, 0xF0002, 1, 7},       {"V", false, 0x9FFE, 0xF0012, 1, 7},
-    {"R", false, 0xF2F4, 0x44000, 8192, 8192},
-};
-
-const Device *deviceFor(const char (&name)[4]) {
-    return findNamed(kDevices, name);
+// Whether numbers [first, first + span) of the device lie in one of its areas of the map, and the
+// first has a write address: what a write's bytes or bits cover.
+bool writableRun(Map map, const char (&device)[4], std::int64_t first, std::int64_t span) {
+    return drv::ranges::runInRange(::mela::familyOf(map), device, first, span) &&
+           ::mela::writeAddress(map, device, first) >= 0;
 }
 
-bool isSpecialRelayDevice(const Device &device) {
-    return std::strcmp(device.name, "M") == 0 || std::strcmp(device.name, "L") == 0 ||
-           std::strcmp(device.name, "S") == 0;
-}
-
-// Whether [first, last] runs from one area of the device into the next. The special relays of
-// M, L and S have their own area, read from the group of 8992 on and written from 9000 on; the
-// special registers of D theirs from 9000 on.
-bool crossesArea(const Device &device, std::int64_t first, std::int64_t last, bool write) {
-    const auto crosses = [&](std::int64_t start) { return first < start && last >= start; };
-    if (isSpecialRelayDevice(device)) return crosses(8992) || (write && crosses(9000));
-    if (std::strcmp(device.name, "D") == 0) return crosses(9000);
-    return false;
-}
-
-// Whether every address of [n, n + span) exists in the map, in one area: the maps name no
-// addresses beyond these, and anything else would land in a neighbouring area of the CPU's memory.
-bool inRange(const Device &device, Map map, std::int64_t n, std::int64_t span, bool write = false) {
-    if (n < 0 || span < 1) return false;
-    const std::int64_t limit = map == Map::One ? device.limit1 : device.limit2;
-    const std::int64_t last = n + span - 1;
-    if (last >= limit || crossesArea(device, n, last, write)) return false;
-    // M, L and S of map 2 stop at 8191; the special relays start at 8992.
-    if (map == Map::Two && isSpecialRelayDevice(device) && !(last < 8192 || n >= 8992)) return false;
-    return true;
-}
-
-std::int64_t wordAddress(const Device &device, Map map, std::int64_t n) {
-    if (std::strcmp(device.name, "D") == 0 && n >= 9000)
-        return (map == Map::One ? 0x9D00 : 0x91A00) + 2 * (n - 9000);
-    return (map == Map::One ? device.base1 : device.base2) + 2 * n;
-}
-
-// The address a read starts at: the 16-point group that holds n for bit devices.
-std::int64_t readAddress(const Device &device, Map map, std::int64_t n) {
-    if (!device.bit) return wordAddress(device, map, n);
-    if (isSpecialRelayDevice(device) && n >= 8992) {
-        if (map == Map::One) return 0x873E + 4 * ((n - 8992) / 16);
-        if (n <= 9007) return 0x91980;
-        return 0x9197F + 2 * ((n - 8992) / 16);
-    }
-    return map == Map::One ? device.base1 + 4 * (n / 16) : device.base2 + 2 * (n / 16);
-}
-
-// The address a write starts at: the 8-point group that holds n for bit devices.
-std::int64_t writeAddress(const Device &device, Map map, std::int64_t n) {
-    if (!device.bit) return wordAddress(device, map, n);
-    if (isSpecialRelayDevice(device) && n >= 9000)
-        return map == Map::One ? 0x8740 + 2 * ((n - 9000) / 8) : 0x91980 + (n - 9000) / 8;
-    return map == Map::One ? device.base1 + 2 * (n / 8) : device.base2 + n / 8;
+// The 8-point group that holds n, counted from the start of n's area.
+std::int64_t writeGroupStart(Map map, const char (&device)[4], std::int64_t n) {
+    const drv::ranges::DeviceRange *area = drv::ranges::rangeFor(::mela::familyOf(map), device, n);
+    if (!area || !::mela::isBitDevice(device)) return n;
+    return area->first + (n - area->first) / 8 * 8;
 }
 
 DriverState<> g_state;
-const drv::ranges::Family kFamily = drv::ranges::familyOf(drv::ranges::kMelA);
 // Kept for the record; the port's own read time-out is what bounds a reply.
 std::int32_t g_baudRate = 0;
 std::int32_t g_replyTimeout = 0;
@@ -171,32 +110,43 @@ bool sendExchange(DriverPort *port, std::uint8_t selector, const char *frame, st
 
 const char *readDevices(DriverPort *port, const ReadRequest &request, const char *settings) {
     g_state.clearExchange();
-    const Model model = modelFor(settings);
+    const Model model = ::mela::modelFor(settings);
     // Without a known CPU model there is no memory map: nothing is asked, nothing is told.
     if (model.map == Map::None) return g_state.result;
-    const Device *device = deviceFor(request.device);
-    // Requests no frame can carry are refused before anything is sent, the error text as it was.
-    if (!device || (request.kind != 1 && request.kind != 2) || request.count < 1)
+    const drv::ranges::Family family = ::mela::familyOf(model.map);
+    // Requests no frame can carry, and runs that would reach another device's memory, are
+    // refused before anything is sent, the error text as it was.
+    if ((request.kind != 1 && request.kind != 2) || request.count < 1 ||
+        !drv::ranges::requestInRange(family, request))
         return g_state.refuseRead();
-    const std::int64_t n = request.address;
+    const drv::ranges::DeviceRange &area = *drv::ranges::rangeFor(family, request.device, request.address);
+    const bool bit = ::mela::isBitDevice(request.device);
     const std::int64_t points = request.count;
-    // The run of device addresses the answer covers, checked before any address is computed.
-    // A negative number has no group: n % 16 would fold it onto the group of 0.
-    const std::int64_t span = device->bit ? (n % 16) + 16 * points : points;
-    if (n < 0 || !inRange(*device, model.map, n - (device->bit ? n % 16 : 0), span) ||
-        !drv::ranges::requestInRange(kFamily, request))
-        return g_state.refuseRead();
 
-    const std::int64_t address = readAddress(*device, model.map, n);
-    std::int64_t byteCount;
+    // A bit read asks for whole 16-point groups from the one that holds the address; where the
+    // area's bytes begin later or end sooner than the groups (the special relays, a group that an
+    // area's end cuts), only the area's bytes are asked for and the rest of the words read as 0.
+    const std::int64_t first = bit ? drv::ranges::readStart(area, request.address) : request.address;
+    const std::int64_t groupStart = ::mela::readAddress(model.map, request.device, first);
+    std::int64_t wholeCount;
     if (model.map == Map::One)
-        byteCount = request.kind == 1 || device->bit ? 4 * points : 2 * points;
+        wholeCount = request.kind == 1 || bit ? 4 * points : 2 * points;
     else
-        byteCount = 2 * points - (request.kind == 1 && address == 0x91980 ? 1 : 0);
-    if (byteCount < 1 || byteCount + 5 > kReplySize || byteCount > 0xFF) return g_state.refuseRead();
+        wholeCount = 2 * points;
+    std::int64_t start = groupStart, end = groupStart + wholeCount;
+    if (bit) {
+        const drv::MemorySpan bytes = areaBytes(model.map, area, request.device);
+        if (bytes.empty()) return g_state.refuseRead();
+        start = std::max(start, bytes.first);
+        end = std::min(end, bytes.end);
+    }
+    const std::int64_t byteCount = end - start;
+    constexpr std::int64_t kMostWhole = 4 * kMostReadWords;
+    if (groupStart < 0 || byteCount < 1 || byteCount + 5 > kReplySize || wholeCount > kMostWhole)
+        return g_state.refuseRead();
 
     Frame frame(kCmdRead);
-    frame.address(address).byte(static_cast<unsigned>(byteCount));
+    frame.address(start).byte(static_cast<unsigned>(byteCount));
     if (!frame.finish()) return g_state.failRead(request);
     if (!sendExchange(port, model.selector, g_state.frame, frame.size())) {
         // The port is gone: the station's error must still say so.
@@ -212,20 +162,26 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
     if (head) got += receive(port, g_state.reply + 4, sizeof g_state.reply - 4, want - 4);
     if (!answerStands(port, head && got == want)) return g_state.failRead(request);
 
+    // The whole groups as the map lays them out, with the bytes that were not asked for absent.
+    std::uint8_t data[kMostWhole] = {};
+    bool present[kMostWhole] = {};
+    for (std::int64_t i = 0; i < byteCount; ++i) {
+        data[start - groupStart + i] = reply[4 + i];
+        present[start - groupStart + i] = true;
+    }
     ResultWriter text(g_state.result, sizeof g_state.result);
-    const std::uint8_t *data = reply + 4;
-    const bool isX = std::strcmp(device->name, "X") == 0;
+    const bool isX = deviceIs(request.device, "X");
     for (std::int64_t i = 0; i < points; ++i) {
-        unsigned high, low;
-        if (model.map == Map::One && device->bit) {
+        unsigned high = 0, low = 0;
+        if (model.map == Map::One && bit) {
             const std::uint8_t *r = data + 4 * i;
+            const bool *p = present + 4 * i;
             // Inputs read back inverted in the first byte of each pair, forced on by the second.
-            high = isX ? (~r[2] & 0xFF) | r[3] : r[2];
-            low = isX ? (~r[0] & 0xFF) | r[1] : r[0];
+            if (p[2]) high = isX ? (~r[2] & 0xFF) | r[3] : r[2];
+            if (p[0]) low = isX ? (~r[0] & 0xFF) | r[1] : r[0];
         } else {
-            const std::int64_t at = 2 * i;
-            low = at < byteCount ? data[at] : 0;
-            high = at + 1 < byteCount ? data[at + 1] : 0;
+            low = data[2 * i];
+            high = data[2 * i + 1];
         }
         if (!text.appendWord(high << 8 | low)) return g_state.failRead(request);
     }
@@ -246,10 +202,11 @@ std::int32_t runWrite(DriverPort *port, const Model &model, Frame &frame) {
 
 // Value bytes as the map-1 byte write sends them: bit devices pair every byte with 0x00
 // (X has the 0x00 first).
-void putWriteBytes(Frame &frame, const Device &device, const std::uint8_t *bytes, int count) {
-    const bool isX = std::strcmp(device.name, "X") == 0;
+void putWriteBytes(Frame &frame, const char (&device)[4], const std::uint8_t *bytes, int count) {
+    const bool bit = ::mela::isBitDevice(device);
+    const bool isX = deviceIs(device, "X");
     for (int i = 0; i < count; ++i) {
-        if (!device.bit)
+        if (!bit)
             frame.byte(bytes[i]);
         else if (isX)
             frame.byte(0).byte(bytes[i]);
@@ -260,7 +217,7 @@ void putWriteBytes(Frame &frame, const Device &device, const std::uint8_t *bytes
 
 std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, const char *settings) {
     g_state.clearExchange();
-    const Model model = modelFor(settings);
+    const Model model = ::mela::modelFor(settings);
     const int mode = flagWriteMode(tag.flags);
     if (model.map == Map::None || mode == 0) {
         // The CPU is sent an empty request: the selector and a single 0x00.
@@ -269,33 +226,33 @@ std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t val
         receive(port, g_state.reply, sizeof g_state.reply, 5);
         return 1;
     }
-    const Device *device = deviceFor(tag.device);
-    if (!device) return 0;
+    if (!::mela::isKnownDevice(tag.device)) return 0;
+    const bool bit = ::mela::isBitDevice(tag.device);
     const std::int64_t n = tag.address;
 
     if (mode == 1) {
-        if (!inRange(*device, model.map, n, 1, true)) return 0;
-        std::int64_t address = writeAddress(*device, model.map, n);
-        if (model.map == Map::One && std::strcmp(device->name, "X") == 0) ++address;
+        if (!writableRun(model.map, tag.device, n, 1)) return 0;
+        std::int64_t address = ::mela::writeAddress(model.map, tag.device, n);
+        if (model.map == Map::One && deviceIs(tag.device, "X")) ++address;
         const unsigned mask = 1u << (n & 7);
         Frame frame(kCmdWriteEntries);
         frame.byte(1).byte(value != 0 ? 0x00 : 0x01).address(address).byte(value != 0 ? mask : 0xFF - mask);
         return runWrite(port, model, frame);
     }
 
+    // The value's bytes cover 8 points each of a bit device, from the group that holds n.
     const int byteCount = (tag.flags & 0x10) ? 4 : 2;
-    const std::int64_t span = device->bit ? 8 * byteCount : byteCount / 2;
-    const std::int64_t first = device->bit ? n - n % 8 : n;
-    if (n < 0 || !inRange(*device, model.map, first, span + (n - first), true)) return 0;
-    const std::int64_t address = writeAddress(*device, model.map, n);
+    const std::int64_t first = writeGroupStart(model.map, tag.device, n);
+    if (!writableRun(model.map, tag.device, first, bit ? 8 * byteCount : byteCount / 2)) return 0;
+    const std::int64_t address = ::mela::writeAddress(model.map, tag.device, first);
     const auto raw = static_cast<std::uint32_t>(value);
     std::uint8_t bytes[4];
     for (int i = 0; i < 4; ++i)
         bytes[i] = static_cast<std::uint8_t>(raw >> (8 * i));
     if (model.map == Map::One) {
         Frame frame(kCmdWriteBytes);
-        frame.address(address).byte(static_cast<unsigned>(device->bit ? 2 * byteCount : byteCount));
-        putWriteBytes(frame, *device, bytes, byteCount);
+        frame.address(address).byte(static_cast<unsigned>(bit ? 2 * byteCount : byteCount));
+        putWriteBytes(frame, tag.device, bytes, byteCount);
         return runWrite(port, model, frame);
     }
     Frame frame(kCmdWriteEntries);
@@ -308,29 +265,29 @@ std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t val
 std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexText, int wordCount,
                         const char *settings) {
     g_state.clearExchange();
-    const Model model = modelFor(settings);
+    const Model model = ::mela::modelFor(settings);
     if (model.map == Map::None) return 1;
     // A record without a device (the macro's raw send) would write into address 0 of the map.
-    const Device *device = deviceFor(tag.device);
     constexpr int kMostWords = 64;
     std::uint8_t bytes[2 * kMostWords];
-    if (!device || wordCount > kMostWords || !parseHexWordsLowFirst(hexText, wordCount, bytes)) return 0;
-    const std::int64_t n = tag.address;
-    const std::int64_t first = device->bit ? n - n % 8 : n;
-    const std::int64_t span = device->bit ? 16 * std::int64_t{wordCount} + (n - first) : wordCount;
-    if (n < 0 || !inRange(*device, model.map, first, span, true)) return 0;
+    if (!::mela::isKnownDevice(tag.device) || wordCount > kMostWords ||
+        !parseHexWordsLowFirst(hexText, wordCount, bytes))
+        return 0;
+    const bool bit = ::mela::isBitDevice(tag.device);
+    const std::int64_t first = writeGroupStart(model.map, tag.device, tag.address);
+    if (!writableRun(model.map, tag.device, first, (bit ? 16 : 1) * std::int64_t{wordCount})) return 0;
 
     if (model.map == Map::One) {
         Frame frame(kCmdWriteBytes);
-        frame.address(writeAddress(*device, model.map, n))
-            .byte(static_cast<unsigned>(device->bit ? 4 * wordCount : 2 * wordCount));
-        putWriteBytes(frame, *device, bytes, 2 * wordCount);
+        frame.address(::mela::writeAddress(model.map, tag.device, first))
+            .byte(static_cast<unsigned>(bit ? 4 * wordCount : 2 * wordCount));
+        putWriteBytes(frame, tag.device, bytes, 2 * wordCount);
         return runWrite(port, model, frame);
     }
     for (int done = 0; done < wordCount; done += kEntryWordsPerFrame) {
         const int words = wordCount - done < kEntryWordsPerFrame ? wordCount - done : kEntryWordsPerFrame;
-        const std::int64_t at = n + (device->bit ? 16 : 1) * std::int64_t{done};
-        const std::int64_t address = writeAddress(*device, model.map, at);
+        const std::int64_t at = first + (bit ? 16 : 1) * std::int64_t{done};
+        const std::int64_t address = ::mela::writeAddress(model.map, tag.device, at);
         Frame frame(kCmdWriteEntries);
         frame.byte(static_cast<unsigned>(2 * words));
         for (int i = 0; i < 2 * words; ++i)

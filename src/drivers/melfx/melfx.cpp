@@ -19,7 +19,6 @@ constexpr int kMostBlockWords = 38;
 
 // The library's one state block; every call overwrites it.
 DriverState<> g_state;
-const drv::ranges::Family kFamily = drv::ranges::familyOf(drv::ranges::kMelFx);
 // Kept for the record; the port's own read time-out is what bounds a reply.
 std::int32_t g_replyTimeout = 0;
 
@@ -54,11 +53,11 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
     else if (request.kind == 2 || request.kind == 3)
         byteCount = 2 * points;
     const int words = byteCount / 2;
-    // A run that the family's ranges refuse, or that leaves its area of this CPU's map, would
-    // bring another device's memory in under these device numbers.
+    // A run that leaves its device's area of this CPU's map would bring another device's
+    // memory in under these device numbers.
     const std::int32_t address = melfx::runByteAddress(model.map, request.device, request.address, byteCount);
     if (words == 0 || words > kMostReadWords || address < 0 ||
-        !drv::ranges::requestInRange(kFamily, request))
+        !drv::ranges::requestInRange(melfx::familyOf(model.map), request))
         return refuseRead(request);
 
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);

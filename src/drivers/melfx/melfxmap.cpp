@@ -2,8 +2,6 @@
 
 #include "drivers/common/drivertexts.h"
 
-#include <iterator>
-
 namespace melfx {
 namespace {
 
@@ -17,8 +15,9 @@ constexpr std::int64_t kLargestAddress = 0xFFFF;
 // How a device number becomes an address offset from its area's base.
 enum class Step { BitsPerByte, BytesPerPoint2, BytesPerPoint4, Bit };
 
-// One area of one device: numbers from `first` up to (not including) `end` map to
-// base[map] + step(n - first).
+// One area of one device as the protocol gives it: numbers from `first` up to (not including)
+// `end` map to base[map] + step(n - first). Where it states no end (kOpen), the device's area in
+// a map ends where another device's begins; the device ranges hold those ends.
 struct Area {
     const char *device;
     std::int32_t first;
@@ -69,44 +68,59 @@ std::int64_t offsetOf(Step step, std::int64_t k) {
     return 0;
 }
 
-// The last device number that `bytes` bytes from the address of number k of an area cover.
-std::int64_t lastNumberOf(Step step, std::int64_t k, std::int64_t bytes) {
-    switch (step) {
-    case Step::BitsPerByte:
-        return k / 8 * 8 + 8 * bytes - 1;
-    case Step::BytesPerPoint2:
-        return k + (bytes + 1) / 2 - 1;
-    case Step::BytesPerPoint4:
-        return k + (bytes + 3) / 4 - 1;
-    case Step::Bit:
-        return k + bytes - 1;
-    }
-    return k;
+// How many bytes (or force addresses) hold one number.
+std::int64_t widthOf(Step step) {
+    return step == Step::BytesPerPoint2 ? 2 : step == Step::BytesPerPoint4 ? 4 : 1;
 }
 
-template <std::size_t N>
-const Area *areaOf(const Area (&areas)[N], const char (&device)[4], std::int32_t n) {
+// The device numbers that `bytes` bytes from the address of number k of an area cover,
+// counted from k's first number in them.
+std::int64_t numbersIn(Step step, std::int64_t bytes) {
+    switch (step) {
+    case Step::BitsPerByte:
+        return 8 * bytes;
+    case Step::BytesPerPoint2:
+        return (bytes + 1) / 2;
+    case Step::BytesPerPoint4:
+        return (bytes + 3) / 4;
+    case Step::Bit:
+        return bytes;
+    }
+    return bytes;
+}
+
+template <std::size_t N> const Area *areaOf(const Area (&areas)[N], const char (&device)[4], std::int64_t n) {
     for (const Area &area : areas)
         if (drv::deviceIs(device, area.device) && n >= area.first && n < area.end) return &area;
     return nullptr;
 }
 
-// The address of number n in its area, when `bytes` bytes from there stay in the area and in
-// the address space.
+// Where the formula puts number n, in the map's 16-bit address space.
 template <std::size_t N>
-std::int32_t lookUp(const Area (&areas)[N], AddressMap map, const char (&device)[4], std::int32_t n,
-                    std::int64_t bytes = 1) {
+drv::MemorySpan spanOf(const Area (&areas)[N], AddressMap map, const char (&device)[4], std::int64_t n) {
     const Area *area = areaOf(areas, device, n);
-    if (!area || bytes < 1) return kNone;
+    if (!area) return {};
     const std::int32_t base = area->base[static_cast<int>(map)];
-    if (base == kNone) return kNone;
-    const std::int64_t k = std::int64_t(n) - area->first;
-    if (area->end != kOpen && area->first + lastNumberOf(area->step, k, bytes) >= area->end) return kNone;
-    const std::int64_t address = base + offsetOf(area->step, k);
-    return address + bytes - 1 <= kLargestAddress ? static_cast<std::int32_t>(address) : kNone;
+    if (base == kNone) return {};
+    const std::int64_t address = base + offsetOf(area->step, n - area->first);
+    const std::int64_t end = address + widthOf(area->step);
+    if (end - 1 > kLargestAddress) return {};
+    return {address, end};
 }
 
 } // namespace
+
+drv::ranges::Family familyOf(AddressMap map) {
+    switch (map) {
+    case AddressMap::A:
+        return drv::ranges::familyOf(drv::ranges::kMelFxA);
+    case AddressMap::C:
+        return drv::ranges::familyOf(drv::ranges::kMelFxC);
+    case AddressMap::B:
+        break;
+    }
+    return drv::ranges::familyOf(drv::ranges::kMelFxB);
+}
 
 CpuModel cpuModelFor(const char *settings) {
     if (drv::settingsIs(settings, "FX2") || drv::settingsIs(settings, "FX-0N") ||
@@ -125,11 +139,28 @@ const char *writeCommandFor(const CpuModel &model, const char (&device)[4]) {
 }
 
 std::int32_t runByteAddress(AddressMap map, const char (&device)[4], std::int32_t n, std::int64_t bytes) {
-    return lookUp(kByteAreas, map, device, n, bytes);
+    const Area *area = areaOf(kByteAreas, device, n);
+    if (!area || bytes < 1 || area->base[static_cast<int>(map)] == kNone) return kNone;
+    // A bit device's bytes start with the 8 points of the byte that holds n.
+    const std::int64_t k = std::int64_t(n) - area->first;
+    const std::int64_t first = area->step == Step::BitsPerByte ? area->first + k / 8 * 8 : n;
+    if (!drv::ranges::runInRange(familyOf(map), device, first, numbersIn(area->step, bytes))) return kNone;
+    const std::int64_t address = area->base[static_cast<int>(map)] + offsetOf(area->step, k);
+    return address + bytes - 1 <= kLargestAddress ? static_cast<std::int32_t>(address) : kNone;
 }
 
 std::int32_t bitAddress(AddressMap map, const char (&device)[4], std::int32_t n) {
-    return lookUp(kBitAreas, map, device, n);
+    const drv::MemorySpan bit = forceBitOf(map, device, n);
+    if (bit.empty() || !drv::ranges::rangeFor(familyOf(map), device, n)) return kNone;
+    return static_cast<std::int32_t>(bit.first);
+}
+
+drv::MemorySpan bytesOf(AddressMap map, const char (&device)[4], std::int64_t n) {
+    return spanOf(kByteAreas, map, device, n);
+}
+
+drv::MemorySpan forceBitOf(AddressMap map, const char (&device)[4], std::int64_t n) {
+    return spanOf(kBitAreas, map, device, n);
 }
 
 bool isInputOrOutput(const char (&device)[4]) {

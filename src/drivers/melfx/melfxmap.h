@@ -1,5 +1,8 @@
 #pragma once
 // The FX programming-port command sets and the device-to-address maps of the FX CPU models.
+#include "drivers/common/deviceranges.h"
+#include "drivers/common/memorymap.h"
+
 #include <cstdint>
 
 namespace melfx {
@@ -22,12 +25,19 @@ CpuModel cpuModelFor(const char *settings);
 const char *readCommandFor(const CpuModel &model, const char (&device)[4]);
 const char *writeCommandFor(const CpuModel &model, const char (&device)[4]);
 
+// The device areas of a map: where each device's numbers stop before another device's memory.
+drv::ranges::Family familyOf(AddressMap map);
+
 // Byte address of device n for a read or write of `bytes` bytes from it, or -1 when the map has
-// no such device, or the run leaves n's area of the map (M and D from 8000 lie elsewhere) or
-// the four hex digits of the address space.
+// no such device or the bytes would reach past n's area of the map (into another device's).
 std::int32_t runByteAddress(AddressMap map, const char (&device)[4], std::int32_t n, std::int64_t bytes);
-// Bit address of device n for forcing, or -1 (word devices cannot be forced).
+// Bit address of device n for forcing, or -1 (word devices cannot be forced; n outside its area).
 std::int32_t bitAddress(AddressMap map, const char (&device)[4], std::int32_t n);
+
+// The map's own formulas, whatever the areas: the bytes that hold device n (the file registers
+// R in a memory of their own), and its force address; empty where the map gives n no address.
+drv::MemorySpan bytesOf(AddressMap map, const char (&device)[4], std::int64_t n);
+drv::MemorySpan forceBitOf(AddressMap map, const char (&device)[4], std::int64_t n);
 
 // X and Y count their points in bytes of 8; every other bit device in words of 16.
 bool isInputOrOutput(const char (&device)[4]);

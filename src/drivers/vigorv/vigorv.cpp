@@ -4,6 +4,7 @@
 #include "drivers/common/driverabi.h"
 #include "drivers/common/drivertexts.h"
 #include "drivers/common/framing.h"
+#include "drivers/vigorv/vigorvmap.h"
 
 #include <cstdint>
 #include <cstring>
@@ -18,67 +19,16 @@ constexpr std::int64_t kMostReadWords = 39;
 constexpr std::size_t kShortAnswerSize = 10;
 constexpr int kMostBlockWords = 38;
 
-// One row of the memory map. A device's addresses run from 0 (or first) up to limit
-// (exclusive); high/highBase give the area from 9000 on where there is one.
-struct Device {
-    const char *name;
-    std::int64_t base;
-    int shift; // byte address = base + (a >> 3) for bit devices (shift 3), base + 2a (shift -1), 4a (-2)
-    bool half;
-    std::int64_t first, limit;
-    std::int64_t highBase; // M and D from 9000; -1 none
-    std::int64_t bitBase;  // bit address base for set and reset; -1 none
-    std::int64_t highBitBase;
-};
+using vigorv::Device;
 
-constexpr Device kDevices[] = {
-    {"X", 0x0000, 3, true, 0, 512, -1, 0x0000, -1},
-    {"Y", 0x0040, 3, true, 0, 512, -1, 0x0200, -1},
-    {"M", 0x0080, 3, false, 0, 9256, 0x03E0, 0x0400, 0x1F00},
-    {"S", 0x0300, 3, false, 0, 1024, -1, 0x1800, -1},
-    {"TS", 0x0380, 3, false, 0, 256, -1, 0x1C00, -1},
-    {"CS", 0x03A0, 3, false, 0, 256, -1, 0x1D00, -1},
-    {"TN", 0x1400, -1, false, 0, 256, -1, -1, -1},
-    {"CN", 0x1800, -1, false, 0, 200, -1, -1, -1},
-    {"CN2", 0x1A00, -2, false, 200, 256, -1, -1, -1},
-    {"D", 0x1C00, -1, false, 0, 9256, 0x1600, -1, -1},
-};
-
-const Device *deviceFor(const char (&name)[4]) {
-    return findNamed(kDevices, name);
-}
-
-// Whether every address of [a, a + span) is in the device's map; M and D have nothing
-// past their low area (M 5120, D 8000) before the second area at 9000.
-bool inRange(const Device &device, std::int64_t a, std::int64_t span) {
-    if (span < 1 || a < device.first) return false;
-    const std::int64_t last = a + span - 1;
-    if (last >= device.limit) return false;
-    if (device.highBase >= 0) {
-        const std::int64_t lowLimit = std::strcmp(device.name, "M") == 0 ? 5120 : 8000;
-        if (!(last < lowLimit || a >= 9000)) return false;
-    }
-    return true;
-}
-
-std::int64_t byteAddress(const Device &device, std::int64_t a) {
-    std::int64_t base = device.base;
-    if (device.highBase >= 0 && a >= 9000) {
-        base = device.highBase;
-        a -= 9000;
-    }
-    a -= device.first;
-    if (device.shift == 3) return base + a / 8;
-    return base + (device.shift == -1 ? 2 * a : 4 * a);
-}
-
-std::int64_t bitAddress(const Device &device, std::int64_t a) {
-    if (device.highBitBase >= 0 && a >= 9000) return device.highBitBase + (a - 9000);
-    return device.bitBase + a;
+// Whether the numbers `bytes` bytes from n's byte cover lie wholly in n's area of the map.
+bool bytesInArea(const Device &device, const char (&name)[4], std::int64_t n, std::int64_t bytes) {
+    std::int64_t first = n;
+    const std::int64_t span = vigorv::numbersCovered(device, n, bytes, first);
+    return n >= 0 && bytes >= 1 && drv::ranges::runInRange(vigorv::family(), name, first, span);
 }
 
 DriverState<> g_state;
-const drv::ranges::Family kFamily = drv::ranges::familyOf(drv::ranges::kVigorV);
 
 FrameBuilder startFrame(int station, const char *command) {
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
@@ -109,29 +59,23 @@ std::size_t receiveHead(DriverPort *port) {
 
 const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
-    const Device *device = deviceFor(request.device);
+    const Device *device = vigorv::deviceFor(request.device);
     const std::int64_t points = request.count;
     // Requests no frame can carry are refused before anything is sent, the error text as it was;
     // a negative address has no byte: address % 8 would fold it onto the byte of 0.
     if (!device || points < 1 || request.address < 0 || (request.kind != 1 && request.kind != 2))
         return g_state.refuseRead();
     // A run the family's ranges refuse is never framed: the poll table drops such entries too.
-    if (!drv::ranges::requestInRange(kFamily, request)) return g_state.refuseRead();
+    if (!drv::ranges::requestInRange(vigorv::family(), request)) return g_state.refuseRead();
     const std::int64_t byteCount = device->half && request.kind == 1 ? points + (points & 1) : 2 * points;
     const std::int64_t words = device->half ? (points + 1) / 2 : points;
     // The answer carries the bytes asked for: a count that does not give whole reply words
     // would be cut off mid-answer.
     if (byteCount != 2 * words || words > kMostReadWords) return g_state.refuseRead();
-    std::int64_t span;
-    if (device->shift == 3)
-        span = 8 * byteCount + request.address % 8;
-    else
-        span = device->shift == -1 ? words : (words + 1) / 2;
-    if (!inRange(*device, request.address - (device->shift == 3 ? request.address % 8 : 0), span))
-        return g_state.refuseRead();
+    if (!bytesInArea(*device, request.device, request.address, byteCount)) return g_state.refuseRead();
 
     FrameBuilder frame = startFrame(request.station, "51");
-    frame.putHex(static_cast<std::uint32_t>(byteAddress(*device, request.address)), 4)
+    frame.putHex(static_cast<std::uint32_t>(vigorv::byteAddress(request.device, request.address)), 4)
         .putHex(static_cast<std::uint32_t>(byteCount), 2);
     finish(frame);
     if (!frame.ok()) return g_state.failRead(request);
@@ -188,13 +132,11 @@ std::int64_t writeByteCount(const Device &device, std::int64_t count, int mode, 
 std::int32_t writeBytes(DriverPort *port, const DeviceTag &tag, const Device &device, std::int64_t byteCount,
                         const std::uint8_t *bytes, std::int64_t dataBytes) {
     // The data must be exactly what the byte count announces.
-    if (byteCount != dataBytes || byteCount > 0xFF || tag.address < 0) return 0;
-    const std::int64_t span = device.shift == 3    ? 8 * byteCount + tag.address % 8
-                              : device.shift == -1 ? byteCount / 2
-                                                   : (byteCount + 3) / 4;
-    if (!inRange(device, tag.address - (device.shift == 3 ? tag.address % 8 : 0), span)) return 0;
+    if (byteCount != dataBytes || byteCount > 0xFF ||
+        !bytesInArea(device, tag.device, tag.address, byteCount))
+        return 0;
     FrameBuilder frame = startFrame(tag.station, "61");
-    frame.putHex(static_cast<std::uint32_t>(byteAddress(device, tag.address)), 4)
+    frame.putHex(static_cast<std::uint32_t>(vigorv::byteAddress(tag.device, tag.address)), 4)
         .putHex(static_cast<std::uint32_t>(byteCount), 2);
     for (std::int64_t i = 0; i < dataBytes; ++i)
         frame.putHex(bytes[i], 2);
@@ -204,13 +146,14 @@ std::int32_t writeBytes(DriverPort *port, const DeviceTag &tag, const Device &de
 std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, int count,
                         int modeArgument) {
     g_state.clearExchange();
-    const Device *device = deviceFor(tag.device);
+    const Device *device = vigorv::deviceFor(tag.device);
     if (!device) return 0;
     const int mode = flagWriteMode(tag.flags);
     if (mode == 1 && tag.kind == 1) {
-        if (device->bitBase < 0 || !inRange(*device, tag.address, 1)) return 0;
+        const std::int64_t bit = vigorv::setBitAddress(tag.device, tag.address);
+        if (bit < 0 || !drv::ranges::rangeFor(vigorv::family(), tag.device, tag.address)) return 0;
         FrameBuilder frame = startFrame(tag.station, value != 0 ? "70" : "71");
-        frame.putHex(static_cast<std::uint32_t>(bitAddress(*device, tag.address)), 4);
+        frame.putHex(static_cast<std::uint32_t>(bit), 4);
         return sendWrite(port, frame);
     }
     if (mode == 0) return 0;
@@ -226,7 +169,7 @@ std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t val
 std::int32_t writeBlock(DriverPort *port, const DeviceTag &tag, const char *hexText, int wordCount) {
     g_state.clearExchange();
     // A record without a device (the macro's raw send) has no address.
-    const Device *device = deviceFor(tag.device);
+    const Device *device = vigorv::deviceFor(tag.device);
     if (!device || !hexText || wordCount < 1 || wordCount > kMostBlockWords) return 0;
     const std::size_t digits = 4 * static_cast<std::size_t>(wordCount);
     if (strnlen(hexText, digits) != digits) return 0;
