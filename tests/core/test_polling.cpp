@@ -91,6 +91,12 @@ DeviceTag monitorTag(const char *name, uint8_t kind, int32_t address, uint16_t f
     return t;
 }
 
+// One registration of the free list: `points` consecutive points from `tag`.
+struct Registration {
+    DeviceTag tag;
+    int points;
+};
+
 struct MonitorRead {
     int address;
     int count;
@@ -98,7 +104,7 @@ struct MonitorRead {
 };
 
 } // namespace
-Q_DECLARE_METATYPE(DeviceTag)
+Q_DECLARE_METATYPE(QList<Registration>)
 Q_DECLARE_METATYPE(QList<MonitorRead>)
 
 class PollingTest : public QObject {
@@ -290,40 +296,52 @@ private slots:
     }
 
     void monitorMergesNeighbours_data() {
-        QTest::addColumn<DeviceTag>("tag");
-        QTest::addColumn<int>("points");
+        QTest::addColumn<QList<Registration>>("registrations");
         QTest::addColumn<QList<MonitorRead>>("reads");
         const int base = 100;
         const uint16_t wordFlags = deviceFlags(kWidthWord, kFormatSigned, 2, 1);
+        const uint16_t bitFlags = deviceFlags(kWidthByte, 0, 1, 0, 0, 1);
+        const uint16_t octalFlags = deviceFlags(kWidthByte, 0, 1, 0, 0, 2);
+        const uint16_t bitOfWordFlags = deviceFlags(kWidthWord, 0, 1, 0, 14);      // bit 14 of a word
+        const uint16_t pointsAsWordFlags = deviceFlags(kWidthWord, 0, 2, 1, 0, 1); // 16 points as a word
         QTest::newRow("D100-D110: one read")
-            << monitorTag("D", kKindWord, 100, wordFlags, base) << 11
+            << QList<Registration>{{monitorTag("D", kKindWord, 100, wordFlags, base), 11}}
             << QList<MonitorRead>{{100, 11, base + 200}, {100, 11, base + 200}};
         QTest::newRow("D100-D120: 16 and 5")
-            << monitorTag("D", kKindWord, 100, wordFlags, base) << 21
+            << QList<Registration>{{monitorTag("D", kKindWord, 100, wordFlags, base), 21}}
             << QList<MonitorRead>{{100, 16, base + 200}, {116, 5, base + 232}, {100, 16, base + 200}};
         QTest::newRow("X0-X19 in 8-point groups")
-            << monitorTag("X", kKindBit, 0, deviceFlags(kWidthByte, 0, 1, 0, 0, 2), base) << 20
+            << QList<Registration>{{monitorTag("X", kKindBit, 0, octalFlags, base), 20}}
             << QList<MonitorRead>{{0, 3, base}};
         QTest::newRow("M0-M39 in 16-point groups")
-            << monitorTag("M", kKindBit, 0, deviceFlags(kWidthByte, 0, 1, 0, 0, 1), base) << 40
+            << QList<Registration>{{monitorTag("M", kKindBit, 0, bitFlags, base), 40}}
             << QList<MonitorRead>{{0, 3, base}};
         QTest::newRow("bits of D10 running into D11")
-            << monitorTag("D", kKindWord, 10, deviceFlags(kWidthWord, 0, 1, 0, 14), base) << 4
+            << QList<Registration>{{monitorTag("D", kKindWord, 10, bitOfWordFlags, base), 4}}
             << QList<MonitorRead>{{10, 2, base + 20}};
+        // Rows of one kind and one read unit still join: a word with bits of it and of the next
+        // word, and a bit device's 16 points registered as a word with a single point after them.
+        QTest::newRow("D100 and bits of D100-D101: one read")
+            << QList<Registration>{{monitorTag("D", kKindWord, 100, wordFlags, base), 1},
+                                   {monitorTag("D", kKindWord, 100, bitOfWordFlags, base), 4}}
+            << QList<MonitorRead>{{100, 2, base + 200}, {100, 2, base + 200}};
+        QTest::newRow("M0-M15 as a word and M20: one read")
+            << QList<Registration>{{monitorTag("M", kKindBit, 0, pointsAsWordFlags, base), 1},
+                                   {monitorTag("M", kKindBit, 20, bitFlags, base), 1}}
+            << QList<MonitorRead>{{0, 2, base}, {0, 2, base}};
         // The FX keeps D and M from 8000 in areas of their own: no read runs from one into the other.
         QTest::newRow("FX D7998-D8001: two reads at 8000")
-            << monitorTag("D", kKindWord, 7998, wordFlags, base) << 4
+            << QList<Registration>{{monitorTag("D", kKindWord, 7998, wordFlags, base), 4}}
             << QList<MonitorRead>{{7998, 2, base + 15996}, {8000, 2, base + 16000}};
         QTest::newRow("FX M7990-M8009: two groups at 8000")
-            << monitorTag("M", kKindBit, 7990, deviceFlags(kWidthByte, 0, 1, 0, 0, 1), base) << 20
+            << QList<Registration>{{monitorTag("M", kKindBit, 7990, bitFlags, base), 20}}
             << QList<MonitorRead>{{7984, 1, base + 998}, {8000, 1, base + 1000}};
         QTest::newRow("FX M7968-M7999: one read below 8000")
-            << monitorTag("M", kKindBit, 7968, deviceFlags(kWidthByte, 0, 1, 0, 0, 1), base) << 32
+            << QList<Registration>{{monitorTag("M", kKindBit, 7968, bitFlags, base), 32}}
             << QList<MonitorRead>{{7968, 2, base + 996}};
     }
     void monitorMergesNeighbours() {
-        QFETCH(DeviceTag, tag);
-        QFETCH(int, points);
+        QFETCH(QList<Registration>, registrations);
         QFETCH(QList<MonitorRead>, reads);
         // The rows that name FX devices read through a channel of the FX family.
         const bool fx = QByteArray(QTest::currentDataTag()).startsWith("FX");
@@ -332,17 +350,24 @@ private slots:
         PlcReadThread thread;
         thread.startLink();
         setRunState(RunRunning);
+        // Registered while the monitor is off: every command is taken, nothing is read yet.
+        std::size_t points = 0;
+        for (const Registration &r : registrations) {
+            deviceMonitorMailbox().post({r.tag, MailboxAppend, r.points});
+            thread.serviceMonitorList();
+            points += std::size_t(r.points);
+        }
+        QVERIFY(driver.reads.isEmpty());
+        QCOMPARE(thread.monitorList().size(), points);
         setDeviceMonitorWord(1);
-        deviceMonitorMailbox().post({tag, MailboxAppend, points});
         for (int i = 0; i < reads.size(); ++i)
             thread.serviceMonitorList();
-        QCOMPARE(thread.monitorList().size(), std::size_t(points));
         QCOMPARE(driver.reads.size(), reads.size());
         for (int i = 0; i < reads.size(); ++i) {
             QCOMPARE(driver.reads[i].address, reads[i].address);
             QCOMPARE(int(driver.reads[i].count), reads[i].count);
             QCOMPARE(driver.reads[i].offset, reads[i].offset);
-            QCOMPARE(driver.reads[i].kind, tag.kind);
+            QCOMPARE(driver.reads[i].kind, registrations.front().tag.kind);
         }
     }
 
