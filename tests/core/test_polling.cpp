@@ -101,6 +101,7 @@ struct MonitorRead {
     int address;
     int count;
     int offset;
+    uint8_t kind = 0; // 0: the kind of the first registration
 };
 
 } // namespace
@@ -329,6 +330,22 @@ private slots:
             << QList<Registration>{{monitorTag("M", kKindBit, 0, pointsAsWordFlags, base), 1},
                                    {monitorTag("M", kKindBit, 20, bitFlags, base), 1}}
             << QList<MonitorRead>{{0, 2, base}, {0, 2, base}};
+        // Rows of different kinds are read apart, each in its own kind at its own offset, and the
+        // cursor comes to every row before it wraps. The word-kind rows of a bit device and the
+        // bit-kind rows of a word device have image places of their own (other base offsets).
+        const int otherBase = 3000;
+        QTest::newRow("D96 bit-kind and D100 word-kind: two reads")
+            << QList<Registration>{{monitorTag("D", kKindBit, 96, bitFlags, otherBase), 1},
+                                   {monitorTag("D", kKindWord, 100, wordFlags, base), 1}}
+            << QList<MonitorRead>{{96, 1, otherBase + 12, kKindBit},
+                                  {100, 1, base + 200, kKindWord},
+                                  {96, 1, otherBase + 12, kKindBit}};
+        QTest::newRow("D100 word-kind and D100 bit-kind: two reads")
+            << QList<Registration>{{monitorTag("D", kKindWord, 100, wordFlags, base), 1},
+                                   {monitorTag("D", kKindBit, 100, bitFlags, otherBase), 1}}
+            << QList<MonitorRead>{{100, 1, base + 200, kKindWord},
+                                  {96, 1, otherBase + 12, kKindBit},
+                                  {100, 1, base + 200, kKindWord}};
         // The FX keeps D and M from 8000 in areas of their own: no read runs from one into the other.
         QTest::newRow("FX D7998-D8001: two reads at 8000")
             << QList<Registration>{{monitorTag("D", kKindWord, 7998, wordFlags, base), 4}}
@@ -339,6 +356,20 @@ private slots:
         QTest::newRow("FX M7968-M7999: one read below 8000")
             << QList<Registration>{{monitorTag("M", kKindBit, 7968, bitFlags, base), 32}}
             << QList<MonitorRead>{{7968, 2, base + 996}};
+        // A bit-kind M7984 and a word-kind M8000 span 17 points: as one bit read that is one
+        // 16-point group, M7984-M7999, and M8000 would never be read.
+        QTest::newRow("FX M7984 bit-kind and M8000 word-kind: two reads")
+            << QList<Registration>{{monitorTag("M", kKindBit, 7984, bitFlags, base), 1},
+                                   {monitorTag("M", kKindWord, 8000, wordFlags, otherBase), 1}}
+            << QList<MonitorRead>{{7984, 1, base + 998, kKindBit},
+                                  {8000, 1, otherBase + 16000, kKindWord},
+                                  {7984, 1, base + 998, kKindBit}};
+        QTest::newRow("FX M8000 word-kind and M7984 bit-kind: two reads")
+            << QList<Registration>{{monitorTag("M", kKindWord, 8000, wordFlags, otherBase), 1},
+                                   {monitorTag("M", kKindBit, 7984, bitFlags, base), 1}}
+            << QList<MonitorRead>{{8000, 1, otherBase + 16000, kKindWord},
+                                  {7984, 1, base + 998, kKindBit},
+                                  {8000, 1, otherBase + 16000, kKindWord}};
     }
     void monitorMergesNeighbours() {
         QFETCH(QList<Registration>, registrations);
@@ -367,13 +398,15 @@ private slots:
             QCOMPARE(driver.reads[i].address, reads[i].address);
             QCOMPARE(int(driver.reads[i].count), reads[i].count);
             QCOMPARE(driver.reads[i].offset, reads[i].offset);
-            QCOMPARE(driver.reads[i].kind, registrations.front().tag.kind);
+            QCOMPARE(driver.reads[i].kind, reads[i].kind ? reads[i].kind : registrations.front().tag.kind);
         }
     }
 
     // Two devices that are neighbours by number but not in the FX's memory, registered in the
     // device monitor and read through the polling thread and the driver from a small FX PLC:
-    // each shows its own value, with each CPU model's map.
+    // each shows its own value, with each CPU model's map. So do rows of different kinds that
+    // follow each other (a bit-kind and a word-kind M at the break, a word-kind and a bit-kind
+    // D in one 16-point group), in both orders.
     void monitorReadsBothSidesOfABreak_data() {
         QTest::addColumn<QByteArray>("cpu");
         QTest::addColumn<int>("d7999");
@@ -390,50 +423,105 @@ private slots:
         QFETCH(int, d8000);
         QFETCH(int, m7992);
         QFETCH(int, m8000);
+        auto dAddress = [&](int n) { return uint16_t(d7999 - 2 * (7999 - n)); };
         PtyPair pty;
         QVERIFY(pty.ok());
         FxPeer peer(pty.master());
         peer.setWord(uint16_t(d7999), 0x1111);
         peer.setWord(uint16_t(d8000), 0x2222);
         peer.setWord(uint16_t(d7999 + 2), 0xBAD0); // what follows D7999 in its own area
-        peer.setByte(uint16_t(m7992), 0x80);       // M7999
-        peer.setByte(uint16_t(m8000), 0x01);       // M8000
-        peer.setByte(uint16_t(m7992 + 1), 0xFF);   // what follows M7999 in its own area
+        peer.setWord(dAddress(96), 0x0960);
+        peer.setWord(dAddress(100), 0x1234);
+        peer.setByte(uint16_t(m7992 - 1), 0x01); // M7984
+        peer.setByte(uint16_t(m7992), 0x80);     // M7999
+        peer.setByte(uint16_t(m8000), 0x01);     // M8000
+        peer.setByte(uint16_t(m7992 + 1), 0xFF); // what follows M7999 in its own area
 
         serialChannel(QString::fromLocal8Bit(ttyname(pty.slave())), 20);
-        projectInfo("MelFX", "NONE", cpu, 0x10000);
+        constexpr uint32_t kStationBytes = 0x10000;
+        projectInfo("MelFX", "NONE", cpu, kStationBytes);
         driverLibraryFolder = qEnvironmentVariable("PANELSIM_RUN_DIR");
         driverPortTestFlag = 1;
         plcAccess.loadDrivers();
         QCOMPARE(driverLibrariesLoadedFlag, uint8_t(1));
 
-        // Station 0, base offsets 0: a word's image offset is twice its number, a 16-point
-        // group's twice the group's number.
-        auto station0 = [](DeviceTag tag) {
-            tag.station = 0;
+        // Base offsets 0: a word's image offset is twice its number, a 16-point group's twice
+        // the group's number. A word-kind M and a bit-kind D (which the polling thread takes as
+        // it takes any row) have places of their own.
+        constexpr int kWordKindM = 0x8000;
+        constexpr int kBitKindD = 0xC000;
+        auto at = [](uint8_t station, DeviceTag tag) {
+            tag.station = station;
             return tag;
         };
         const uint16_t wordFlags = deviceFlags(kWidthWord, kFormatSigned, 2, 1);
         const uint16_t bitFlags = deviceFlags(kWidthByte, 0, 1, 0, 0, 1);
-        deviceMonitorMailbox().post({station0(monitorTag("D", kKindWord, 7999, wordFlags, 0)), MailboxAppend, 2});
-        deviceMonitorMailbox().post({station0(monitorTag("M", kKindBit, 7999, bitFlags, 0)), MailboxAppend, 2});
+        auto post = [](const DeviceTag &tag, int points) {
+            deviceMonitorMailbox().post({tag, MailboxAppend, points});
+        };
+        post(at(0, monitorTag("D", kKindWord, 7999, wordFlags, 0)), 2);
+        post(at(0, monitorTag("M", kKindBit, 7999, bitFlags, 0)), 2);
+        // Station 0: bit-kind before word-kind; station 1 (the same PLC on this line): the reverse.
+        post(at(0, monitorTag("M", kKindBit, 7984, bitFlags, 0)), 1);
+        post(at(0, monitorTag("M", kKindWord, 8000, wordFlags, kWordKindM)), 1);
+        post(at(0, monitorTag("D", kKindWord, 100, wordFlags, 0)), 1);
+        post(at(0, monitorTag("D", kKindBit, 100, bitFlags, kBitKindD)), 1);
+        post(at(1, monitorTag("M", kKindWord, 8000, wordFlags, kWordKindM)), 1);
+        post(at(1, monitorTag("M", kKindBit, 7984, bitFlags, 0)), 1);
+        post(at(1, monitorTag("D", kKindBit, 100, bitFlags, kBitKindD)), 1);
+        post(at(1, monitorTag("D", kKindWord, 100, wordFlags, 0)), 1);
         setDeviceMonitorWord(1);
 
         PlcReadThread thread;
         thread.start();
         QTRY_VERIFY_WITH_TIMEOUT(thread.plcLink(), 5000);
+        const int rows = int(deviceMonitorMailbox().registered().size());
+        QCOMPARE(rows, 12);
         simulationMode = SimOnline;
         setRunState(RunRunning);
-        auto word = [](int offset) { return loadField<uint16_t>(images::view(ConnCom1).data, std::size_t(offset)); };
-        QTRY_COMPARE_WITH_TIMEOUT(word(2 * 8000), uint16_t(0x2222), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(word(2 * (8000 / 16)), uint16_t(0x0001), 5000);
-        // Once both sides have been read a few times over, neither shows the other's area.
+        auto word = [](int station, int offset) {
+            return loadField<uint16_t>(images::view(ConnCom1).data,
+                                       std::size_t(station) * kStationBytes + std::size_t(offset));
+        };
+        // What each row's place in the image must show: a bit-kind row its 16-point group (the
+        // FX reads D in words whatever the kind: the group of D100 reads D96), a word-kind M
+        // the word of the 16 points from its number.
+        struct Shown {
+            const char *row;
+            int station;
+            int offset;
+            uint16_t value;
+        };
+        const QList<Shown> shown = {
+            {"D7999", 0, 2 * 7999, 0x1111},
+            {"D8000", 0, 2 * 8000, 0x2222},
+            {"M7984, M7999 (bit-kind)", 0, 2 * (7999 / 16), 0x8001},
+            {"M8000 (bit-kind)", 0, 2 * (8000 / 16), 0x0001},
+            {"M8000 (word-kind)", 0, kWordKindM + 2 * 8000, 0x0001},
+            {"D100 (word-kind)", 0, 2 * 100, 0x1234},
+            {"D100 (bit-kind)", 0, kBitKindD + 2 * (100 / 16), 0x0960},
+            {"M8000 (word-kind), station 1", 1, kWordKindM + 2 * 8000, 0x0001},
+            {"M7984 (bit-kind), station 1", 1, 2 * (7984 / 16), 0x8001},
+            {"D100 (bit-kind), station 1", 1, kBitKindD + 2 * (100 / 16), 0x0960},
+            {"D100 (word-kind), station 1", 1, 2 * 100, 0x1234},
+        };
+        // The rows that do not show their own value, with what they show.
+        auto wrongRows = [&] {
+            QStringList wrong;
+            for (const Shown &s : shown) {
+                const uint16_t v = word(s.station, s.offset);
+                if (v != s.value)
+                    wrong << QStringLiteral("%1 shows %2")
+                                 .arg(QLatin1String(s.row))
+                                 .arg(v, 4, 16, QLatin1Char('0'));
+            }
+            return wrong.join(QStringLiteral("; "));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(wrongRows(), QString(), 5000);
+        // Once every row has been read a few times over, none shows another's area or value.
         const int framesNow = int(peer.frames().size());
-        QVERIFY(peer.waitForFrames(framesNow + 8, 5000));
-        QCOMPARE(word(2 * 7999), uint16_t(0x1111));
-        QCOMPARE(word(2 * 8000), uint16_t(0x2222));
-        QCOMPARE(word(2 * (7999 / 16)), uint16_t(0x8000));
-        QCOMPARE(word(2 * (8000 / 16)), uint16_t(0x0001));
+        QVERIFY(peer.waitForFrames(framesNow + 3 * rows, 5000));
+        QCOMPARE(wrongRows(), QString());
         QCOMPARE(loadField<uint8_t>(segmentData(SegmentId::ErrMsg), 0), uint8_t(0));
         QVERIFY(thread.stop(5000));
     }
