@@ -34,7 +34,8 @@ PointRange rangeOf(const DeviceTag &tag) {
     return {a, a + b / 2};
 }
 
-// The read of one run of points of the head's device.
+// The read of one run of points of the head's device, in the head's kind and unit. The count
+// is rounded up, so a read never stops short of the run's last point.
 ReadRequest readOf(const DeviceTag &head, const PointRange &run, int32_t offset) {
     const int64_t u = unitOf(head);
     ReadRequest request{};
@@ -43,9 +44,24 @@ ReadRequest readOf(const DeviceTag &head, const PointRange &run, int32_t offset)
     request.address = static_cast<int32_t>(run.first);
     request.station = head.station;
     request.kind = head.kind;
-    request.count = static_cast<uint16_t>((run.last - run.first + 1) / u);
+    request.count = static_cast<uint16_t>((run.last - run.first + u) / u);
     request.offset = offset;
     return request;
+}
+
+// Whether a read brings every point from the run's first to its last.
+bool reaches(const ReadRequest &request, int64_t unit, const PointRange &run) {
+    const int64_t first = request.address;
+    return first <= run.first && first + int64_t(request.count) * unit - 1 >= run.last;
+}
+
+// A row joins the head's run only when the head's read brings it to the row's own place: the
+// same device of the same station, read in the same kind and unit. A word-kind row of a bit
+// device, or a bit-kind row of a word device, is read by other commands and kept elsewhere in
+// the image; joined to the other kind's run, it would be stepped past and never read.
+bool joinsRun(const DeviceTag &head, const DeviceTag &next) {
+    return next.connection == head.connection && next.station == head.station && next.kind == head.kind &&
+           unitOf(next) == unitOf(head) && std::memcmp(next.name, head.name, sizeof head.name) == 0;
 }
 
 } // namespace
@@ -91,7 +107,6 @@ void PlcReadThread::applyMailboxCommand(const MailboxCommand &command) {
     applyMonitorCommand(m_monitorList, m_cursor, command);
 }
 
-
 ReadRequest PlcReadThread::nextMonitorRead() {
     const DeviceTag &head = m_monitorList[m_cursor];
     const int64_t u = unitOf(head);
@@ -99,9 +114,7 @@ ReadRequest PlcReadThread::nextMonitorRead() {
     int32_t offset = head.offset;
     while (m_cursor + 1 < m_monitorList.size()) {
         const DeviceTag &next = m_monitorList[m_cursor + 1];
-        if (next.connection != head.connection || next.station != head.station ||
-            std::memcmp(next.name, head.name, sizeof head.name) != 0)
-            break;
+        if (!joinsRun(head, next)) break;
         const PointRange r = rangeOf(next);
         PointRange candidate = merged;
         int32_t candidateOffset = offset;
@@ -111,10 +124,14 @@ ReadRequest PlcReadThread::nextMonitorRead() {
         }
         candidate.last = std::max(candidate.last, r.last);
         if (candidate.last - candidate.first + 1 > 16 * u) break;
+        const ReadRequest read = readOf(head, candidate, candidateOffset);
+        // The cursor steps past every joined row: the read must bring each of them whole
+        // (candidate.last is the last point of every row joined so far).
+        if (!reaches(read, u, candidate)) break;
         // Neighbouring numbers need not be neighbours in the PLC's memory (D7999 and D8000 of
         // an FX): a joined run the driver cannot read as one would fail both devices, or
         // bring one the other's memory.
-        if (m_table && !m_table->runFits(readOf(head, candidate, candidateOffset))) break;
+        if (m_table && !m_table->runFits(read)) break;
         ++m_cursor;
         merged = candidate;
         offset = candidateOffset;

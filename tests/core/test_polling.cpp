@@ -91,14 +91,21 @@ DeviceTag monitorTag(const char *name, uint8_t kind, int32_t address, uint16_t f
     return t;
 }
 
+// One registration of the free list: `points` consecutive points from `tag`.
+struct Registration {
+    DeviceTag tag;
+    int points;
+};
+
 struct MonitorRead {
     int address;
     int count;
     int offset;
+    uint8_t kind = 0; // 0: the kind of the first registration
 };
 
 } // namespace
-Q_DECLARE_METATYPE(DeviceTag)
+Q_DECLARE_METATYPE(QList<Registration>)
 Q_DECLARE_METATYPE(QList<MonitorRead>)
 
 class PollingTest : public QObject {
@@ -290,40 +297,83 @@ private slots:
     }
 
     void monitorMergesNeighbours_data() {
-        QTest::addColumn<DeviceTag>("tag");
-        QTest::addColumn<int>("points");
+        QTest::addColumn<QList<Registration>>("registrations");
         QTest::addColumn<QList<MonitorRead>>("reads");
         const int base = 100;
         const uint16_t wordFlags = deviceFlags(kWidthWord, kFormatSigned, 2, 1);
+        const uint16_t bitFlags = deviceFlags(kWidthByte, 0, 1, 0, 0, 1);
+        const uint16_t octalFlags = deviceFlags(kWidthByte, 0, 1, 0, 0, 2);
+        const uint16_t bitOfWordFlags = deviceFlags(kWidthWord, 0, 1, 0, 14);      // bit 14 of a word
+        const uint16_t pointsAsWordFlags = deviceFlags(kWidthWord, 0, 2, 1, 0, 1); // 16 points as a word
         QTest::newRow("D100-D110: one read")
-            << monitorTag("D", kKindWord, 100, wordFlags, base) << 11
+            << QList<Registration>{{monitorTag("D", kKindWord, 100, wordFlags, base), 11}}
             << QList<MonitorRead>{{100, 11, base + 200}, {100, 11, base + 200}};
         QTest::newRow("D100-D120: 16 and 5")
-            << monitorTag("D", kKindWord, 100, wordFlags, base) << 21
+            << QList<Registration>{{monitorTag("D", kKindWord, 100, wordFlags, base), 21}}
             << QList<MonitorRead>{{100, 16, base + 200}, {116, 5, base + 232}, {100, 16, base + 200}};
         QTest::newRow("X0-X19 in 8-point groups")
-            << monitorTag("X", kKindBit, 0, deviceFlags(kWidthByte, 0, 1, 0, 0, 2), base) << 20
+            << QList<Registration>{{monitorTag("X", kKindBit, 0, octalFlags, base), 20}}
             << QList<MonitorRead>{{0, 3, base}};
         QTest::newRow("M0-M39 in 16-point groups")
-            << monitorTag("M", kKindBit, 0, deviceFlags(kWidthByte, 0, 1, 0, 0, 1), base) << 40
+            << QList<Registration>{{monitorTag("M", kKindBit, 0, bitFlags, base), 40}}
             << QList<MonitorRead>{{0, 3, base}};
         QTest::newRow("bits of D10 running into D11")
-            << monitorTag("D", kKindWord, 10, deviceFlags(kWidthWord, 0, 1, 0, 14), base) << 4
+            << QList<Registration>{{monitorTag("D", kKindWord, 10, bitOfWordFlags, base), 4}}
             << QList<MonitorRead>{{10, 2, base + 20}};
+        // Rows of one kind and one read unit still join: a word with bits of it and of the next
+        // word, and a bit device's 16 points registered as a word with a single point after them.
+        QTest::newRow("D100 and bits of D100-D101: one read")
+            << QList<Registration>{{monitorTag("D", kKindWord, 100, wordFlags, base), 1},
+                                   {monitorTag("D", kKindWord, 100, bitOfWordFlags, base), 4}}
+            << QList<MonitorRead>{{100, 2, base + 200}, {100, 2, base + 200}};
+        QTest::newRow("M0-M15 as a word and M20: one read")
+            << QList<Registration>{{monitorTag("M", kKindBit, 0, pointsAsWordFlags, base), 1},
+                                   {monitorTag("M", kKindBit, 20, bitFlags, base), 1}}
+            << QList<MonitorRead>{{0, 2, base}, {0, 2, base}};
+        // Rows of different kinds are read apart, each in its own kind at its own offset, and the
+        // cursor comes to every row before it wraps. The word-kind rows of a bit device and the
+        // bit-kind rows of a word device have image places of their own (other base offsets).
+        const int otherBase = 3000;
+        QTest::newRow("D96 bit-kind and D100 word-kind: two reads")
+            << QList<Registration>{{monitorTag("D", kKindBit, 96, bitFlags, otherBase), 1},
+                                   {monitorTag("D", kKindWord, 100, wordFlags, base), 1}}
+            << QList<MonitorRead>{{96, 1, otherBase + 12, kKindBit},
+                                  {100, 1, base + 200, kKindWord},
+                                  {96, 1, otherBase + 12, kKindBit}};
+        QTest::newRow("D100 word-kind and D100 bit-kind: two reads")
+            << QList<Registration>{{monitorTag("D", kKindWord, 100, wordFlags, base), 1},
+                                   {monitorTag("D", kKindBit, 100, bitFlags, otherBase), 1}}
+            << QList<MonitorRead>{{100, 1, base + 200, kKindWord},
+                                  {96, 1, otherBase + 12, kKindBit},
+                                  {100, 1, base + 200, kKindWord}};
         // The FX keeps D and M from 8000 in areas of their own: no read runs from one into the other.
         QTest::newRow("FX D7998-D8001: two reads at 8000")
-            << monitorTag("D", kKindWord, 7998, wordFlags, base) << 4
+            << QList<Registration>{{monitorTag("D", kKindWord, 7998, wordFlags, base), 4}}
             << QList<MonitorRead>{{7998, 2, base + 15996}, {8000, 2, base + 16000}};
-        QTest::newRow("FX M7990-M8009: two groups at 8000")
-            << monitorTag("M", kKindBit, 7990, deviceFlags(kWidthByte, 0, 1, 0, 0, 1), base) << 20
-            << QList<MonitorRead>{{7984, 1, base + 998}, {8000, 1, base + 1000}};
-        QTest::newRow("FX M7968-M7999: one read below 8000")
-            << monitorTag("M", kKindBit, 7968, deviceFlags(kWidthByte, 0, 1, 0, 0, 1), base) << 32
-            << QList<MonitorRead>{{7968, 2, base + 996}};
+        // M of the FX2N's map ends at 3072, where Y begins: the last groups join up to there.
+        QTest::newRow("FX M3040-M3071: one read at M's end")
+            << QList<Registration>{{monitorTag("M", kKindBit, 3040, bitFlags, base), 32}}
+            << QList<MonitorRead>{{3040, 2, base + 380}};
+        QTest::newRow("FX M3056-M3072: M3072 (Y0's byte) read apart")
+            << QList<Registration>{{monitorTag("M", kKindBit, 3056, bitFlags, base), 17}}
+            << QList<MonitorRead>{{3056, 1, base + 382}, {3072, 1, base + 384}};
+        // A bit-kind M3040 and a word-kind M3056 span 17 points: as one bit read that is one
+        // 16-point group, M3040-M3055, and M3056 would never be read.
+        QTest::newRow("FX M3040 bit-kind and M3056 word-kind: two reads")
+            << QList<Registration>{{monitorTag("M", kKindBit, 3040, bitFlags, base), 1},
+                                   {monitorTag("M", kKindWord, 3056, wordFlags, otherBase), 1}}
+            << QList<MonitorRead>{{3040, 1, base + 380, kKindBit},
+                                  {3056, 1, otherBase + 6112, kKindWord},
+                                  {3040, 1, base + 380, kKindBit}};
+        QTest::newRow("FX M3056 word-kind and M3040 bit-kind: two reads")
+            << QList<Registration>{{monitorTag("M", kKindWord, 3056, wordFlags, otherBase), 1},
+                                   {monitorTag("M", kKindBit, 3040, bitFlags, base), 1}}
+            << QList<MonitorRead>{{3056, 1, otherBase + 6112, kKindWord},
+                                  {3040, 1, base + 380, kKindBit},
+                                  {3056, 1, otherBase + 6112, kKindWord}};
     }
     void monitorMergesNeighbours() {
-        QFETCH(DeviceTag, tag);
-        QFETCH(int, points);
+        QFETCH(QList<Registration>, registrations);
         QFETCH(QList<MonitorRead>, reads);
         // The rows that name FX devices read through a channel of the FX family.
         const bool fx = QByteArray(QTest::currentDataTag()).startsWith("FX");
@@ -332,87 +382,154 @@ private slots:
         PlcReadThread thread;
         thread.startLink();
         setRunState(RunRunning);
+        // Registered while the monitor is off: every command is taken, nothing is read yet.
+        std::size_t points = 0;
+        for (const Registration &r : registrations) {
+            deviceMonitorMailbox().post({r.tag, MailboxAppend, r.points});
+            thread.serviceMonitorList();
+            points += std::size_t(r.points);
+        }
+        QVERIFY(driver.reads.isEmpty());
+        QCOMPARE(thread.monitorList().size(), points);
         setDeviceMonitorWord(1);
-        deviceMonitorMailbox().post({tag, MailboxAppend, points});
         for (int i = 0; i < reads.size(); ++i)
             thread.serviceMonitorList();
-        QCOMPARE(thread.monitorList().size(), std::size_t(points));
         QCOMPARE(driver.reads.size(), reads.size());
         for (int i = 0; i < reads.size(); ++i) {
             QCOMPARE(driver.reads[i].address, reads[i].address);
             QCOMPARE(int(driver.reads[i].count), reads[i].count);
             QCOMPARE(driver.reads[i].offset, reads[i].offset);
-            QCOMPARE(driver.reads[i].kind, tag.kind);
+            QCOMPARE(driver.reads[i].kind, reads[i].kind ? reads[i].kind : registrations.front().tag.kind);
         }
     }
 
     // Two devices that are neighbours by number but not in the FX's memory, registered in the
     // device monitor and read through the polling thread and the driver from a small FX PLC:
-    // each shows its own value, with each CPU model's map.
+    // each shows its own value, with each CPU model's map. So do rows of different kinds that
+    // follow each other (a bit-kind and a word-kind M in the last groups of M's area, a
+    // word-kind and a bit-kind D in one 16-point group), in both orders.
     void monitorReadsBothSidesOfABreak_data() {
         QTest::addColumn<QByteArray>("cpu");
         QTest::addColumn<int>("d7999");
         QTest::addColumn<int>("d8000");
-        QTest::addColumn<int>("m7992"); // the byte of M7992-M7999
+        QTest::addColumn<int>("mBase"); // the byte of M0-M7
+        QTest::addColumn<int>("mEnd");  // where M's area ends, and another device's bytes begin
         QTest::addColumn<int>("m8000"); // the byte of M8000-M8007
-        QTest::newRow("FX2 (plain commands)") << QByteArray("FX2") << 0x4E7E << 0x0E00 << 0x04E7 << 0x01E0;
-        QTest::newRow("FX2N") << QByteArray("FX2N") << 0x7E7E << 0x0E00 << 0x03E7 << 0x01C0;
-        QTest::newRow("FX-3U") << QByteArray("FX-3U") << 0x7E7E << 0x8000 << 0x8BE7 << 0x8C00;
+        QTest::newRow("FX2 (plain commands)")
+            << QByteArray("FX2") << 0x4E7E << 0x0E00 << 0x0100 << 1536 << 0x01E0;
+        QTest::newRow("FX2N") << QByteArray("FX2N") << 0x7E7E << 0x0E00 << 0x0000 << 3072 << 0x01C0;
+        QTest::newRow("FX-3U") << QByteArray("FX-3U") << 0x7E7E << 0x8000 << 0x8800 << 7680 << 0x8C00;
     }
     void monitorReadsBothSidesOfABreak() {
         QFETCH(QByteArray, cpu);
         QFETCH(int, d7999);
         QFETCH(int, d8000);
-        QFETCH(int, m7992);
+        QFETCH(int, mBase);
+        QFETCH(int, mEnd);
         QFETCH(int, m8000);
+        auto dAddress = [&](int n) { return uint16_t(d7999 - 2 * (7999 - n)); };
+        auto mByte = [&](int n) { return uint16_t(mBase + n / 8); };
+        // A bit-kind row of M's last group but one, and a word-kind row of its last group.
+        const int bitKindM = mEnd - 32, wordKindM = mEnd - 16;
         PtyPair pty;
         QVERIFY(pty.ok());
         FxPeer peer(pty.master());
         peer.setWord(uint16_t(d7999), 0x1111);
         peer.setWord(uint16_t(d8000), 0x2222);
         peer.setWord(uint16_t(d7999 + 2), 0xBAD0); // what follows D7999 in its own area
-        peer.setByte(uint16_t(m7992), 0x80);       // M7999
-        peer.setByte(uint16_t(m8000), 0x01);       // M8000
-        peer.setByte(uint16_t(m7992 + 1), 0xFF);   // what follows M7999 in its own area
+        peer.setWord(dAddress(96), 0x0960);
+        peer.setWord(dAddress(100), 0x1234);
+        peer.setByte(mByte(bitKindM), 0x01);     // the group's first point
+        peer.setByte(mByte(bitKindM + 8), 0x80); // and its last
+        peer.setByte(mByte(wordKindM), 0x01);    // the last group's first point
+        peer.setByte(mByte(mEnd), 0xFF);         // the next device's first byte
+        peer.setByte(uint16_t(m8000), 0x01);     // M8000
 
         serialChannel(QString::fromLocal8Bit(ttyname(pty.slave())), 20);
-        projectInfo("MelFX", "NONE", cpu, 0x10000);
+        constexpr uint32_t kStationBytes = 0x10000;
+        projectInfo("MelFX", "NONE", cpu, kStationBytes);
         driverLibraryFolder = qEnvironmentVariable("PANELSIM_RUN_DIR");
         driverPortTestFlag = 1;
         plcAccess.loadDrivers();
         QCOMPARE(driverLibrariesLoadedFlag, uint8_t(1));
 
-        // Station 0, base offsets 0: a word's image offset is twice its number, a 16-point
-        // group's twice the group's number.
-        auto station0 = [](DeviceTag tag) {
-            tag.station = 0;
+        // Base offsets 0: a word's image offset is twice its number, a 16-point group's twice
+        // the group's number. A word-kind M and a bit-kind D (which the polling thread takes as
+        // it takes any row) have places of their own.
+        constexpr int kWordKindM = 0x8000;
+        constexpr int kBitKindD = 0xC000;
+        auto at = [](uint8_t station, DeviceTag tag) {
+            tag.station = station;
             return tag;
         };
         const uint16_t wordFlags = deviceFlags(kWidthWord, kFormatSigned, 2, 1);
         const uint16_t bitFlags = deviceFlags(kWidthByte, 0, 1, 0, 0, 1);
-        deviceMonitorMailbox().post(
-            {station0(monitorTag("D", kKindWord, 7999, wordFlags, 0)), MailboxAppend, 2});
-        deviceMonitorMailbox().post(
-            {station0(monitorTag("M", kKindBit, 7999, bitFlags, 0)), MailboxAppend, 2});
+        auto post = [](const DeviceTag &tag, int points) {
+            deviceMonitorMailbox().post({tag, MailboxAppend, points});
+        };
+        post(at(0, monitorTag("D", kKindWord, 7999, wordFlags, 0)), 2);
+        post(at(0, monitorTag("M", kKindBit, 8000, bitFlags, 0)), 1);
+        // Station 0: bit-kind before word-kind; station 1 (the same PLC on this line): the reverse.
+        post(at(0, monitorTag("M", kKindBit, bitKindM, bitFlags, 0)), 1);
+        post(at(0, monitorTag("M", kKindWord, wordKindM, wordFlags, kWordKindM)), 1);
+        post(at(0, monitorTag("D", kKindWord, 100, wordFlags, 0)), 1);
+        post(at(0, monitorTag("D", kKindBit, 100, bitFlags, kBitKindD)), 1);
+        post(at(1, monitorTag("M", kKindWord, wordKindM, wordFlags, kWordKindM)), 1);
+        post(at(1, monitorTag("M", kKindBit, bitKindM, bitFlags, 0)), 1);
+        post(at(1, monitorTag("D", kKindBit, 100, bitFlags, kBitKindD)), 1);
+        post(at(1, monitorTag("D", kKindWord, 100, wordFlags, 0)), 1);
         setDeviceMonitorWord(1);
 
         PlcReadThread thread;
         thread.start();
         QTRY_VERIFY_WITH_TIMEOUT(thread.plcLink(), 5000);
+        const int rows = int(deviceMonitorMailbox().registered().size());
+        QCOMPARE(rows, 11);
         simulationMode = SimOnline;
         setRunState(RunRunning);
-        auto word = [](int offset) {
-            return loadField<uint16_t>(images::view(ConnCom1).data, std::size_t(offset));
+        auto word = [](int station, int offset) {
+            return loadField<uint16_t>(images::view(ConnCom1).data,
+                                       std::size_t(station) * kStationBytes + std::size_t(offset));
         };
-        QTRY_COMPARE_WITH_TIMEOUT(word(2 * 8000), uint16_t(0x2222), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(word(2 * (8000 / 16)), uint16_t(0x0001), 5000);
-        // Once both sides have been read a few times over, neither shows the other's area.
+        // What each row's place in the image must show: a bit-kind row its 16-point group (the
+        // FX reads D in words whatever the kind: the group of D100 reads D96), a word-kind M
+        // the word of the 16 points from its number.
+        struct Shown {
+            QString row;
+            int station;
+            int offset;
+            uint16_t value;
+        };
+        const QString bitKindRow = QStringLiteral("M%1 (bit-kind)").arg(bitKindM);
+        const QString wordKindRow = QStringLiteral("M%1 (word-kind)").arg(wordKindM);
+        const QList<Shown> shown = {
+            {"D7999", 0, 2 * 7999, 0x1111},
+            {"D8000", 0, 2 * 8000, 0x2222},
+            {"M8000 (bit-kind)", 0, 2 * (8000 / 16), 0x0001},
+            {bitKindRow, 0, 2 * (bitKindM / 16), 0x8001},
+            {wordKindRow, 0, kWordKindM + 2 * wordKindM, 0x0001},
+            {"D100 (word-kind)", 0, 2 * 100, 0x1234},
+            {"D100 (bit-kind)", 0, kBitKindD + 2 * (100 / 16), 0x0960},
+            {wordKindRow + ", station 1", 1, kWordKindM + 2 * wordKindM, 0x0001},
+            {bitKindRow + ", station 1", 1, 2 * (bitKindM / 16), 0x8001},
+            {"D100 (bit-kind), station 1", 1, kBitKindD + 2 * (100 / 16), 0x0960},
+            {"D100 (word-kind), station 1", 1, 2 * 100, 0x1234},
+        };
+        // The rows that do not show their own value, with what they show.
+        auto wrongRows = [&] {
+            QStringList wrong;
+            for (const Shown &s : shown) {
+                const uint16_t v = word(s.station, s.offset);
+                if (v != s.value)
+                    wrong << QStringLiteral("%1 shows %2").arg(s.row).arg(v, 4, 16, QLatin1Char('0'));
+            }
+            return wrong.join(QStringLiteral("; "));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(wrongRows(), QString(), 5000);
+        // Once every row has been read a few times over, none shows another's area or value.
         const int framesNow = int(peer.frames().size());
-        QVERIFY(peer.waitForFrames(framesNow + 8, 5000));
-        QCOMPARE(word(2 * 7999), uint16_t(0x1111));
-        QCOMPARE(word(2 * 8000), uint16_t(0x2222));
-        QCOMPARE(word(2 * (7999 / 16)), uint16_t(0x8000));
-        QCOMPARE(word(2 * (8000 / 16)), uint16_t(0x0001));
+        QVERIFY(peer.waitForFrames(framesNow + 3 * rows, 5000));
+        QCOMPARE(wrongRows(), QString());
         QCOMPARE(loadField<uint8_t>(segmentData(SegmentId::ErrMsg), 0), uint8_t(0));
         QVERIFY(thread.stop(5000));
     }
