@@ -3,12 +3,15 @@
 // driver gives the answer up at its start; the next request does not go out while the PLC is
 // still sending (on a half-duplex line the two would collide) and is answered in step with its
 // own words.
+#include "support/fxpeer.h"
 #include "support/linefaults.h"
+#include "support/s7peers.h"
 #include "support/sumpeers.h"
 
 #include <QtTest>
 
 using namespace linefaults;
+using namespace s7peers;
 
 namespace {
 
@@ -19,6 +22,19 @@ const QByteArray kNoise(30, '?');
 constexpr int kNoiseMs = 240;
 constexpr int kReadAt = 100;
 constexpr int kWriteAt = 600;
+
+// The FX programming port's PLC, for its writes: data registers from byte 0x1000 on, as an
+// FX2 keeps them.
+class FxPlc : public Plc {
+public:
+    explicit FxPlc(PacedCable &cable) : m_peer(cable.peerFd()) {
+        for (int d : {kReadAt, kReadAt + 1})
+            m_peer.setWord(static_cast<std::uint16_t>(0x1000 + 2 * d), valueAt(d));
+    }
+
+private:
+    FxPeer m_peer;
+};
 
 // Holds valueAt at the words a read of two words from kReadAt takes, `step` addresses apart.
 template <typename Device>
@@ -44,7 +60,29 @@ QList<Family> families() {
                                 {}, 1);
     Family fb = peerFamily<FbPlc>(
         "FaconFB", "D", hold<FbPlc>([](FbPlc &p, int a) { p.setReg("D", a, valueAt(a)); }, 1), {}, 1);
-    return {fx, v, fb};
+    // D keeps its words from 0x8800 on, low byte first.
+    Family a = peerFamily<ACpu>("MelA", "D",
+                                hold<ACpu>(
+                                    [](ACpu &p, int d) {
+                                        p.setByte(0x8800 + 2 * d, valueAt(d) & 0xFF);
+                                        p.setByte(0x8800 + 2 * d + 1, valueAt(d) >> 8);
+                                    },
+                                    1),
+                                {}, std::uint8_t(0xA3));
+    a.settings = "MelA1SH";
+    Family melfx;
+    melfx.name = melfx.library = "MelFX";
+    melfx.settings = "FX2";
+    melfx.start = [](PacedCable &cable) { return std::unique_ptr<Plc>(std::make_unique<FxPlc>(cable)); };
+    // Word devices here are byte-addressed: a read's words lie two addresses apart.
+    Family ppi = peerFamily<PpiPlc>(
+        "S7x200", "VW", hold<PpiPlc>([](PpiPlc &p, int at) { p.setWord(0x84, at, valueAt(at)); }, 2), {});
+    Family mpi = peerFamily<MpiAdapter>(
+        "S7x300", "MW", hold<MpiAdapter>([](MpiAdapter &p, int at) { p.setWord(0x83, at, valueAt(at)); }, 2),
+        {});
+    for (Family *f : {&ppi, &mpi})
+        f->expected = [](int address, int words) { return wordsText(address, words, 2); };
+    return {fx, v, fb, a, melfx, ppi, mpi};
 }
 
 const Family &familyNamed(const QByteArray &name) {
@@ -60,8 +98,9 @@ class GarbledLineTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Where each driver stops reading at a garbled start, in reads and in writes. A garbled
-    // write is not done.
+    // Where each driver stops reading at a garbled start: reads and writes apart where their
+    // answers are read apart. A garbled write is not done unless the driver never judges its
+    // write's answer (MelFX).
     void theNextRequestWaitsForTheLineToFallQuiet_data() {
         QTest::addColumn<QByteArray>("family");
         QTest::addColumn<bool>("garbledWrite");
@@ -70,6 +109,10 @@ private slots:
             QTest::addRow("%s, a read's answer", name) << QByteArray(name) << false << 0;
             QTest::addRow("%s, a write's answer", name) << QByteArray(name) << true << 0;
         }
+        QTest::newRow("MelA, a read's answer") << QByteArray("MelA") << false << 0;
+        QTest::newRow("MelFX, a write's answer") << QByteArray("MelFX") << true << 1;
+        QTest::newRow("S7x200, a read's acknowledgement") << QByteArray("S7x200") << false << 0;
+        QTest::newRow("S7x300, a read's handshake") << QByteArray("S7x300") << false << 0;
     }
     void theNextRequestWaitsForTheLineToFallQuiet() {
         QFETCH(QByteArray, family);
