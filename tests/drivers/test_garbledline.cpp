@@ -15,11 +15,12 @@ using namespace s7peers;
 
 namespace {
 
-constexpr int kGarbledTimeoutMs = 150;
-// Noise that no answer of these families opens with, 8 ms a character: more than one read's
-// worth of it keeps coming after the driver has seen its start, never a read time-out apart.
+// Long, so that a loaded machine's delays stay well apart from waiting a time-out out.
+constexpr int kGarbledTimeoutMs = 400;
+// Noise that no answer of these families opens with, 20 ms a character: it keeps coming for
+// one and a half time-outs after the driver has seen its start, never a time-out apart.
 const QByteArray kNoise(30, '?');
-constexpr int kNoiseMs = 240;
+constexpr int kNoiseMs = 600;
 constexpr int kReadAt = 100;
 constexpr int kWriteAt = 600;
 
