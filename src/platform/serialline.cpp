@@ -304,6 +304,11 @@ bool SerialLine::answerStands(bool wellFormed) {
     return true;
 }
 
+void SerialLine::abandonAnswer() {
+    // The rest of the answer may still be coming: its quiet time runs from the last byte heard.
+    if (m_port) lostStep();
+}
+
 std::int64_t SerialLine::readAvailable(char *buffer, std::int64_t maxLength) {
     if (!m_port) return -1;
     const int timeout = m_port->readTimeout();

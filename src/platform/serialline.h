@@ -35,14 +35,16 @@ struct LineSettings {
 //  - after an exchange that failed, was refused or was cut short, the line is out of step: a
 //    late answer may still be on its way, and the PLC may answer every request from then on one
 //    request late, each answer arriving while the next request is already out. When a reply was
-//    cut short (or never came) or ran on, the line first lets itself fall quiet for one read
-//    time-out before the next frame (discarding what comes); and the next answer a driver would
-//    take stands only when nothing more arrives within one read time-out after it: a PLC answers
-//    a queued request within that time once it is done with the one before, so a late answer is
-//    followed by the answer to the request just sent. Such an answer is dropped and its read
-//    fails like a time-out, and so does a write whose acknowledgement it was taken for; the
-//    line stays out of step until an answer stands. Steady polling and writing without faults
-//    never waits for either;
+//    cut short (or never came), ran on or was given up by its driver at a garbled start, the line
+//    first lets itself fall quiet for one read time-out before the next frame (discarding what
+//    comes), so that the frame does not go out while the PLC is still sending; and the next
+//    answer a driver would take stands only when nothing more arrives within one read time-out
+//    after it: a PLC answers a queued request within that time once it is done with the one
+//    before, so a late answer is followed by the answer to the request just sent. Such an answer
+//    is dropped and its read fails like a time-out, and so does a write whose acknowledgement it
+//    was taken for; the line stays out of step until an answer stands. A refusal read to its end
+//    costs no wait before the next frame. Steady polling and writing without faults never waits
+//    for either;
 //  - a reply that the protocol ends only by the time-out (readToTimeout) is whole once something
 //    came; one that never came is a fault like any other.
 class SerialLine : public drv::DriverPort {
@@ -65,6 +67,7 @@ public:
     std::int64_t readData(char *buffer, std::int64_t maxLength) override;
     std::int64_t readToTimeout(char *buffer, std::int64_t maxLength) override;
     bool answerStands(bool wellFormed) override;
+    void abandonAnswer() override;
     // What has already arrived, up to maxLength bytes, without waiting.
     std::int64_t readAvailable(char *buffer, std::int64_t maxLength);
     void setDtr(bool on) override;

@@ -305,6 +305,58 @@ private slots:
         QCOMPARE(m_driver->communicationString(), "");
     }
 
+    // A header byte ahead of the end code that is a DLE goes doubled on the wire: the refusal is
+    // still found in bytes 24 and 25 of the answer, a write's as a read's. The same answer
+    // without the refusal is taken.
+    void qRefusalBehindDoubledDle_data() {
+        QTest::addColumn<DlePeer::Variant>("variant");
+        QTest::addColumn<bool>("isWrite");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("value");
+        for (const bool isWrite : {true, false}) {
+            const char *what = isWrite ? "write" : "read";
+            QTest::addRow("MelQ %s, byte 24 = 0x31", what) << DlePeer::Variant::Q << isWrite << 24 << 0x31;
+            QTest::addRow("MelQ %s, byte 25 = 0x40", what) << DlePeer::Variant::Q << isWrite << 25 << 0x40;
+            QTest::addRow("MelQ25H %s, byte 24 = 0x31", what)
+                << DlePeer::Variant::Q25H << isWrite << 24 << 0x31;
+            QTest::addRow("MelQ25H %s, byte 25 = 0x40", what)
+                << DlePeer::Variant::Q25H << isWrite << 25 << 0x40;
+        }
+    }
+    void qRefusalBehindDoubledDle() {
+        QFETCH(DlePeer::Variant, variant);
+        QFETCH(bool, isWrite);
+        QFETCH(int, at);
+        QFETCH(int, value);
+        open(variant);
+        if (QTest::currentTestFailed()) return;
+        // A write's answer ends after its command echo; a read's carries the word 0x1234.
+        QByteArray body = QByteArray(2, 0) + hex("FC 00 00 00 11 11 00 FF FF 03 00 00 00 00") +
+                          (isWrite ? hex("14 00") : hex("16 00")) +
+                          hex("1C 00 0A 08 00 00 00 00 00 00 00 00") +
+                          (isWrite ? hex("14 01") : hex("04 01")) + QByteArray(6, 0) +
+                          (isWrite ? QByteArray() : hex("34 12"));
+        // A header byte that is a DLE: the wire carries it twice, ahead of the end code.
+        body[3] = char(0x10);
+        QByteArray refused = body;
+        refused[at - 2] = char(value);
+        QCOMPARE(DlePeer::wrap(body).count(QByteArray(2, char(0x10))), qsizetype(1));
+
+        m_line->plc.scriptNextReply(DlePeer::wrap(refused));
+        if (isWrite) {
+            QCOMPARE(write(writeRequest(1, "D", 5, 1, 2, 2, 2), 7), 0);
+        } else {
+            const char *result = read(readRequest(1, "D", 5, 1, 2, 1));
+            QVERIFY(result);
+            QCOMPARE(QByteArray(result), QByteArray());
+        }
+        m_line->plc.scriptNextReply(DlePeer::wrap(body));
+        if (isWrite)
+            QCOMPARE(write(writeRequest(1, "D", 5, 1, 2, 2, 2), 7), 1);
+        else
+            QCOMPARE(QByteArray(read(readRequest(1, "D", 5, 1, 2, 1))), QByteArray("1234"));
+    }
+
     // Single-value writes: the point count and data of each write mode and width.
     void singleWrites_data() {
         QTest::addColumn<DlePeer::Variant>("variant");

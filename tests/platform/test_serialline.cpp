@@ -154,6 +154,36 @@ private slots:
             QVERIFY2(clock.elapsed() >= kTimeoutMs / 2, qPrintable(QString::number(clock.elapsed())));
     }
 
+    // An answer its reader judged wrong: read to its end (a refusal), it lets the next request go
+    // out at once; given up at its start, it holds the next request until the rest of it has
+    // come and the line has been quiet for a time-out.
+    void anAnswerJudgedWrong_data() {
+        QTest::addColumn<bool>("givenUp");
+        QTest::newRow("read to its end") << false;
+        QTest::newRow("given up at its start") << true;
+    }
+    void anAnswerJudgedWrong() {
+        QFETCH(bool, givenUp);
+        QCOMPARE(m_line.writeData(kRequest.constData(), kRequest.size()), qint64(kRequest.size()));
+        FarEnd far(*m_cable, [givenUp](platform::FdSerialPort &port) {
+            if (!takeRequest(port)) return;
+            send(port, givenUp ? "N" : "NO");
+            if (!givenUp) return;
+            sleepMs(0.5 * kTimeoutMs);
+            send(port, "MORE");
+        });
+        QCOMPARE(read(m_line, givenUp ? 1 : 2), givenUp ? QByteArray("N") : QByteArray("NO"));
+        if (givenUp) m_line.abandonAnswer();
+        QVERIFY(!m_line.answerStands(false));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(m_line.writeData(kRequest.constData(), kRequest.size()), qint64(kRequest.size()));
+        if (givenUp)
+            QVERIFY2(clock.elapsed() >= kTimeoutMs, qPrintable(QString::number(clock.elapsed())));
+        else
+            QVERIFY2(clock.elapsed() < kTimeoutMs / 2, qPrintable(QString::number(clock.elapsed())));
+    }
+
 private:
     std::unique_ptr<PacedCable> m_cable;
     platform::SerialLine m_line;

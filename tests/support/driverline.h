@@ -27,6 +27,7 @@ public:
         return m_port.readToTimeout(buffer, maxLength);
     }
     bool answerStands(bool wellFormed) override { return m_port.answerStands(wellFormed); }
+    void abandonAnswer() override { m_port.abandonAnswer(); }
     void setDtr(bool on) override;
     void setRts(bool on) override;
     void setBaudRate(drv::BaudRate rate) override { m_port.setBaudRate(rate); }

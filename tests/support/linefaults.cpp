@@ -103,6 +103,25 @@ void startFault(const Row &r, const Family &f, PacedCable &cable, Plc &plc, int 
 
 } // namespace
 
+FamilyLine::FamilyLine(const Family &family, int timeoutMs)
+    : family(family), driver(QString::fromLatin1(family.library)) {
+    if (!driver.ok() || !cable.ok()) return;
+    driver.initialSetting(kBaud, timeoutMs / 10, "");
+    plc = family.start(cable);
+    line.open(cable.panelPath(), {kBaud, family.dataBits, family.parity, 1, timeoutMs});
+    line.setTimedAsWire(true);
+}
+
+bool FamilyLine::ok() const {
+    return driver.ok() && cable.ok() && plc && line.isOpen();
+}
+
+QByteArray FamilyLine::read(int address) {
+    const drv::ReadRequest request = readRequest(1, family.device, address, family.station, 2, family.words);
+    const char *reply = driver.onReaddata(&line, &request, family.settings);
+    return reply ? QByteArray(reply) : QByteArray();
+}
+
 void playRow(const QList<Family> &families) {
     QFETCH(QByteArray, family);
     QFETCH(int, row);
@@ -112,20 +131,14 @@ void playRow(const QList<Family> &families) {
     QVERIFY(found);
     const Family &f = *found;
     const Row &r = rows()[row];
-    FreshDriver driver(QString::fromLatin1(f.library));
-    QVERIFY2(driver.ok(), qPrintable(driver.errorString()));
-    driver.initialSetting(kBaud, kTimeoutMs / 10, "");
-
-    PacedCable cable(kBaud);
-    QVERIFY(cable.ok());
-    const std::unique_ptr<Plc> plc = f.start(cable);
-    QVERIFY(plc);
     // A refusal row measures how soon the refusal is known: its long receive time keeps a loaded
     // machine's delays well apart from waiting the time-out out.
     const int timeoutMs = r.fault == Fault::Refusal ? 4 * kTimeoutMs : kTimeoutMs;
-    platform::SerialLine line;
-    QVERIFY(line.open(cable.panelPath(), {kBaud, f.dataBits, f.parity, 1, timeoutMs}));
-    line.setTimedAsWire(true);
+    FamilyLine l(f, timeoutMs);
+    QVERIFY2(l.ok(), qPrintable(l.driver.errorString()));
+    FreshDriver &driver = l.driver;
+    PacedCable &cable = l.cable;
+    const std::unique_ptr<Plc> &plc = l.plc;
 
     const QByteArray commError =
         QByteArray("com1 station ") + QByteArray::number(f.station) + " : Communication error";
@@ -157,10 +170,8 @@ void playRow(const QList<Family> &families) {
         }
 
         const qint64 started = clock.elapsed();
-        const drv::ReadRequest request = readRequest(1, f.device, address, f.station, 2, f.words);
-        const char *reply = driver.onReaddata(&line, &request, f.settings);
+        const QByteArray text = l.read(address);
         const qint64 tookMs = clock.elapsed() - started;
-        const QByteArray text = reply ? QByteArray(reply) : QByteArray();
         const QByteArray error(driver.communicationString());
         const bool faulty = n == faultyRead && r.fault != Fault::None;
         if (faulty) {

@@ -114,6 +114,22 @@ Family peerFamily(const char *library, const char *device, std::function<void(De
     return f;
 }
 
+// One family's driver library loaded afresh (so the line starts as the first read after loading,
+// connection sequences and all), a PLC of the family on a cable paced at kBaud and the panel's
+// own serial line to it at a receive time.
+struct FamilyLine {
+    FamilyLine(const Family &family, int timeoutMs);
+    bool ok() const;
+    // The reply text of a read of the family's words from an address, empty on failure.
+    QByteArray read(int address);
+
+    const Family &family;
+    FreshDriver driver;
+    PacedCable cable{kBaud};
+    std::unique_ptr<Plc> plc;
+    platform::SerialLine line;
+};
+
 // The address of the n-th read of a row: far enough apart that no two reads share a word.
 int addressOf(int n);
 // Every word address the reads of a row can reach with `words` words `step` addresses apart.

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -81,6 +82,13 @@ void PacedCable::setLatency(Direction direction, int ms) {
 
 void PacedCable::dribbleNext(Direction direction, int ms) {
     m_dribbleMs[direction == Direction::ToPeer ? 0 : 1] = ms;
+}
+
+void PacedCable::replaceNext(Direction direction, const QByteArray &bytes, int ms) {
+    const int lane = direction == Direction::ToPeer ? 0 : 1;
+    std::lock_guard lock(m_replaceMutex);
+    m_replacement[lane] = bytes;
+    m_replaceMs[lane] = ms;
 }
 
 void PacedCable::setFarEndOff(bool off) {
@@ -160,19 +168,30 @@ void PacedCable::run() {
                 continue;
             }
             char buffer[512];
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n <= 0 || m_farEndOff) continue;
+            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got <= 0 || m_farEndOff) continue;
             Lane &lane = lanes[i];
+            if (plugged && !lanes[1 - i].wire.empty()) ++m_overlaps;
+            QByteArray burst(buffer, static_cast<qsizetype>(got));
+            int spreadMs = m_dribbleMs[i].exchange(0);
+            {
+                std::lock_guard lock(m_replaceMutex);
+                if (!m_replacement[i].isEmpty()) {
+                    burst = std::exchange(m_replacement[i], QByteArray());
+                    spreadMs = m_replaceMs[i];
+                }
+            }
+            const qsizetype n = burst.size();
             const Clock::time_point arrived = Clock::now() + std::chrono::milliseconds(m_latencyMs[i].load());
             // A dribbled burst: each byte a share of the time after the one before it.
-            const auto gap = std::chrono::duration_cast<Clock::duration>(
-                std::chrono::milliseconds(m_dribbleMs[i].exchange(0)) / n);
-            for (ssize_t k = 0; k < n; ++k) {
+            const auto gap =
+                std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(spreadMs) / n);
+            for (qsizetype k = 0; k < n; ++k) {
                 Clock::time_point due = std::max(arrived, lane.lastDue);
                 if (const int delay = m_delayMs[i].exchange(0); delay > 0)
                     due = std::max(due, arrived + std::chrono::milliseconds(delay));
                 due += std::max(charTime, gap);
-                lane.wire.emplace_back(buffer[k], due);
+                lane.wire.emplace_back(burst[k], due);
                 lane.lastDue = due;
             }
             if (!plugged) lane.wire.clear();

@@ -2,12 +2,16 @@
 // Two pseudo-terminals joined by a relay that hands bytes on as a serial cable at a given speed
 // would: each character one character time after the one before it. It can also hold one
 // direction back (once, or everything for a while: answers after the time-out, a PLC that
-// stalls), spread one burst thin (an answer that dribbles in), lose everything while the far
-// end is off (a PLC that dies and comes back) and be pulled out.
+// stalls), spread one burst thin (an answer that dribbles in), put other bytes in a burst's
+// place (an answer garbled on the way), lose everything while the far end is off (a PLC that
+// dies and comes back) and be pulled out. It counts the bursts that set out while the other
+// direction was still talking, which on a half-duplex line would have collided.
 #include "support/ptypair.h"
 
+#include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 class PacedCable {
@@ -39,6 +43,11 @@ public:
     // The next burst sent in this direction (what one write hands the cable) arrives spread
     // evenly over ms, its last byte ms after it was sent.
     void dribbleNext(Direction direction, int ms);
+    // The next burst sent in this direction is lost on the way, and `bytes` arrive in its place,
+    // spread evenly over ms, as dribbleNext spreads a burst.
+    void replaceNext(Direction direction, const QByteArray &bytes, int ms);
+    // How many bursts set out in one direction while bytes of the other were still on the wire.
+    int overlaps() const { return m_overlaps; }
     // While the far end is off, nothing it is sent arrives and nothing it sends leaves it; what
     // was on the wire when it went off is lost.
     void setFarEndOff(bool off);
@@ -56,6 +65,10 @@ private:
     std::atomic<int> m_delayMs[2] = {0, 0};
     std::atomic<int> m_latencyMs[2] = {0, 0};
     std::atomic<int> m_dribbleMs[2] = {0, 0};
+    std::mutex m_replaceMutex;
+    QByteArray m_replacement[2];
+    int m_replaceMs[2] = {0, 0};
+    std::atomic<int> m_overlaps{0};
     std::atomic<bool> m_farEndOff{false};
     std::atomic<bool> m_dropWire{false};
     std::atomic<bool> m_unplug{false};

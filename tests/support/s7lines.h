@@ -47,6 +47,7 @@ public:
         return m_broken ? -1 : take(buffer, maxLength);
     }
     bool answerStands(bool wellFormed) override { return judge(wellFormed); }
+    void abandonAnswer() override { abandon(); }
     void setDtr(bool) override {}
     void setRts(bool) override {}
     void setBaudRate(drv::BaudRate rate) override { m_rate = rate; }
@@ -56,6 +57,7 @@ protected:
     virtual std::int64_t pass(const char *data, std::int64_t length) = 0;
     virtual std::int64_t take(char *buffer, std::int64_t maxLength) = 0;
     virtual bool judge(bool wellFormed) { return wellFormed; }
+    virtual void abandon() {}
 
 private:
     mutable std::mutex m_mutex;
@@ -86,6 +88,7 @@ protected:
         return m_serial.readData(buffer, maxLength);
     }
     bool judge(bool wellFormed) override { return m_serial.answerStands(wellFormed); }
+    void abandon() override { m_serial.abandonAnswer(); }
 
 private:
     PtyPair m_pty;

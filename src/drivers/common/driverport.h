@@ -29,6 +29,13 @@ public:
     // sent; the driver then fails the read or the write as on a time-out. A port that cannot
     // tell lets every well-formed answer stand.
     virtual bool answerStands(bool wellFormed) { return wellFormed; }
+    // A driver calls this when it stops reading an answer before its end because its first
+    // characters show it to be garbled (a start that no answer to the request opens with): the
+    // rest of it may still be coming. A port that keeps track of the line lets it fall quiet
+    // before the next request goes out, so that the request does not meet the rest on the wire.
+    // An answer read to its end (a refusal included) needs no such call, and neither does a
+    // reply cut short: the port sees that itself. A port that cannot tell does nothing.
+    virtual void abandonAnswer() {}
     virtual void setDtr(bool on) = 0;
     virtual void setRts(bool on) = 0;
     virtual void setBaudRate(BaudRate rate) = 0;

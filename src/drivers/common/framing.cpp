@@ -107,4 +107,8 @@ bool answerStands(DriverPort *port, bool wellFormed) {
     return port && port->answerStands(wellFormed);
 }
 
+void abandonAnswer(DriverPort *port) {
+    if (port) port->abandonAnswer();
+}
+
 } // namespace drv

@@ -56,6 +56,8 @@ std::size_t receiveToTimeout(DriverPort *port, char *buffer, std::size_t capacit
 // Ends an answer, a read's or a write's, once it has been judged (DriverPort::answerStands);
 // false without a port.
 bool answerStands(DriverPort *port, bool wellFormed);
+// Gives up an answer at its garbled start, before its end (DriverPort::abandonAnswer).
+void abandonAnswer(DriverPort *port);
 
 // Runs an entry point's body so that nothing thrown below it reaches the C caller.
 template <typename Result, typename Body> Result guardEntry(Result fallback, Body &&body) noexcept {

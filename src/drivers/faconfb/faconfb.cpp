@@ -70,11 +70,29 @@ void finish(FrameBuilder &frame) {
     frame.put(kEtx);
 }
 
-// The first characters of an answer: STX, the station and command echoed, error code 0.
-bool answerPasses(const char *reply, int station, const char *command) {
+// Whether an answer opens as one to the request: STX, the station and command echoed.
+bool opensAnswer(const char *reply, int station, const char *command) {
     return reply[0] == kStx && reply[1] == hexDigit(static_cast<unsigned>(station) >> 4) &&
            reply[2] == hexDigit(static_cast<unsigned>(station)) && reply[3] == command[0] &&
-           reply[4] == command[1] && reply[kErrorCodeAt] == '0';
+           reply[4] == command[1];
+}
+
+// The first characters of an answer: STX, the station and command echoed, error code 0.
+bool answerPasses(const char *reply, int station, const char *command) {
+    return opensAnswer(reply, station, command) && reply[kErrorCodeAt] == '0';
+}
+
+// Reads as many characters as a refusal has: the whole of a refusal or of a write's answer, the
+// head of a read's. An answer that does not open as one to the request, or a refusal that ETX
+// does not end there, is garbled: it is read no further, and the line falls quiet before the
+// next request, as the rest of it may still be coming. The characters received.
+std::size_t receiveHead(DriverPort *port, int station, const char *command) {
+    const std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, kShortAnswerSize);
+    const char *r = g_state.reply;
+    const bool known =
+        opensAnswer(r, station, command) && (r[kErrorCodeAt] == '0' || r[kShortAnswerSize - 1] == kEtx);
+    if (got == kShortAnswerSize && !known) abandonAnswer(port);
+    return got;
 }
 
 const char *readDevices(DriverPort *port, const ReadRequest &request) {
@@ -105,7 +123,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
 
     // The length of a refusal first: an error code fails the read without waiting for more.
     const std::size_t want = 4 * static_cast<std::size_t>(points) + kShortAnswerSize;
-    std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, kShortAnswerSize);
+    std::size_t got = receiveHead(port, request.station, "46");
     const bool passes = got == kShortAnswerSize && answerPasses(g_state.reply, request.station, "46");
     if (passes) got += receive(port, g_state.reply + got, sizeof g_state.reply - got, want - got);
     if (!answerStands(port, passes && got == want && g_state.reply[got - 1] == kEtx))
@@ -132,7 +150,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
 std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame, int station, const char *command) {
     finish(frame);
     if (!frame.ok() || !sendFrame(port, frame.data(), frame.size())) return 0;
-    const std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, kShortAnswerSize);
+    const std::size_t got = receiveHead(port, station, command);
     const bool taken = got == kShortAnswerSize && answerPasses(g_state.reply, station, command) &&
                        g_state.reply[got - 1] == kEtx;
     return answerStands(port, taken) ? 1 : 0;

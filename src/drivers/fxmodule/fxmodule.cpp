@@ -73,11 +73,15 @@ bool echoes(const char *reply, int station) {
 }
 
 // Reads an answer's first character; a refusal is read to its end there, so that none of it is
-// left on the line for the next request. The characters received.
-std::size_t receiveHead(DriverPort *port) {
+// left on the line for the next request. An answer that opens with neither `opening` nor NAK is
+// garbled: it is read no further, and the line falls quiet before the next request, as the rest
+// of it may still be coming. The characters received.
+std::size_t receiveHead(DriverPort *port, char opening) {
     std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, 1);
     if (got == 1 && g_state.reply[0] == kNak)
         got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, kNakAnswerSize - 1);
+    else if (got == 1 && g_state.reply[0] != opening)
+        abandonAnswer(port);
     return got;
 }
 
@@ -112,7 +116,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
 
     const std::size_t want = static_cast<std::size_t>(bits ? 16 * points : 4 * words) + 8;
     // The first character tells a refusal, which fails without waiting for a reading's length.
-    std::size_t got = receiveHead(port);
+    std::size_t got = receiveHead(port, kStx);
     if (got == 1 && g_state.reply[0] == kStx)
         got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, want - 1);
     const bool whole = got == want && g_state.reply[0] == kStx && g_state.reply[got - 3] == kEtx &&
@@ -145,7 +149,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
 std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame, int station) {
     appendSum(frame);
     if (!frame.ok() || !sendFrame(port, frame.data(), frame.size())) return 0;
-    std::size_t got = receiveHead(port);
+    std::size_t got = receiveHead(port, kAck);
     if (got == 1 && g_state.reply[0] == kAck)
         got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, kAckAnswerSize - 1);
     const bool taken = got == kAckAnswerSize && g_state.reply[0] == kAck && echoes(g_state.reply, station);

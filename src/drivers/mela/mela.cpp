@@ -154,10 +154,13 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
         return nullptr;
     }
 
-    // The head (length, 0x00, 0xFF, command) comes first so that a refusal fails at once.
+    // The head (length, 0x00, 0xFF, command) comes first so that a refusal fails at once. A
+    // head that is not a read's is read no further, and the line falls quiet before the next
+    // request, as the rest of that answer may still be coming.
     const auto *reply = reinterpret_cast<const std::uint8_t *>(g_state.reply);
     std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, 4);
     const bool head = got == 4 && reply[1] == 0x00 && reply[2] == 0xFF && reply[3] == kCmdRead;
+    if (got == 4 && !head) abandonAnswer(port);
     const std::size_t want = static_cast<std::size_t>(byteCount) + 5;
     if (head) got += receive(port, g_state.reply + 4, sizeof g_state.reply - 4, want - 4);
     if (!answerStands(port, head && got == want)) return g_state.failRead(request);

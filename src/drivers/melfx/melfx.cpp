@@ -92,11 +92,15 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
 }
 
 // Sends a frame that the PLC answers with one byte (ACK or NAK), which is read and not judged.
+// Any other byte is garbled: more may still be coming, so the line falls quiet before the next
+// request.
 std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame) {
     frame.put(kEtx);
     appendSum(frame);
     if (!frame.ok() || !sendFrame(port, frame.data(), frame.size())) return 0;
-    receive(port, g_state.reply, sizeof g_state.reply, 1);
+    if (receive(port, g_state.reply, sizeof g_state.reply, 1) == 1 && g_state.reply[0] != kAck &&
+        g_state.reply[0] != kNak)
+        abandonAnswer(port);
     return 1;
 }
 

@@ -27,7 +27,8 @@ constexpr std::uint8_t kQFixed[14] = {0xFC, 0x00, 0x00, 0x00, 0x11, 0x11, 0x00,
 constexpr std::uint8_t kQSubHeader[12] = {0x1C, 0x00, 0x0A, 0x08, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr std::uint8_t kQ25HSubHeader[12] = {0x1C, 0xA8, 0x0A, 0x08, 0, 0, 0, 0, 0, 0, 0, 0};
 
-// A Q series reply that refuses the request carries one of these in bytes 24 and 25.
+// A Q series reply that refuses the request carries one of these in bytes 24 and 25, counted
+// with its doubled DLEs taken once.
 constexpr std::size_t kQRefusalAt = 24;
 constexpr std::uint8_t kQRefusal24 = 0x31;
 constexpr std::uint8_t kQRefusal25 = 0x40;
@@ -39,6 +40,14 @@ void pause(int ms) {
 // The sequences' own check of an answer: STX in byte 1 and ETX third from the end.
 bool framed(const char *reply, std::size_t got) {
     return got >= 3 && reply[1] == dle::kStx && reply[got - 3] == dle::kEtx;
+}
+
+// Whether a Q series CPU refused the request its answer (doubled DLEs taken once) belongs to.
+// The other variants' answers carry no refusal that the drivers judge.
+bool cpuRefused(Variant variant, const dle::Unwrapped &reply) {
+    if (variant != Variant::Q && variant != Variant::Q25H) return false;
+    return reply.size > kQRefusalAt + 1 &&
+           (reply.bytes[kQRefusalAt] == kQRefusal24 || reply.bytes[kQRefusalAt + 1] == kQRefusal25);
 }
 
 bool isTwoWord(Variant variant, std::uint16_t flags) {
@@ -172,10 +181,10 @@ const char *Driver::read(DriverPort *port, const ReadRequest &request) {
     const std::size_t got =
         dle::receiveFrame(port, m_state.reply, sizeof m_state.reply, writeReplySize(), replySize);
     dle::Unwrapped reply;
-    // Only a whole, correctly summed answer of exactly the words asked for carries them.
-    bool good = dle::unwrap(m_state.reply, got, reply) && reply.size + 4 == replySize;
-    if (good && m_variant != Variant::QnA && m_variant != Variant::Q01)
-        good = reply.bytes[kQRefusalAt] != kQRefusal24 && reply.bytes[kQRefusalAt + 1] != kQRefusal25;
+    // Only a whole, correctly summed answer of exactly the words asked for, and no refusal,
+    // carries them.
+    const bool good = dle::unwrap(m_state.reply, got, reply) && reply.size + 4 == replySize &&
+                      !cpuRefused(m_variant, reply);
     if (!answerStands(port, good)) {
         m_state.setCommError(request.connection, request.station);
         return m_state.result;
@@ -199,11 +208,8 @@ std::int32_t Driver::sendWrite(DriverPort *port, const Frame &f) {
     // A write is done only when the CPU answered it with a whole, correctly summed answer, a Q
     // CPU did not refuse it, and the answer stands as the one to this frame.
     dle::Unwrapped reply;
-    bool taken = dle::unwrap(m_state.reply, got, reply) && reply.size + 4 == want;
-    if (taken && (m_variant == Variant::Q || m_variant == Variant::Q25H) && got > kQRefusalAt + 1 &&
-        (static_cast<std::uint8_t>(m_state.reply[kQRefusalAt]) == kQRefusal24 ||
-         static_cast<std::uint8_t>(m_state.reply[kQRefusalAt + 1]) == kQRefusal25))
-        taken = false;
+    const bool taken =
+        dle::unwrap(m_state.reply, got, reply) && reply.size + 4 == want && !cpuRefused(m_variant, reply);
     return answerStands(port, taken) ? 1 : 0;
 }
 

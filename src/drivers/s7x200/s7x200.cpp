@@ -138,17 +138,29 @@ enum class Link { Ok, PortFailed, Failed };
 Link sendAndFetch(DriverPort *port) {
     if (!send(port, g_state.frame, g_state.frameSize)) return Link::PortFailed;
     std::uint8_t taken = 0;
-    if (readBytes(port, &taken, 1, 1) != 1 || taken != kAcknowledge) return Link::Failed;
+    const std::size_t got = readBytes(port, &taken, 1, 1);
+    if (got != 1 || taken != kAcknowledge) {
+        // Anything but the acknowledgement is garbled or no answer to the frame, and more of it
+        // may still be coming: the line falls quiet before the next request.
+        if (got == 1) abandonAnswer(port);
+        return Link::Failed;
+    }
     if (!send(port, kFetch, sizeof kFetch)) return Link::PortFailed;
     return Link::Ok;
 }
 
 // Reads an answer frame to the end its length field gives, so that a refusal or a short answer
-// is done with as soon as it has come, and none of it is left on the line. The bytes received.
+// is done with as soon as it has come, and none of it is left on the line. A head that opens no
+// frame is garbled: it is read no further, and the line falls quiet before the next request, as
+// the rest may still be coming. The bytes received.
 std::size_t readAnswer(DriverPort *port) {
     std::uint8_t *a = g_state.reply;
     const std::size_t got = readBytes(port, a, sizeof g_state.reply, kHeadSize);
-    if (got != kHeadSize || a[0] != kStart || a[3] != kStart || a[1] != a[2]) return got;
+    if (got != kHeadSize) return got;
+    if (a[0] != kStart || a[3] != kStart || a[1] != a[2]) {
+        abandonAnswer(port);
+        return got;
+    }
     const std::size_t size = std::min<std::size_t>(a[1] + kFrameOverhead, sizeof g_state.reply);
     return got + readBytes(port, a + got, sizeof g_state.reply - got, size - got);
 }

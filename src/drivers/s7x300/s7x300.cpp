@@ -204,6 +204,17 @@ bool buildTelegram(const s7::Job &job) {
 
 enum class Link { Ok, PortFailed, Failed };
 
+// Reads the handshake bytes the adapter answers with; true when they are the expected ones.
+// Anything else is garbled or no answer to what was sent, and more of it may still be coming:
+// it is read no further, and the line falls quiet before the next request.
+template <std::size_t N> bool handshake(DriverPort *port, const std::uint8_t (&expected)[N]) {
+    std::uint8_t answer[N] = {};
+    const std::size_t got = readBytes(port, answer, N, N);
+    if (got == N && std::memcmp(answer, expected, N) == 0) return true;
+    if (got == N) abandonAnswer(port);
+    return false;
+}
+
 Link connect(DriverPort *port) {
     std::uint8_t answer[32];
     for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
@@ -237,17 +248,16 @@ template <typename Respond> Link exchange(DriverPort *port, Respond &&respond) {
     std::uint8_t answer[2];
     g_state.ackSize = g_state.responseSize = 0;
     if (!send(port, kStxOnly, 1)) return Link::PortFailed;
-    if (readBytes(port, answer, sizeof answer, 1) != 1 || answer[0] != kDle) return Link::Failed;
+    if (!handshake(port, kDleOnly)) return Link::Failed;
     if (!send(port, g_state.wire, g_state.wireSize)) return Link::PortFailed;
-    if (readBytes(port, answer, sizeof answer, 2) != 2 || answer[0] != kDle || answer[1] != kStx)
-        return Link::Failed;
+    if (!handshake(port, kDleStx)) return Link::Failed;
     if (!send(port, kDleOnly, 1)) return Link::PortFailed;
     g_state.ackSize = readTelegram(port, g_state.ack, sizeof g_state.ack);
     std::size_t ackBody = 0;
     std::uint8_t scratch[kTelegramSize];
     if (!unwrap(g_state.ack, g_state.ackSize, scratch, sizeof scratch, ackBody)) return Link::Failed;
     if (!send(port, kDleOnly, 1)) return Link::PortFailed;
-    if (readBytes(port, answer, sizeof answer, 1) != 1 || answer[0] != kStx) return Link::Failed;
+    if (!handshake(port, kStxOnly)) return Link::Failed;
     if (!send(port, kDleOnly, 1)) return Link::PortFailed;
     g_state.responseSize = readTelegram(port, g_state.response, sizeof g_state.response);
     // Nothing came: there is no response to acknowledge.

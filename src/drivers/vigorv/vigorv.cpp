@@ -49,11 +49,15 @@ bool echoes(const char *reply, int station, const char *command) {
 }
 
 // Reads an answer's first character and, for a refusal, the rest of it, so that none of it is
-// left on the line for the next request. The characters received.
+// left on the line for the next request. An answer that opens with neither ACK nor NAK is
+// garbled: it is read no further, and the line falls quiet before the next request, as the rest
+// of it may still be coming. The characters received.
 std::size_t receiveHead(DriverPort *port) {
     std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, 1);
     if (got == 1 && g_state.reply[0] == kNak)
         got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, kShortAnswerSize - 1);
+    else if (got == 1 && g_state.reply[0] != kAck)
+        abandonAnswer(port);
     return got;
 }
 
