@@ -12,7 +12,6 @@
 #include "core/securitystore.h"
 #include "core/segments.h"
 #include "screen/hmi_messagebox.h"
-#include "screen/screenstate.h"
 #include "screen/standbytimer.h"
 #include "support/binwriter.h"
 #include "support/fxpeer.h"
@@ -79,7 +78,6 @@ struct Rig {
                  QSize screen = {800, 600}) {
         resetSystemParameters();
         panelModelName = model;
-        soundOn = 1;
         cwd.write("system.ini", "7");
         cwd.write("systemInf/system7.ini", parameterFile(changes));
         readSystemIni();

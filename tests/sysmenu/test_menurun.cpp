@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(TopStack->currentIndex(), 0);
         QCOMPARE(currentPageNumber, uint16_t(0));
         defaultCommentSet = 3;
-        soundOn = 1;
+        systemValues.touchSound = 1;
         recordWrites();
         Recorder rec;
         menu()->menuOption(MenuWindow::kRunId);

@@ -8,7 +8,6 @@
 #include "core/segments.h"
 #include "core/valuehelpers.h"
 #include "screen/hmi_messagebox.h"
-#include "screen/screenstate.h"
 #include "screen/standbytimer.h"
 #include "support/binwriter.h"
 #include "support/paramfile.h"
@@ -54,7 +53,6 @@ struct Rig {
         cwd.write("systemInf/system7.ini", parameterFile(changes));
         readSystemIni();
         readSystemParameter();
-        soundOn = systemValues.touchSound;
         stack.resize(800, 600);
         menuLinks().systemStack = [this] { return &stack; };
         menuLinks().topStack = [] { return nullptr; };

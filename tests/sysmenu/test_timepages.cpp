@@ -13,7 +13,6 @@
 #include "core/segments.h"
 #include "core/simmode.h"
 #include "screen/hmi_messagebox.h"
-#include "screen/screenstate.h"
 #include "support/binwriter.h"
 #include "support/fxpeer.h"
 #include "support/paramfile.h"
@@ -73,7 +72,6 @@ struct Rig {
         cwd.write("systemInf/system7.ini", parameterFile(changes));
         readSystemIni();
         readSystemParameter();
-        soundOn = systemValues.touchSound;
         stack.resize(800, 600);
         menuLinks().systemStack = [this] { return &stack; };
         menuLinks().topStack = [] { return nullptr; };
@@ -176,10 +174,10 @@ private slots:
         SystemPage *page = rig.system();
         QCOMPARE(page->soundIcon(), QStringLiteral("./icon/sound_on.png"));
         page->button(SystemPage::TouchSound)->click(); // beeps, then off
-        QCOMPARE(soundOn, uint16_t(0));
+        QCOMPARE(systemValues.touchSound, uint16_t(0));
         QCOMPARE(page->soundIcon(), QStringLiteral("./icon/sound_off.png"));
         page->button(SystemPage::TouchSound)->click(); // silent, then on
-        QCOMPARE(soundOn, uint16_t(1));
+        QCOMPARE(systemValues.touchSound, uint16_t(1));
         QCOMPARE(rig.rec.beeps.size(), std::size_t(1));
         page->button(SystemPage::Back)->click();
         QCOMPARE(rig.fileValue("SOUND"), QByteArray("1abc"));
