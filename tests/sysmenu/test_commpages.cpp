@@ -65,10 +65,7 @@ QByteArray parameterFile(const QMap<QString, QByteArray> &changes) {
     }
     for (auto it = changes.begin(); it != changes.end(); ++it)
         values[it.key()] = it.value();
-    QList<QByteArray> list;
-    for (const QString &key : paramfile::keys())
-        list << values.value(key);
-    return paramfile::build(list);
+    return paramfile::byKey(values);
 }
 
 // The menu and its pages on a system stack over a parameter file, with the global message box

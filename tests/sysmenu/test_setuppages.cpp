@@ -39,10 +39,7 @@ QByteArray parameterFile(const QMap<QString, QByteArray> &changes) {
                                         {"STATION_NUMBER3", "3"}};
     for (auto it = changes.begin(); it != changes.end(); ++it)
         values[it.key()] = it.value();
-    QList<QByteArray> list;
-    for (const QString &key : paramfile::keys())
-        list << values.value(key);
-    return paramfile::build(list);
+    return paramfile::byKey(values);
 }
 
 struct Rig {
