@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/pagetables.h"
+#include "core/params.h"
 #include "core/screengeometry.h"
 #include "core/securitystore.h"
 #include "core/stationscreen.h"
@@ -253,7 +254,7 @@ void HMI_UserPage::mousePressEvent(QMouseEvent *e) {
         m_tapCount = 0;
     }
     if (childAt(at)) return;
-    if (soundOn) platform::beep(4000, 150);
+    if (systemValues.touchSound) platform::beep(4000, 150);
     const qint64 now = clk::now().toSecsSinceEpoch();
     if (m_tapCount == 0) m_firstTapTime = now;
     m_lastTapTime = now;

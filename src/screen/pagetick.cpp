@@ -198,7 +198,7 @@ void HMI_UserPage::runTimedBlock(QEvent &refresh, QEvent &tick) {
         buzzerLatched = 0;
     } else if (!buzzerLatched) {
         buzzerLatched = 1;
-        if (soundOn) platform::beep(kBuzzerHz, kBuzzerMs);
+        if (systemValues.touchSound) platform::beep(kBuzzerHz, kBuzzerMs);
     }
     lastRefreshTime = uint32_t(now);
     m_tickParts.send(this, &tick);

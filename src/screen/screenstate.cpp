@@ -17,7 +17,6 @@ uint8_t requiredSecurityLevel = 0;
 uint8_t popupRequestBusy = 0;
 uint8_t supWinRequestBusy = 0;
 uint8_t keypadMaskedEntry = 0;
-uint16_t soundOn = 0;
 std::array<uint16_t, 2> popupSlotNumber{};
 std::array<QPointer<HMI_OverlayWindow>, 2> popupSlotWindow{};
 SecurityRefusalFlags securityRefusalFlags;
@@ -84,7 +83,6 @@ void resetScreenState() {
     popupRequestBusy = 0;
     supWinRequestBusy = 0;
     keypadMaskedEntry = 0;
-    soundOn = systemValues.touchSound;
     popupSlotNumber = {};
     popupSlotWindow = {};
     securityRefusalFlags = {};

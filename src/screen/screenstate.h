@@ -30,8 +30,6 @@ extern uint8_t popupRequestBusy;
 extern uint8_t supWinRequestBusy;
 // Set by a number input from its masked option each time it opens the keypad.
 extern uint8_t keypadMaskedEntry;
-// The touch and buzzer sound (from the SOUND parameter, changed by the buzzer buttons).
-extern uint16_t soundOn;
 
 // The two pop-up slots (index 0 "overlay1", 1 "overlay2"): the window number shown
 // (0 = none) and its object.

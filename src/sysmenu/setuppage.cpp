@@ -1,8 +1,8 @@
 #include "sysmenu/setuppage.h"
 
 #include "core/notify.h"
+#include "core/params.h"
 #include "platform/beep.h"
-#include "screen/screenstate.h"
 #include "screen/standbytimer.h"
 #include "sysmenu/menulinks.h"
 #include "sysmenu/switchbutton.h"
@@ -44,7 +44,7 @@ void narrowToFit(QWidget *widget, const QString &text, int room) {
 } // namespace
 
 void touchBeep() {
-    if (soundOn) platform::beep(kTouchHz, kTouchMs);
+    if (systemValues.touchSound) platform::beep(kTouchHz, kTouchMs);
 }
 
 void showNotOpenedNotice(const char *context) {

@@ -1,7 +1,6 @@
 #include "sysmenu/systempage.h"
 
 #include "core/params.h"
-#include "screen/screenstate.h"
 #include "sysmenu/commpages.h"
 #include "sysmenu/menulinks.h"
 #include "sysmenu/switchbutton.h"
@@ -119,7 +118,7 @@ QPushButton *SystemPage::button(int id) const {
 }
 
 void SystemPage::showSoundIcon() {
-    m_soundIcon = soundOn ? iconPath("sound_on") : iconPath("sound_off");
+    m_soundIcon = systemValues.touchSound ? iconPath("sound_on") : iconPath("sound_off");
     m_sound->setIcon(QIcon(m_soundIcon));
     m_sound->setIconSize(QSize(80, 80));
 }
@@ -175,14 +174,13 @@ void SystemPage::ButtonOption(int id) {
     switch (id) {
     case TouchSound:
         // This touch has already sounded (or not) with the flag as it was.
-        soundOn = soundOn ? 0 : 1;
-        systemValues.touchSound = soundOn;
+        systemValues.touchSound = systemValues.touchSound ? 0 : 1;
         showSoundIcon();
         m_changed |= SoundChanged;
         return;
     case Back:
         if (QStackedWidget *stack = menuSystemStack()) stack->setCurrentIndex(0);
-        if (m_changed & SoundChanged) setFirstCharacter(SOUND, soundOn ? 1 : 0);
+        if (m_changed & SoundChanged) setFirstCharacter(SOUND, systemValues.touchSound);
         if (m_changed & BrightnessChanged)
             SystemParameters[BRIGHT_LEVEL].set(QByteArray::number(systemValues.brightLevel));
         if (m_changed & ContrastChanged) setFirstCharacter(CONTRAST_LEVEL, systemValues.contrastLevel);

@@ -6,7 +6,6 @@
 #include "ladder/instructiontables.h"
 #include "ladder/monitorthread.h"
 #include "ladder/programlist.h"
-#include "screen/screenstate.h"
 #include "support/fxprogrampeer.h"
 #include "support/pacedcable.h"
 #include "sysmenu/menulinks.h"
@@ -72,7 +71,7 @@ inline void startTestCase() {
 
 // The globals the page reads, as each test function starts.
 inline void resetGlobals(std::uint16_t sound) {
-    soundOn = sound;
+    systemValues.touchSound = sound;
     panelModelName = QStringLiteral("ZV-408-CT-00");
     readStartStep = 0;
 }

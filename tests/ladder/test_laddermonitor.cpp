@@ -12,7 +12,6 @@
 #include "ladderdump.h"
 #include "laddermonitorrig.h"
 #include "screen/hmi_messagebox.h"
-#include "screen/screenstate.h"
 #include "screen/standbytimer.h"
 #include "support/fxprogrampeer.h"
 #include "support/pacedcable.h"
@@ -62,7 +61,7 @@ private slots:
     }
     void cleanupTestCase() { delete globalMessageBox.data(); }
     void init() {
-        soundOn = 1;
+        systemValues.touchSound = 1;
         readStartStep = 0;
         panelModelName = QStringLiteral("ZV-408-CT-00");
     }
@@ -306,7 +305,8 @@ private slots:
         clock.start();
         v.exitButton->click();
         QVERIFY(clock.elapsed() < 1500);
-        QCOMPARE(rec.beeps.size(), size_t(1));
+        // The touch of Exit, then the waiting box that goes: the panel's one sound flag is on.
+        QCOMPARE(rec.beeps.size(), size_t(2));
         QCOMPARE(rig.stack.currentIndex(), 8);
         QCOMPARE(v.monButton->text(), QStringLiteral("Mon"));
         QVERIFY(!v.busy && !v.monitoring);

@@ -2,13 +2,13 @@
 // families and the per-cell reads of the small ones, digit groups, 32-bit pairs, bits of words,
 // index registers answered with NAK, the bounds of a batch request, and the monitor thread's
 // reads from "Mon" to a failed link.
+#include "core/params.h"
 #include "ladder/instructiontables.h"
 #include "ladder/ladderlink.h"
 #include "ladder/laddermonitor.h"
 #include "ladder/monitorthread.h"
 #include "laddermonitorrig.h"
 #include "screen/hmi_messagebox.h"
-#include "screen/screenstate.h"
 #include "support/testenv.h"
 
 #include <QElapsedTimer>
@@ -73,7 +73,7 @@ private slots:
         globalMessageBox = new HMI_MessageBox(nullptr);
     }
     void cleanupTestCase() { delete globalMessageBox.data(); }
-    void init() { soundOn = 0; }
+    void init() { systemValues.touchSound = 0; }
 
     void emptyRangeSendsNoItems() {
         Rig rig;

@@ -8,7 +8,6 @@
 #include "ladder/ladderlink.h"
 #include "ladder/monitorthread.h"
 #include "ladder/programlist.h"
-#include "screen/screenstate.h"
 #include "support/fxprogrampeer.h"
 #include "support/pacedcable.h"
 #include "support/testenv.h"
@@ -133,7 +132,7 @@ private slots:
         ensureMonitorThread();
     }
     void init() {
-        soundOn = 0;
+        systemValues.touchSound = 0;
         panelModelName = QStringLiteral("ZV-408-CT-00");
         readStartStep = 0;
     }

@@ -320,7 +320,6 @@ private slots:
         QCOMPARE(int(value), after);
         QCOMPARE(SystemParameters[key].value(), text);
         QCOMPARE(menuSettingsChanged == 1, changed);
-        if (key == SOUND) QCOMPARE(int(soundOn), after);
         resetPressContext();
     }
 

@@ -373,7 +373,7 @@ private slots:
         QVERIFY(b.start());
         QList<QPair<int, int>> beeps;
         platform::setBeepHandler([&](int hz, int ms) { beeps << qMakePair(hz, ms); });
-        soundOn = 1;
+        systemValues.touchSound = 1;
         setControlByte(imem::kCtlBuzzer);
         for (int i = 0; i < 4; ++i)
             b.tickAfter(150);
@@ -388,7 +388,7 @@ private slots:
         setControlByte(imem::kCtlBuzzer);
         b.tickAfter(150);
         QCOMPARE(beeps.size(), 2);
-        soundOn = 0;
+        systemValues.touchSound = 0;
         setControlByte(0);
         b.tickAfter(150);
         setControlByte(imem::kCtlBuzzer);
@@ -405,10 +405,10 @@ private slots:
             order << "macro:" + QString::fromLatin1(program);
             setControlByte(imem::kCtlBuzzer);
         });
-        soundOn = 1;
+        systemValues.touchSound = 1;
         b.tickAfter(150);
         QCOMPARE(order, (QStringList{"macro:cyclep1", "beep"}));
-        soundOn = 0;
+        systemValues.touchSound = 0;
     }
 
     void cyclicMacroPeriods_data() {

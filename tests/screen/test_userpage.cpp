@@ -1,6 +1,7 @@
 // The page widget: its header placements, page data within capacity, the keypad edits of its
 // inputs (format filters, leading zero, masking) and the five-tap gesture to the system menu.
 #include "core/clock.h"
+#include "core/params.h"
 #include "core/securitystore.h"
 #include "screen/hmi_userpage.h"
 #include "screen/keypadedit.h"
@@ -236,7 +237,7 @@ private slots:
         ScreenFixture f;
         clk::ManualClock clock(QDateTime(QDate(2024, 5, 1), QTime(10, 0)));
         Recorder sounds;
-        soundOn = 1;
+        systemValues.touchSound = 1;
         HMI_UserPage *page = showPage(f);
         QVERIFY(page);
         for (int i = 0; i < 4; ++i)
@@ -272,7 +273,7 @@ private slots:
             showPage(f, ScreenFileWriter().size(800, 600).add(ScreenFixture::testPart(0, 0, "p")));
         QVERIFY(page);
         Recorder sounds;
-        soundOn = 1;
+        systemValues.touchSound = 1;
         tap(page, QPoint(5, 5));
         QCOMPARE(page->tapCount(), uint8_t(0));
         QVERIFY(sounds.beeps.empty());

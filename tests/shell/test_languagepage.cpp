@@ -4,7 +4,6 @@
 #include "core/globals.h"
 #include "core/params.h"
 #include "screen/panelscreen.h"
-#include "screen/screenstate.h"
 #include "shell/mainwindow.h"
 #include "shell/startup.h"
 #include "support/shellfixture.h"
@@ -83,7 +82,7 @@ private slots:
         SystemParameters[LANGUAGE].set("0x");
         LanguagePage *page = stackPage();
         QVERIFY(page);
-        soundOn = 1;
+        systemValues.touchSound = 1;
         page->button(3)->click();
         QCOMPARE(SystemParameters[LANGUAGE].value(), QStringLiteral("2x"));
         QVERIFY(shell.cwd.read("systemInf/system8.ini").contains("LANGUAGE=2x\r\n"));
@@ -119,7 +118,7 @@ private slots:
         QVERIFY(shell.cwd.write("systemInf/system8.ini", ""));
         panelTypeNumber = "8";
         QVERIFY(compileMarked(QStringLiteral("sys_language/language_En.qm")));
-        soundOn = 1;
+        systemValues.touchSound = 1;
         ChangeCounter counter;
         LanguagePage *page = stackPage();
         page->installEventFilter(&counter);

@@ -53,4 +53,11 @@ QByteArray build(const QList<QByteArray> &values) {
     return out;
 }
 
+QByteArray byKey(const QMap<QString, QByteArray> &values) {
+    QList<QByteArray> list;
+    for (const QString &key : keys())
+        list << values.value(key);
+    return build(list);
+}
+
 } // namespace paramfile

@@ -3,6 +3,7 @@
 // the production key table so a slip in either shows.
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QStringList>
 
 namespace paramfile {
@@ -13,5 +14,7 @@ QStringList keys();
 // to "v<index>" so every slot is distinguishable.
 QByteArray build(const QList<QByteArray> &values = {});
 QList<QByteArray> distinctValues();
+// A complete file with the given values under their keys; every other value is empty.
+QByteArray byKey(const QMap<QString, QByteArray> &values);
 
 } // namespace paramfile

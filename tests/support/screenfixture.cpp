@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "core/pagetables.h"
+#include "core/params.h"
 #include "core/projectinfo.h"
 #include "core/statereport.h"
 #include "core/stationscreen.h"
@@ -13,6 +14,7 @@
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
 #include "shell/mainwindow.h"
+#include "support/paramfile.h"
 #include "support/projectreset.h"
 
 #include <QCoreApplication>
@@ -33,9 +35,15 @@ void TestPart::mousePressEvent(QMouseEvent *) {
     if (onPress) onPress();
 }
 
-ScreenFixture::ScreenFixture() : project(QString()) {
+ScreenFixture::ScreenFixture(const QMap<QString, QByteArray> &parameters) : project(QString()) {
     resetProjectState();
     resetScreenState();
+    if (!parameters.isEmpty()) {
+        m_cwd.write(QStringLiteral("system.ini"), "8");
+        m_cwd.write(QStringLiteral("systemInf/system8.ini"), paramfile::byKey(parameters));
+        readSystemIni();
+        readSystemParameter();
+    }
     resetStateReports();
     project = ProjectWriter(projectFolder);
     QDir().mkpath(projectFolder);

@@ -7,6 +7,7 @@
 #include "support/testenv.h"
 
 #include <QLabel>
+#include <QMap>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -34,7 +35,9 @@ public:
     // Record type the test part is made from: its payload holds u16 x, u16 y, then the name.
     static constexpr uint16_t kTestPartType = 10;
 
-    ScreenFixture();
+    // With parameters (values by key), "system.ini" and the parameter file are written and read
+    // as the program's start-up reads them, before the panel screen is built.
+    explicit ScreenFixture(const QMap<QString, QByteArray> &parameters = {});
     ~ScreenFixture();
     ScreenFixture(const ScreenFixture &) = delete;
     ScreenFixture &operator=(const ScreenFixture &) = delete;

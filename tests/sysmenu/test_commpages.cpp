@@ -12,7 +12,6 @@
 #include "core/securitystore.h"
 #include "core/segments.h"
 #include "screen/hmi_messagebox.h"
-#include "screen/screenstate.h"
 #include "screen/standbytimer.h"
 #include "support/binwriter.h"
 #include "support/fxpeer.h"
@@ -66,10 +65,7 @@ QByteArray parameterFile(const QMap<QString, QByteArray> &changes) {
     }
     for (auto it = changes.begin(); it != changes.end(); ++it)
         values[it.key()] = it.value();
-    QList<QByteArray> list;
-    for (const QString &key : paramfile::keys())
-        list << values.value(key);
-    return paramfile::build(list);
+    return paramfile::byKey(values);
 }
 
 // The menu and its pages on a system stack over a parameter file, with the global message box
@@ -79,7 +75,6 @@ struct Rig {
                  QSize screen = {800, 600}) {
         resetSystemParameters();
         panelModelName = model;
-        soundOn = 1;
         cwd.write("system.ini", "7");
         cwd.write("systemInf/system7.ini", parameterFile(changes));
         readSystemIni();

@@ -2,11 +2,11 @@
 // list on COM1 or COM2; the data transfer page only answers with its notice; the ladder tools
 // keep one monitor thread however often the menu is built.
 #include "core/globals.h"
+#include "core/params.h"
 #include "ladder/instructiontables.h"
 #include "ladder/ladderlink.h"
 #include "ladder/monitorthread.h"
 #include "ladder/programlist.h"
-#include "screen/screenstate.h"
 #include "support/fxprogrampeer.h"
 #include "support/pacedcable.h"
 #include "support/testenv.h"
@@ -56,7 +56,7 @@ private slots:
             qEnvironmentVariable("PANELSIM_SOURCE_DIR") + QStringLiteral("/assets/sys_language/");
     }
     void init() {
-        soundOn = 1;
+        systemValues.touchSound = 1;
         plcFamily = ladder::NoPlc;
     }
 

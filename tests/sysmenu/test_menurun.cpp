@@ -1,6 +1,7 @@
 // The menu's Run and its relatives on a running panel: the login prompt for a guarded page,
 // the plain Run, the open macro and the screen-state report when asked for, the auto-run, the
-// return-to-user-screen path and the stand-by screen request.
+// return-to-user-screen path, the stand-by screen request, and the touch sound of a panel
+// started from its parameter file.
 #include "core/commentstore.h"
 #include "core/coretables.h"
 #include "core/memoryimages.h"
@@ -18,9 +19,11 @@
 #include "support/screenfixture.h"
 #include "screen/menuflags.h"
 #include "sysmenu/menuwindow.h"
+#include "sysmenu/systempage.h"
 #include "screen/standbytimer.h"
 
 #include <QAbstractEventDispatcher>
+#include <QFile>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
@@ -109,7 +112,7 @@ private slots:
         QCOMPARE(TopStack->currentIndex(), 0);
         QCOMPARE(currentPageNumber, uint16_t(0));
         defaultCommentSet = 3;
-        soundOn = 1;
+        systemValues.touchSound = 1;
         recordWrites();
         Recorder rec;
         menu()->menuOption(MenuWindow::kRunId);
@@ -122,6 +125,46 @@ private slots:
         QVERIFY(f.macros.isEmpty());
         QVERIFY(writes.empty());
         QCOMPARE(rec.beeps.size(), size_t(1));
+    }
+
+    // The flag of the file read at start-up is the one of every touch: the user page's corner
+    // taps, the menu and its System page; the System page's change reaches them all at once.
+    void touchSoundFromTheFileReachesEveryTouch_data() {
+        QTest::addColumn<QByteArray>("sound");
+        // Beeps so far after five corner taps into the menu, System, Touch Sound, Back, Run and
+        // one more corner tap.
+        QTest::addColumn<QList<int>>("beeps");
+        QTest::addColumn<QByteArray>("saved"); // the file's line after Back
+        QTest::newRow("SOUND=1") << QByteArray("1") << QList<int>{5, 6, 7, 7, 7, 7} << QByteArray("SOUND=0");
+        QTest::newRow("SOUND=0") << QByteArray("0") << QList<int>{0, 0, 0, 1, 2, 3} << QByteArray("SOUND=1");
+    }
+    void touchSoundFromTheFileReachesEveryTouch() {
+        QFETCH(QByteArray, sound);
+        QFETCH(QList<int>, beeps);
+        QFETCH(QByteArray, saved);
+        ScreenFixture f({{"SOUND", sound}});
+        Recorder rec;
+        QList<int> heard;
+        HMI_UserPage *page = enterMenuFrom(f);
+        QVERIFY(page && menu());
+        heard << int(rec.beeps.size());
+        menu()->button(0)->click();
+        heard << int(rec.beeps.size());
+        auto *system = qobject_cast<SystemPage *>(SystemStack->currentWidget());
+        QVERIFY(system);
+        for (int id : {int(SystemPage::TouchSound), int(SystemPage::Back)}) {
+            system->button(id)->click();
+            heard << int(rec.beeps.size());
+        }
+        menu()->button(MenuWindow::kRunId)->click();
+        heard << int(rec.beeps.size());
+        QCOMPARE(TopStack->currentWidget(), page);
+        QTest::mousePress(page, Qt::LeftButton, {}, QPoint(10, 10));
+        heard << int(rec.beeps.size());
+        QCOMPARE(heard, beeps);
+        QFile file(parameterFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("\r\n" + saved + "\r\n"));
     }
 
     void openMacroAndScreenReportOnlyWhenAskedFor_data() {

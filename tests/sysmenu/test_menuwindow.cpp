@@ -39,7 +39,7 @@ class MenuWindowTest : public QObject {
 private slots:
     void init() {
         panelModelName = QStringLiteral("ZV-408-CT-00");
-        soundOn = 1;
+        systemValues.touchSound = 1;
         menuSettingsChanged = 0;
     }
 
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(m.stack.currentIndex(), index);
         QVERIFY(rec.boxes.empty());
         QCOMPARE(rec.beeps.size(), size_t(1));
-        soundOn = 0;
+        systemValues.touchSound = 0;
         m.menu->menuOption(id);
         QCOMPARE(rec.beeps.size(), size_t(1));
     }

@@ -54,7 +54,7 @@ class NumKeyBoardTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        soundOn = 0;
+        systemValues.touchSound = 0;
         securityRefusalFlags = {};
         screenControlLink() = {};
     }
@@ -138,7 +138,7 @@ private slots:
         createProjectStandBy(pair);
         QMetaObject::invokeMethod(standByQTimer(), "timeout");
         QVERIFY(!standByQTimer()->isActive());
-        soundOn = 1;
+        systemValues.touchSound = 1;
         NumKeyBoard keyboard(320);
         keyboard.keyBoardInputInf(0, 999, 0, 1);
         Recorder rec;

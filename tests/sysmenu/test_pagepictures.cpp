@@ -3,7 +3,6 @@
 // picture while held and fits both, and the Communication and serial pages draw their buttons.
 #include "core/globals.h"
 #include "core/params.h"
-#include "screen/screenstate.h"
 #include "support/menuonstack.h"
 #include "support/pixelprobe.h"
 #include "support/testenv.h"
@@ -33,7 +32,6 @@ struct MenuRig {
     MenuRig(const QString &model, QSize screen) {
         resetSystemParameters();
         panelModelName = model;
-        soundOn = 0;
         QVERIFY(QFile::link(runIconFolder(), cwd.file(QStringLiteral("icon"))));
         menu = std::make_unique<MenuOnStack>(screen);
     }

@@ -2,8 +2,8 @@
 // the new password typed twice, SET writing only the edited slot of "himitz.jap" and the new
 // password logging in at once, an unwritable file that claims no success, and Back.
 #include "core/globals.h"
+#include "core/params.h"
 #include "core/securitystore.h"
-#include "screen/screenstate.h"
 #include "support/projectwriter.h"
 #include "support/testenv.h"
 #include "sysmenu/menulinks.h"
@@ -36,7 +36,7 @@ struct PasswordRig {
             kTail;
         ProjectWriter(projectFolder).writeRaw(QStringLiteral("himitz.jap"), original);
         securityStore.load();
-        soundOn = 0;
+        systemValues.touchSound = 0;
         for (int row = PasswordPage::LevelRow; row <= PasswordPage::CheckRow; ++row)
             page.button(row)->click();
     }

@@ -8,7 +8,6 @@
 #include "core/segments.h"
 #include "core/valuehelpers.h"
 #include "screen/hmi_messagebox.h"
-#include "screen/screenstate.h"
 #include "screen/standbytimer.h"
 #include "support/binwriter.h"
 #include "support/paramfile.h"
@@ -40,10 +39,7 @@ QByteArray parameterFile(const QMap<QString, QByteArray> &changes) {
                                         {"STATION_NUMBER3", "3"}};
     for (auto it = changes.begin(); it != changes.end(); ++it)
         values[it.key()] = it.value();
-    QList<QByteArray> list;
-    for (const QString &key : paramfile::keys())
-        list << values.value(key);
-    return paramfile::build(list);
+    return paramfile::byKey(values);
 }
 
 struct Rig {
@@ -54,7 +50,6 @@ struct Rig {
         cwd.write("systemInf/system7.ini", parameterFile(changes));
         readSystemIni();
         readSystemParameter();
-        soundOn = systemValues.touchSound;
         stack.resize(800, 600);
         menuLinks().systemStack = [this] { return &stack; };
         menuLinks().topStack = [] { return nullptr; };

@@ -13,7 +13,6 @@
 #include "core/segments.h"
 #include "core/simmode.h"
 #include "screen/hmi_messagebox.h"
-#include "screen/screenstate.h"
 #include "support/binwriter.h"
 #include "support/fxpeer.h"
 #include "support/paramfile.h"
@@ -45,10 +44,7 @@ QByteArray parameterFile(const QMap<QString, QByteArray> &changes) {
                                         {"STATION_NUMBER3", "3"}};
     for (auto it = changes.begin(); it != changes.end(); ++it)
         values[it.key()] = it.value();
-    QList<QByteArray> list;
-    for (const QString &key : paramfile::keys())
-        list << values.value(key);
-    return paramfile::build(list);
+    return paramfile::byKey(values);
 }
 
 // The project information of the three serial ports: PLC type and settings text.
@@ -73,7 +69,6 @@ struct Rig {
         cwd.write("systemInf/system7.ini", parameterFile(changes));
         readSystemIni();
         readSystemParameter();
-        soundOn = systemValues.touchSound;
         stack.resize(800, 600);
         menuLinks().systemStack = [this] { return &stack; };
         menuLinks().topStack = [] { return nullptr; };
@@ -170,23 +165,50 @@ private slots:
         QCOMPARE(rig.fileValue("BRIGHT_LEVEL"), QByteArray("5"));
     }
 
+    void touchSoundTwiceThenBack_data() {
+        QTest::addColumn<QByteArray>("sound"); // SOUND in the file the panel starts with
+        QTest::addColumn<bool>("on");
+        // Beeps so far after the menu's System button, the first and second Touch Sound, Back.
+        QTest::addColumn<QList<int>>("beeps");
+        QTest::addColumn<QByteArray>("flipped"); // SOUND after one more touch and Back
+        QTest::newRow("on") << QByteArray("1") << true << QList<int>{1, 2, 2, 3} << QByteArray("0");
+        QTest::newRow("off") << QByteArray("0") << false << QList<int>{0, 0, 1, 1} << QByteArray("1");
+        QTest::newRow("on, the rest of the text kept")
+            << QByteArray("1abc") << true << QList<int>{1, 2, 2, 3} << QByteArray("0abc");
+    }
     void touchSoundTwiceThenBack() {
-        Rig rig({{"SOUND", "1abc"}});
-        rig.stack.setCurrentIndex(1);
+        QFETCH(QByteArray, sound);
+        QFETCH(bool, on);
+        QFETCH(QList<int>, beeps);
+        QFETCH(QByteArray, flipped);
+        const auto picture = [](bool soundIsOn) {
+            return soundIsOn ? QStringLiteral("./icon/sound_on.png") : QStringLiteral("./icon/sound_off.png");
+        };
+        // The file is read as at start-up, before the menu is built; nothing else sets the flag.
+        Rig rig({{"SOUND", sound}});
+        QList<int> heard;
+        const auto touch = [&](QAbstractButton *button) {
+            button->click();
+            heard << int(rig.rec.beeps.size());
+        };
+        touch(rig.menu->button(0));
+        QCOMPARE(rig.stack.currentIndex(), 1);
         SystemPage *page = rig.system();
-        QCOMPARE(page->soundIcon(), QStringLiteral("./icon/sound_on.png"));
-        page->button(SystemPage::TouchSound)->click(); // beeps, then off
-        QCOMPARE(soundOn, uint16_t(0));
-        QCOMPARE(page->soundIcon(), QStringLiteral("./icon/sound_off.png"));
-        page->button(SystemPage::TouchSound)->click(); // silent, then on
-        QCOMPARE(soundOn, uint16_t(1));
-        QCOMPARE(rig.rec.beeps.size(), std::size_t(1));
-        page->button(SystemPage::Back)->click();
-        QCOMPARE(rig.fileValue("SOUND"), QByteArray("1abc"));
+        QCOMPARE(page->soundIcon(), picture(on));
+        touch(page->button(SystemPage::TouchSound));
+        QCOMPARE(page->soundIcon(), picture(!on));
+        touch(page->button(SystemPage::TouchSound));
+        QCOMPARE(page->soundIcon(), picture(on));
+        touch(page->button(SystemPage::Back));
+        QCOMPARE(heard, beeps);
+        QCOMPARE(rig.fileValue("SOUND"), sound);
+        QCOMPARE(systemValues.touchSound != 0, on);
+
+        rig.menu->button(0)->click();
         page->button(SystemPage::TouchSound)->click();
-        rig.stack.setCurrentIndex(1);
         page->button(SystemPage::Back)->click();
-        QCOMPARE(rig.fileValue("SOUND"), QByteArray("0abc"));
+        QCOMPARE(rig.fileValue("SOUND"), flipped);
+        QCOMPARE(systemValues.touchSound != 0, !on);
     }
 
     void levelsChangedElsewhereAreMarkedOnShow() {

@@ -1,8 +1,8 @@
 // The remote-screen page against a fake panel on loopback: the entry panel's layout and octets
 // through the keypad, pictures whole, in pieces and back to back, bad headers, touches byte for
 // byte, the probe and the error boxes that bring the entry panel back.
+#include "core/params.h"
 #include "core/screengeometry.h"
-#include "screen/screenstate.h"
 #include "support/fakepanel.h"
 #include "support/testenv.h"
 #include "sysmenu/menulinks.h"
@@ -69,7 +69,7 @@ class TestViewerClient : public QObject {
     // The page on a system stack of ten pages, not yet connected.
     void makePage(QSize screen = {800, 480}) {
         setScreenSize(quint16(screen.width()), quint16(screen.height()));
-        soundOn = 1;
+        systemValues.touchSound = 1;
         cwd = std::make_unique<TempCwd>();
         rec = std::make_unique<Recorder>();
         stack = std::make_unique<QStackedWidget>();

@@ -194,7 +194,6 @@ void stepBrightness(int step) {
 
 void setBuzzer(bool on) {
     systemValues.touchSound = on ? 1 : 0;
-    soundOn = systemValues.touchSound;
     setFirstDigit(SOUND, systemValues.touchSound);
     settingsChanged();
 }
