@@ -350,27 +350,27 @@ private slots:
         QTest::newRow("FX D7998-D8001: two reads at 8000")
             << QList<Registration>{{monitorTag("D", kKindWord, 7998, wordFlags, base), 4}}
             << QList<MonitorRead>{{7998, 2, base + 15996}, {8000, 2, base + 16000}};
-        // M of the FX2N's map ends at 3072, where Y begins: the last groups join up to there.
-        QTest::newRow("FX M3040-M3071: one read at M's end")
-            << QList<Registration>{{monitorTag("M", kKindBit, 3040, bitFlags, base), 32}}
-            << QList<MonitorRead>{{3040, 2, base + 380}};
-        QTest::newRow("FX M3056-M3072: M3072 (Y0's byte) read apart")
-            << QList<Registration>{{monitorTag("M", kKindBit, 3056, bitFlags, base), 17}}
-            << QList<MonitorRead>{{3056, 1, base + 382}, {3072, 1, base + 384}};
-        // A bit-kind M3040 and a word-kind M3056 span 17 points: as one bit read that is one
-        // 16-point group, M3040-M3055, and M3056 would never be read.
-        QTest::newRow("FX M3040 bit-kind and M3056 word-kind: two reads")
-            << QList<Registration>{{monitorTag("M", kKindBit, 3040, bitFlags, base), 1},
-                                   {monitorTag("M", kKindWord, 3056, wordFlags, otherBase), 1}}
-            << QList<MonitorRead>{{3040, 1, base + 380, kKindBit},
-                                  {3056, 1, otherBase + 6112, kKindWord},
-                                  {3040, 1, base + 380, kKindBit}};
-        QTest::newRow("FX M3056 word-kind and M3040 bit-kind: two reads")
-            << QList<Registration>{{monitorTag("M", kKindWord, 3056, wordFlags, otherBase), 1},
-                                   {monitorTag("M", kKindBit, 3040, bitFlags, base), 1}}
-            << QList<MonitorRead>{{3056, 1, otherBase + 6112, kKindWord},
-                                  {3040, 1, base + 380, kKindBit},
-                                  {3056, 1, otherBase + 6112, kKindWord}};
+        // M of the FX2's map ends at 1536, where CS begins: the last groups join up to there.
+        QTest::newRow("FX M1504-M1535: one read at M's end")
+            << QList<Registration>{{monitorTag("M", kKindBit, 1504, bitFlags, base), 32}}
+            << QList<MonitorRead>{{1504, 2, base + 188}};
+        QTest::newRow("FX M1520-M1536: M1536 (CS0's byte) read apart")
+            << QList<Registration>{{monitorTag("M", kKindBit, 1520, bitFlags, base), 17}}
+            << QList<MonitorRead>{{1520, 1, base + 190}, {1536, 1, base + 192}};
+        // A bit-kind M1504 and a word-kind M1520 span 17 points: as one bit read that is one
+        // 16-point group, M1504-M1519, and M1520 would never be read.
+        QTest::newRow("FX M1504 bit-kind and M1520 word-kind: two reads")
+            << QList<Registration>{{monitorTag("M", kKindBit, 1504, bitFlags, base), 1},
+                                   {monitorTag("M", kKindWord, 1520, wordFlags, otherBase), 1}}
+            << QList<MonitorRead>{{1504, 1, base + 188, kKindBit},
+                                  {1520, 1, otherBase + 3040, kKindWord},
+                                  {1504, 1, base + 188, kKindBit}};
+        QTest::newRow("FX M1520 word-kind and M1504 bit-kind: two reads")
+            << QList<Registration>{{monitorTag("M", kKindWord, 1520, wordFlags, otherBase), 1},
+                                   {monitorTag("M", kKindBit, 1504, bitFlags, base), 1}}
+            << QList<MonitorRead>{{1520, 1, otherBase + 3040, kKindWord},
+                                  {1504, 1, base + 188, kKindBit},
+                                  {1520, 1, otherBase + 3040, kKindWord}};
     }
     void monitorMergesNeighbours() {
         QFETCH(QList<Registration>, registrations);
