@@ -15,7 +15,7 @@ struct Area {
     std::int64_t offsetFrom;
 };
 
-constexpr std::int64_t kOpen = INT64_MAX;
+constexpr std::int64_t kOpen = drv::kOpenEnd;
 constexpr std::int64_t kLargestAddress = 0xFFFF;
 
 constexpr Device kDevices[] = {
@@ -43,12 +43,10 @@ drv::ranges::Family family() {
 }
 
 std::int64_t modbusAddressOf(const char (&name)[4], std::int64_t a) {
-    for (const Area &area : kAreas) {
-        if (!drv::deviceIs(name, area.name) || a < area.first || a >= area.end) continue;
-        const std::int64_t address = area.base + (a - area.offsetFrom);
-        return address <= kLargestAddress ? address : -1;
-    }
-    return -1;
+    const Area *area = drv::areaHolding(kAreas, name, a);
+    if (!area) return -1;
+    const std::int64_t address = area->base + (a - area->offsetFrom);
+    return address <= kLargestAddress ? address : -1;
 }
 
 drv::MemorySpan addressesOf(const char (&name)[4], std::int64_t a) {

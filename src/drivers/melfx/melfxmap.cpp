@@ -16,17 +16,17 @@ constexpr std::int64_t kLargestAddress = 0xFFFF;
 enum class Step { BitsPerByte, BytesPerPoint2, BytesPerPoint4, Bit };
 
 // One area of one device as the protocol gives it: numbers from `first` up to (not including)
-// `end` map to base[map] + step(n - first). Where it states no end (kOpen), the device's area in
+// `end` map to base[map] + step(n - first). Where it states no end (kOpenEnd), the device's area in
 // a map ends where another device's begins; the device ranges hold those ends.
 struct Area {
-    const char *device;
-    std::int32_t first;
-    std::int32_t end;
+    const char *name;
+    std::int64_t first;
+    std::int64_t end;
     Step step;
     std::int32_t base[3]; // maps A, B, C
 };
 
-constexpr std::int32_t kOpen = INT32_MAX;
+constexpr std::int64_t kOpen = drv::kOpenEnd;
 
 constexpr Area kByteAreas[] = {
     {"X", 0, kOpen, Step::BitsPerByte, {0x0080, 0x0240, 0x8CA0}},
@@ -89,16 +89,10 @@ std::int64_t numbersIn(Step step, std::int64_t bytes) {
     return bytes;
 }
 
-template <std::size_t N> const Area *areaOf(const Area (&areas)[N], const char (&device)[4], std::int64_t n) {
-    for (const Area &area : areas)
-        if (drv::deviceIs(device, area.device) && n >= area.first && n < area.end) return &area;
-    return nullptr;
-}
-
 // Where the formula puts number n, in the map's 16-bit address space.
 template <std::size_t N>
 drv::MemorySpan spanOf(const Area (&areas)[N], AddressMap map, const char (&device)[4], std::int64_t n) {
-    const Area *area = areaOf(areas, device, n);
+    const Area *area = drv::areaHolding(areas, device, n);
     if (!area) return {};
     const std::int32_t base = area->base[static_cast<int>(map)];
     if (base == kNone) return {};
@@ -139,7 +133,7 @@ const char *writeCommandFor(const CpuModel &model, const char (&device)[4]) {
 }
 
 std::int32_t runByteAddress(AddressMap map, const char (&device)[4], std::int32_t n, std::int64_t bytes) {
-    const Area *area = areaOf(kByteAreas, device, n);
+    const Area *area = drv::areaHolding(kByteAreas, device, n);
     if (!area || bytes < 1 || area->base[static_cast<int>(map)] == kNone) return kNone;
     // A bit device's bytes start with the 8 points of the byte that holds n.
     const std::int64_t k = std::int64_t(n) - area->first;

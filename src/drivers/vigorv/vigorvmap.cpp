@@ -16,7 +16,7 @@ struct Area {
     std::int64_t bitBase;
 };
 
-constexpr std::int64_t kOpen = INT64_MAX;
+constexpr std::int64_t kOpen = drv::kOpenEnd;
 constexpr std::int64_t kSecondArea = 9000;
 constexpr std::int64_t kLargestAddress = 0xFFFF;
 
@@ -35,12 +35,6 @@ constexpr Area kAreas[] = {
     {"CN", 0, kOpen, 0x1800, -1},          {"CN2", 200, kOpen, 0x1A00, -1},
     {"D", 0, kSecondArea, 0x1C00, -1},     {"D", kSecondArea, kOpen, 0x1600, -1},
 };
-
-const Area *areaOf(const char (&name)[4], std::int64_t n) {
-    for (const Area &area : kAreas)
-        if (drv::deviceIs(name, area.name) && n >= area.first && n < area.end) return &area;
-    return nullptr;
-}
 
 std::int64_t widthOf(Layout layout) {
     return layout == Layout::Points ? 1 : layout == Layout::Words ? 2 : 4;
@@ -66,13 +60,13 @@ drv::ranges::Family family() {
 
 std::int64_t byteAddress(const char (&name)[4], std::int64_t n) {
     const Device *device = deviceFor(name);
-    const Area *area = areaOf(name, n);
+    const Area *area = drv::areaHolding(kAreas, name, n);
     if (!device || !area) return -1;
     return checked(area->base + offsetOf(device->layout, n - area->first), widthOf(device->layout));
 }
 
 std::int64_t setBitAddress(const char (&name)[4], std::int64_t n) {
-    const Area *area = areaOf(name, n);
+    const Area *area = drv::areaHolding(kAreas, name, n);
     if (!area || area->bitBase < 0) return -1;
     return checked(area->bitBase + (n - area->first), 1);
 }
