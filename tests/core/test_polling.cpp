@@ -15,10 +15,13 @@
 #include "core/stationscreen.h"
 #include "support/binwriter.h"
 #include "support/devicedat.h"
+#include "support/dvpplc.h"
 #include "support/fxpeer.h"
 #include "support/pacedcable.h"
 #include "support/projectreset.h"
 #include "support/ptypair.h"
+#include "support/scriptedpeer.h"
+#include "support/sumpeers.h"
 #include "support/testenv.h"
 
 #include <QElapsedTimer>
@@ -127,12 +130,15 @@ class PollingTest : public QObject {
 
     // Writes the files that give COM1 a serial port at `path` with the line settings of a
     // programming port, retries off; the polling thread then opens it with the driver library.
-    void serialChannel(const QString &path, int receiveTime) {
+    // A binary protocol gets 8 data bits without parity.
+    void serialChannel(const QString &path, int receiveTime, bool binary = false) {
+        const QByteArray bits = binary ? "COM1_DATA_LENGTH=8\r\nCOM1_PARITY=None\r\n"
+                                       : "COM1_DATA_LENGTH=7\r\nCOM1_PARITY=Even\r\n";
         QVERIFY(cwd->write("system.ini", "7"));
         QVERIFY(cwd->write("systemInf/system7.ini",
-                           "[di200]\r\nCOM1_BAUDRATE=9600\r\nCOM1_DATA_LENGTH=7\r\nCOM1_PARITY=Even\r\n"
-                           "COM1_STOP_BIT=1\r\nCOM1_RECEIVE_TIME=" +
-                               QByteArray::number(receiveTime) + "\r\nCOM1_RETRY_COUNT=0\r\n"));
+                           "[di200]\r\nCOM1_BAUDRATE=9600\r\n" + bits +
+                               "COM1_STOP_BIT=1\r\nCOM1_RECEIVE_TIME=" + QByteArray::number(receiveTime) +
+                               "\r\nCOM1_RETRY_COUNT=0\r\n"));
         QVERIFY(cwd->write("comports.map", "COM5=" + path.toLocal8Bit() + "\n"));
         pcPortNames = {QStringLiteral("COM5"), QString(), QString()};
     }
@@ -530,6 +536,86 @@ private slots:
         const int framesNow = int(peer.frames().size());
         QVERIFY(peer.waitForFrames(framesNow + 3 * rows, 5000));
         QCOMPARE(wrongRows(), QString());
+        QCOMPARE(loadField<uint8_t>(segmentData(SegmentId::ErrMsg), 0), uint8_t(0));
+        QVERIFY(thread.stop(5000));
+    }
+
+    // A row on the last group of an area, registered alone, is read through the polling thread
+    // and the driver from a small PLC of its family and shows its own points: F250 of an A1SH
+    // (F240-F255, whose second byte lies just before the special relays'), X370 of a DVP and
+    // X770 of an FX2N (the last 8 points of X, read in a word whose second byte, the next
+    // device's and all ON, shows 0).
+    void monitorReadsTheLastGroupOfAnArea_data() {
+        QTest::addColumn<QByteArray>("library");
+        QTest::addColumn<QByteArray>("cpu");
+        QTest::addColumn<QByteArray>("device");
+        QTest::addColumn<int>("address");
+        QTest::addColumn<int>("grouping"); // 1: 16-point groups, 2: 8-point (octal) groups
+        QTest::addColumn<int>("shown");
+        QTest::newRow("A1SH F250") << QByteArray("MelA") << QByteArray("MelA1SH") << QByteArray("F") << 250
+                                   << 1 << 0x0400;
+        QTest::newRow("DVP X370") << QByteArray("DeltaDVP") << QByteArray() << QByteArray("X") << 0370 << 2
+                                  << 0x005A;
+        QTest::newRow("FX2N X770") << QByteArray("MelFX") << QByteArray("FX2N") << QByteArray("X") << 0770
+                                   << 2 << 0x005A;
+    }
+    void monitorReadsTheLastGroupOfAnArea() {
+        QFETCH(QByteArray, library);
+        QFETCH(QByteArray, cpu);
+        QFETCH(QByteArray, device);
+        QFETCH(int, address);
+        QFETCH(int, grouping);
+        QFETCH(int, shown);
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        // The PLC: the row's own points, and the next device's first 8 points all ON.
+        std::unique_ptr<FxPeer> fx;
+        ACpu aCpu(0xA3);
+        DvpPlc dvp([](int) { return 0; });
+        std::unique_ptr<ScriptedPeer> scripted;
+        if (library == "MelFX") {
+            fx = std::make_unique<FxPeer>(pty.master());
+            fx->setByte(0x027F, 0x5A); // X770-X777
+            fx->setByte(0x0280, 0xFF); // S0-S7
+        } else if (library == "MelA") {
+            aCpu.setByte(0x873C, 0x00); // F240-F247
+            aCpu.setByte(0x873E, 0x04); // F248-F255: F250
+            aCpu.setByte(0x8740, 0xFF); // M9000-M9007
+            scripted = std::make_unique<ScriptedPeer>(pty.master(),
+                                                      [&](const QByteArray &r) { return aCpu.answer(r); });
+        } else {
+            for (int k = 0; k < 8; ++k) {
+                dvp.setCoil(0x04F8 + k, (0x5A >> k) & 1); // X370-X377
+                dvp.setCoil(0x0500 + k, true);            // Y0-Y7
+            }
+            scripted = std::make_unique<ScriptedPeer>(pty.master(),
+                                                      [&](const QByteArray &r) { return dvp.answer(r); });
+        }
+
+        serialChannel(QString::fromLocal8Bit(ttyname(pty.slave())), 20, library == "MelA");
+        constexpr uint32_t kStationBytes = 0x10000;
+        projectInfo(library, "NONE", cpu, kStationBytes);
+        driverLibraryFolder = qEnvironmentVariable("PANELSIM_RUN_DIR");
+        driverPortTestFlag = 1;
+        plcAccess.loadDrivers();
+        QCOMPARE(driverLibrariesLoadedFlag, uint8_t(1));
+
+        const uint16_t flags = deviceFlags(kWidthByte, 0, 1, 0, 0, uint8_t(grouping));
+        const MailboxCommand row{monitorTag(device.constData(), kKindBit, address, flags, 0), MailboxAppend,
+                                 1};
+        const int offset = monitorEntries(row).front().offset;
+        deviceMonitorMailbox().post(row);
+        setDeviceMonitorWord(1);
+
+        PlcReadThread thread;
+        thread.start();
+        QTRY_VERIFY_WITH_TIMEOUT(thread.plcLink(), 5000);
+        simulationMode = SimOnline;
+        setRunState(RunRunning);
+        auto image = [&] {
+            return loadField<uint16_t>(images::view(ConnCom1).data, kStationBytes + std::size_t(offset));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(image(), uint16_t(shown), 5000);
         QCOMPARE(loadField<uint8_t>(segmentData(SegmentId::ErrMsg), 0), uint8_t(0));
         QVERIFY(thread.stop(5000));
     }

@@ -5,7 +5,9 @@
 //    no place to the next number, or places it away from the one before (the protocol's own
 //    end), or gives its bytes (or force or set-bit addresses) to another device. No two areas
 //    overlap, and the range table ends each area there (a few areas that nothing follows for a
-//    long way keep their old end, which lies before the next device).
+//    long way keep their old end, which lies before the next device). A byte is a device's only
+//    where one of its numbers is written or read there: the numbers the protocol names as no
+//    device (M, L and S 8992-8999 of the A series, counted only to align a read group) have none.
 //  - For every area, both kinds: the last read inside it is framed by the library, a read
 //    across its end is refused by the library and by the ranges; so is a read or write before a
 //    device's first number. Runs across the places where a family's map breaks, reads and
@@ -69,6 +71,9 @@ struct MapCase {
     // Names the protocol gives one memory on purpose (all areas of them that start alike).
     std::vector<std::vector<std::string>> aliases;
     std::vector<KeptEnd> kept;
+    // Numbers the protocol names as no device, though a neighbour's read group counts them: no
+    // space places them, so no byte of the map is theirs.
+    std::vector<KeptEnd> noDevice = {};
 };
 
 drv::MemorySpan none(const char (&)[4], std::int64_t) {
@@ -96,7 +101,8 @@ std::vector<MapCase> mapCases() {
          mela::familyOf(mela::Map::One),
          {{"memory", [](const char(&d)[4], std::int64_t n) { return mela::bytesOf(mela::Map::One, d, n); }}},
          relays,
-         {{"D", 9000, 9256}, {"V", 0, 7}, {"R", 0, 8192}}},
+         {{"D", 9000, 9256}, {"V", 0, 7}, {"R", 0, 8192}},
+         {{"M", 8992, 9000}, {"L", 8992, 9000}, {"S", 8992, 9000}}},
         {"MelA2US (map 2)",
          mela::familyOf(mela::Map::Two),
          {{"memory", [](const char(&d)[4], std::int64_t n) { return mela::bytesOf(mela::Map::Two, d, n); }}},
@@ -107,7 +113,8 @@ std::vector<MapCase> mapCases() {
           {"D", 9000, 9256},
           {"TN", 0, 2048},
           {"V", 0, 7},
-          {"R", 0, 8192}}},
+          {"R", 0, 8192}},
+         {{"M", 8192, 9000}, {"L", 8192, 9000}, {"S", 8192, 9000}}},
         {"V series",
          vigorv::family(),
          {{"memory", vigorv::bytesOf}, {"set-bit addresses", vigorv::setBitOf}},
@@ -190,11 +197,11 @@ std::uint16_t unitCount(const drv::ranges::DeviceRange &range, std::uint8_t kind
     return kind == 2 || range.bitPoints == 1 ? std::uint16_t(range.wordsPerNumber) : std::uint16_t(1);
 }
 
-// The last read of one unit of `kind` that lies wholly inside the area; count 0 when the area
-// cannot hold one.
+// The last read of one unit of `kind` that lies inside the area (its counted units, where the
+// driver shows 0 past the end); count 0 when the area cannot hold one.
 Read lastReadInside(const drv::ranges::DeviceRange &range, std::uint8_t kind) {
     const std::uint16_t count = unitCount(range, kind);
-    const std::int64_t span = drv::ranges::readSpan(range, kind, count);
+    const std::int64_t span = drv::ranges::spanInArea(range, kind, count);
     const std::int64_t room = drv::ranges::readLimit(range) - range.first - span;
     if (room < 0) return {range.first, kind, 0};
     return {range.first + room / range.group * range.group, kind, count};
@@ -204,7 +211,7 @@ Read lastReadInside(const drv::ranges::DeviceRange &range, std::uint8_t kind) {
 Read readAcross(const drv::ranges::DeviceRange &range, std::uint8_t kind) {
     const std::int64_t start = drv::ranges::readStart(range, range.end - 1);
     std::uint16_t count = 1;
-    while (start + drv::ranges::readSpan(range, kind, count) <= drv::ranges::readLimit(range))
+    while (start + drv::ranges::spanInArea(range, kind, count) <= drv::ranges::readLimit(range))
         ++count;
     return {range.end - 1, kind, count};
 }
@@ -254,6 +261,20 @@ private slots:
         QFETCH(int, which);
         const MapCase map = mapCases()[std::size_t(which)];
         QVERIFY(map.family.known());
+        for (const KeptEnd &gap : map.noDevice) {
+            const Name name(gap.device);
+            for (std::int64_t n = gap.first; n < gap.end; ++n)
+                for (const Space &space : map.spaces)
+                    QVERIFY2(
+                        space.place(name.text, n).empty(),
+                        qPrintable(
+                            QStringLiteral("%1%2 has a place in %3").arg(gap.device).arg(n).arg(space.name)));
+            // The numbers on either side are devices: the protocol's own ends of the areas.
+            for (const std::int64_t n : {gap.first - 1, gap.end})
+                QVERIFY2(std::any_of(map.spaces.begin(), map.spaces.end(),
+                                     [&](const Space &space) { return !space.place(name.text, n).empty(); }),
+                         qPrintable(QStringLiteral("%1%2 has no place").arg(gap.device).arg(n)));
+        }
         for (std::size_t i = 0; i < map.family.count; ++i) {
             const drv::ranges::DeviceRange &area = map.family.ranges[i];
             const QByteArray what = QByteArray(area.name) + " from " + QByteArray::number(qint64(area.first));
@@ -408,9 +429,34 @@ private slots:
         QTest::newRow("FX2N X496 bits x1") << "MelFX"
                                            << "FX2N"
                                            << "X" << 496 << 1 << 1 << true;
-        QTest::newRow("FX2N X504 bits x1 (S0-S7 with it)") << "MelFX"
-                                                           << "FX2N"
-                                                           << "X" << 504 << 1 << 1 << false;
+        // The last byte reads alone: the byte after it (S0-S7) is asked for and shown as 0.
+        QTest::newRow("FX2N X504 bits x1 (S0-S7 asked, shown as 0)") << "MelFX"
+                                                                     << "FX2N"
+                                                                     << "X" << 504 << 1 << 1 << true;
+        QTest::newRow("FX2N X504 bits x2") << "MelFX"
+                                           << "FX2N"
+                                           << "X" << 504 << 1 << 2 << false;
+        QTest::newRow("FX2N X504 as a word") << "MelFX"
+                                             << "FX2N"
+                                             << "X" << 504 << 2 << 1 << false;
+        for (const char *model : {"FX2N", "FX-3U"})
+            for (const char *device : {"X", "Y"})
+                QTest::addRow("%s %s511 bits x1", model, device)
+                    << "MelFX" << model << device << 511 << 1 << 1 << true;
+        for (const char *device : {"X", "Y"}) {
+            QTest::addRow("FX2 %s255 bits x1", device) << "MelFX"
+                                                       << "FX2" << device << 255 << 1 << 1 << true;
+            QTest::addRow("FX2 %s248 bits x3", device) << "MelFX"
+                                                       << "FX2" << device << 248 << 1 << 3 << false;
+            QTest::addRow("V %s504 bits x1", device) << "VigorV"
+                                                     << "" << device << 504 << 1 << 1 << true;
+            QTest::addRow("V %s504 bits x2", device) << "VigorV"
+                                                     << "" << device << 504 << 1 << 2 << false;
+            QTest::addRow("DVP %s248 bits x1", device) << "DeltaDVP"
+                                                       << "" << device << 248 << 1 << 1 << true;
+            QTest::addRow("DVP %s249 bits x1", device) << "DeltaDVP"
+                                                       << "" << device << 249 << 1 << 1 << false;
+        }
         QTest::newRow("FX2N X496 bits x3") << "MelFX"
                                            << "FX2N"
                                            << "X" << 496 << 1 << 3 << false;
@@ -477,13 +523,16 @@ private slots:
         QTest::newRow("DVP TN512 (M0)") << "DeltaDVP"
                                         << ""
                                         << "TN" << 512 << 2 << 1 << false;
-        // X and Y bytes go out as 16 coils: the last byte is read with the one before it.
+        // X and Y bytes go out as 16 coils: the last byte is read with Y0-Y7, shown as 0.
         QTest::newRow("DVP X240 bits x1") << "DeltaDVP"
                                           << ""
                                           << "X" << 240 << 1 << 1 << true;
-        QTest::newRow("DVP X248 bits x1 (Y0-Y7)") << "DeltaDVP"
-                                                  << ""
-                                                  << "X" << 248 << 1 << 1 << false;
+        QTest::newRow("DVP X248 bits x1 (Y0-Y7 asked, shown as 0)") << "DeltaDVP"
+                                                                    << ""
+                                                                    << "X" << 248 << 1 << 1 << true;
+        QTest::newRow("DVP X248 bits x2") << "DeltaDVP"
+                                          << ""
+                                          << "X" << 248 << 1 << 2 << false;
         // A word read of X asks for one register per two words: 11 words from X247 are six.
         QTest::newRow("DVP X247 as words x11") << "DeltaDVP"
                                                << ""
@@ -518,19 +567,41 @@ private slots:
         QTest::newRow("MelA1SH D1024 (W0)") << "MelA"
                                             << "MelA1SH"
                                             << "D" << 1024 << 2 << 1 << false;
-        // A bit read of a word device asks for two words a unit in map 1.
+        // A bit read of a word device asks for two words a unit in map 1 and shows the first:
+        // the last word of every word device reads alone.
         QTest::newRow("MelA1SH D1022 bits x1") << "MelA"
                                                << "MelA1SH"
                                                << "D" << 1022 << 1 << 1 << true;
-        QTest::newRow("MelA1SH D1023 bits x1 (W0)") << "MelA"
+        QTest::newRow("MelA1SH D1022 bits x2") << "MelA"
+                                               << "MelA1SH"
+                                               << "D" << 1022 << 1 << 2 << true;
+        QTest::newRow("MelA1SH D1023 bits x2 (W0)") << "MelA"
                                                     << "MelA1SH"
-                                                    << "D" << 1023 << 1 << 1 << false;
-        QTest::newRow("MelA1SH F240 bits x1 (cut short)") << "MelA"
-                                                          << "MelA1SH"
-                                                          << "F" << 240 << 1 << 1 << true;
-        QTest::newRow("MelA1SH F248 (special relays)") << "MelA"
-                                                       << "MelA1SH"
-                                                       << "F" << 248 << 1 << 1 << false;
+                                                    << "D" << 1023 << 1 << 2 << false;
+        struct LastWord {
+            const char *device;
+            int number;
+        };
+        for (const LastWord &w :
+             {LastWord{"D", 1023}, LastWord{"W", 1023}, LastWord{"TN", 255}, LastWord{"CN", 255},
+              LastWord{"A", 1}, LastWord{"Z", 0}, LastWord{"V", 6}, LastWord{"D", 9255}, LastWord{"R", 8191}})
+            QTest::addRow("MelA1SH %s%d bits x1", w.device, w.number)
+                << "MelA"
+                << "MelA1SH" << w.device << w.number << 1 << 1 << true;
+        // F runs to F255: the two bytes before M9000's are F248-F255's.
+        for (const int n : {240, 248, 250, 255})
+            QTest::addRow("MelA1SH F%d bits x1", n) << "MelA"
+                                                    << "MelA1SH"
+                                                    << "F" << n << 1 << 1 << true;
+        QTest::newRow("MelA1SH F255 as a word") << "MelA"
+                                                << "MelA1SH"
+                                                << "F" << 255 << 2 << 1 << true;
+        QTest::newRow("MelA1SH F240 bits x2") << "MelA"
+                                              << "MelA1SH"
+                                              << "F" << 240 << 1 << 2 << false;
+        QTest::newRow("MelA1SH F256 (M9000)") << "MelA"
+                                              << "MelA1SH"
+                                              << "F" << 256 << 1 << 1 << false;
         QTest::newRow("MelA2US M8191 bits x1") << "MelA"
                                                << "MelA2US"
                                                << "M" << 8191 << 1 << 1 << true;
@@ -689,6 +760,29 @@ private slots:
         QTest::newRow("MelA1SH M2016 block of 3") << "MelA"
                                                   << "MelA1SH"
                                                   << "M" << 2016 << 1 << 3 << false;
+        // F240-F255 are one word of F; the next word is M9000-M9015's.
+        QTest::newRow("MelA1SH F240 block of 1") << "MelA"
+                                                 << "MelA1SH"
+                                                 << "F" << 240 << 1 << 1 << true;
+        QTest::newRow("MelA1SH F240 block of 2") << "MelA"
+                                                 << "MelA1SH"
+                                                 << "F" << 240 << 1 << 2 << false;
+        // A write never changes a byte outside its device: a word from the last byte of X is refused.
+        QTest::newRow("FX2N X496 block of 1") << "MelFX"
+                                              << "FX2N"
+                                              << "X" << 496 << 1 << 1 << true;
+        QTest::newRow("FX2N X504 block of 1") << "MelFX"
+                                              << "FX2N"
+                                              << "X" << 504 << 1 << 1 << false;
+        QTest::newRow("DVP X240 block of 1") << "DeltaDVP"
+                                             << ""
+                                             << "X" << 240 << 1 << 1 << true;
+        QTest::newRow("DVP X248 block of 1") << "DeltaDVP"
+                                             << ""
+                                             << "X" << 248 << 1 << 1 << false;
+        QTest::newRow("V X504 block of 1") << "VigorV"
+                                           << ""
+                                           << "X" << 504 << 1 << 1 << false;
         QTest::newRow("MelA2US D8190 double word") << "MelA"
                                                    << "MelA2US"
                                                    << "D" << 8190 << 2 << 2 << true;

@@ -6,7 +6,8 @@
 //  - a read across the end, a double-word or block write across it, and a bit or word write to
 //    the first number past it (where no other area of the device starts there) are refused:
 //    nothing reaches the PLC and its memory stays as it was.
-// Then the edges a user met, one by one.
+// Then the edges a user met, one by one, and the reads whose framing asks past an area's end
+// (the word that holds the last 8 points of X or Y): each shows 0 there.
 #include "drivers/common/deviceranges.h"
 #include "drivers/deltadvp/dvpmap.h"
 #include "drivers/mela/melamap.h"
@@ -14,6 +15,7 @@
 #include "drivers/vigorv/vigorvmap.h"
 #include "platform/fdserialport.h"
 #include "support/driverline.h"
+#include "support/dvpplc.h"
 #include "support/fxpeer.h"
 #include "support/ptypair.h"
 #include "support/sumpeers.h"
@@ -36,97 +38,6 @@ struct Name {
 std::uint8_t pattern(std::int64_t address) {
     return static_cast<std::uint8_t>(address * 37 + (address >> 8) * 11 + 5);
 }
-
-// A DVP PLC on Modbus ASCII: one bit and one register for every Modbus address. The registers
-// of the 32-bit counters answer as two words, high word first, while `wide` is set.
-class DvpPlc {
-public:
-    std::atomic<bool> wide{false};
-
-    DvpPlc() : m_coils(0x10000), m_registers(0x10000) {
-        for (int a = 0; a < 0x10000; ++a) {
-            m_coils[std::size_t(a)] = pattern(a) & 1;
-            m_registers[std::size_t(a)] =
-                std::uint32_t(pattern(a)) << 24 | std::uint32_t(pattern(a + 1)) << 8 | pattern(a + 2);
-        }
-    }
-    bool coil(std::int64_t address) {
-        std::lock_guard lock(m_mutex);
-        return m_coils[std::size_t(address)] != 0;
-    }
-    std::uint32_t reg(std::int64_t address) {
-        std::lock_guard lock(m_mutex);
-        return m_registers[std::size_t(address)];
-    }
-    QByteArray snapshot() {
-        std::lock_guard lock(m_mutex);
-        QByteArray all(reinterpret_cast<const char *>(m_coils.data()), qsizetype(m_coils.size()));
-        all.append(reinterpret_cast<const char *>(m_registers.data()), qsizetype(4 * m_registers.size()));
-        return all;
-    }
-
-    QByteArray answer(const QByteArray &request) {
-        if (!request.startsWith(':') || !request.endsWith("\r\n")) return {};
-        const QByteArray pdu = QByteArray::fromHex(request.mid(1, request.size() - 5));
-        std::uint8_t sum = 0;
-        for (char c : pdu)
-            sum = std::uint8_t(sum + std::uint8_t(c));
-        if (pdu.size() < 6 ||
-            std::uint8_t(-sum) != std::uint8_t(QByteArray::fromHex(request.right(4).left(2))[0]))
-            return {};
-        const auto *b = reinterpret_cast<const std::uint8_t *>(pdu.constData());
-        const int function = b[1];
-        const int address = b[2] << 8 | b[3];
-        const int quantity = b[4] << 8 | b[5];
-        QByteArray out = pdu.left(2);
-        std::lock_guard lock(m_mutex);
-        if (function == 0x02) {
-            QByteArray bytes((quantity + 7) / 8, '\0');
-            for (int i = 0; i < quantity; ++i)
-                if (m_coils[std::size_t((address + i) & 0xFFFF)])
-                    bytes[i / 8] = char(bytes[i / 8] | 1 << (i % 8));
-            out += char(bytes.size()) + bytes;
-        } else if (function == 0x03) {
-            QByteArray bytes;
-            for (int i = 0; i < quantity; ++i) {
-                const std::uint32_t value = m_registers[std::size_t((address + i) & 0xFFFF)];
-                if (wide) bytes += char(value >> 24) + QByteArray(1, char(value >> 16));
-                bytes += char(value >> 8) + QByteArray(1, char(value));
-            }
-            out += char(bytes.size()) + bytes;
-        } else if (function == 0x05) {
-            m_coils[std::size_t(address)] = b[4] == 0xFF;
-            out = pdu.left(6);
-        } else if (function == 0x0F) {
-            for (int i = 0; i < quantity; ++i)
-                m_coils[std::size_t((address + i) & 0xFFFF)] = (b[7 + i / 8] >> (i % 8)) & 1;
-            out = pdu.left(6);
-        } else if (function == 0x10) {
-            const int words = wide ? 2 : 1;
-            for (int i = 0; i < quantity; ++i) {
-                std::uint32_t value = 0;
-                for (int w = 0; w < words; ++w)
-                    value = value << 16 |
-                            std::uint32_t(b[7 + 2 * (words * i + w)] << 8 | b[8 + 2 * (words * i + w)]);
-                std::uint32_t &cell = m_registers[std::size_t((address + i) & 0xFFFF)];
-                cell = wide ? value : (cell & 0xFFFF0000u) | value;
-            }
-            out = pdu.left(6);
-        } else {
-            return {};
-        }
-        std::uint8_t replySum = 0;
-        for (char c : out)
-            replySum = std::uint8_t(replySum + std::uint8_t(c));
-        out += char(std::uint8_t(-replySum));
-        return ":" + out.toHex().toUpper() + "\r\n";
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::uint8_t> m_coils;
-    std::vector<std::uint32_t> m_registers;
-};
 
 // One driver library on a line to one simulated PLC of its family, with the CPU model's settings.
 class Rig {
@@ -198,6 +109,8 @@ public:
         open([this](const QByteArray &r) { return m_cpu.answer(r); });
     }
     QByteArray memory() override { return bytesOf(m_cpu.snapshot()); }
+    void setByte(std::uint32_t address, std::uint8_t value) { m_cpu.setByte(address, value); }
+    std::uint8_t byte(std::uint32_t address) const { return m_cpu.byte(address); }
     bool isBitDevice(const char *device) const override { return mela::isBitDevice(Name(device).text); }
     bool point(const char *device, std::int64_t n) override {
         const drv::MemorySpan at = mela::bytesOf(m_map, Name(device).text, n);
@@ -266,7 +179,7 @@ public:
     void widen(bool on) override { m_plc.wide = on; }
 
 private:
-    DvpPlc m_plc;
+    DvpPlc m_plc{pattern};
 };
 
 // MelFX: the driver on a plain terminal port, the PLC on the other end of the cable.
@@ -436,7 +349,7 @@ private slots:
             // Past the end: nothing is sent.
             const std::int64_t start = drv::ranges::readStart(area, area.end - 1);
             std::uint16_t across = 1;
-            while (start + drv::ranges::readSpan(area, std::uint8_t(kind), across) <=
+            while (start + drv::ranges::spanInArea(area, std::uint8_t(kind), across) <=
                    drv::ranges::readLimit(area))
                 ++across;
             verifyRefused(*plc, where + ": a read across the end",
@@ -595,6 +508,156 @@ private slots:
             if (op == "double") QCOMPARE(plc->word(name.constData(), address, 1), std::uint16_t(0x1234));
         }
         QVERIFY(differences(before, plc->memory()) <= 4);
+    }
+
+    // The two bytes before the A series' special relays are F248-F255's in map 1: the group of
+    // 8992 is read from there for alignment only, and M, L and S 8992-8999 are no device. The
+    // PLC holds F250 ON, M9000 ON, D1023 = 0x1234 and W0 = 0xABCD; in map 2 the byte before
+    // M9000's (the last of CC) is all ON.
+    void aSeriesBytesBeforeTheSpecialRelays_data() {
+        QTest::addColumn<QString>("rig");
+        QTest::addColumn<QString>("op"); // read (kind 1, one unit), on (then F240 is read)
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<int>("address");
+        QTest::addColumn<QByteArray>("shown"); // empty: refused
+        QTest::newRow("F240 x1 with F250 ON") << "MelA1SH"
+                                              << "read"
+                                              << "F" << 240 << QByteArray("0400");
+        QTest::newRow("F250 x1") << "MelA1SH"
+                                 << "read"
+                                 << "F" << 250 << QByteArray("0400");
+        QTest::newRow("F255 ON") << "MelA1SH"
+                                 << "on"
+                                 << "F" << 255 << QByteArray("8400");
+        QTest::newRow("F248 ON") << "MelA1SH"
+                                 << "on"
+                                 << "F" << 248 << QByteArray("0500");
+        QTest::newRow("F256 ON (M9000's byte)") << "MelA1SH"
+                                                << "on"
+                                                << "F" << 256 << QByteArray();
+        QTest::newRow("F256 x1") << "MelA1SH"
+                                 << "read"
+                                 << "F" << 256 << QByteArray();
+        for (const char *model : {"MelA1SH", "MelA2US"}) {
+            QTest::addRow("%s M9000 x1 with F250 ON", model) << model << "read"
+                                                             << "M" << 9000 << QByteArray("0100");
+            QTest::addRow("%s S8992 x1", model) << model << "read"
+                                                << "S" << 8992 << QByteArray("0100");
+            QTest::addRow("%s L8998 ON", model) << model << "on"
+                                                << "L" << 8998 << QByteArray();
+        }
+        QTest::newRow("D1023 bit-kind x1 (W0 asked, not shown)") << "MelA1SH"
+                                                                 << "read"
+                                                                 << "D" << 1023 << QByteArray("1234");
+    }
+    void aSeriesBytesBeforeTheSpecialRelays() {
+        QFETCH(QString, rig);
+        QFETCH(QString, op);
+        QFETCH(QString, device);
+        QFETCH(int, address);
+        QFETCH(QByteArray, shown);
+        ARig plc(qPrintable(rig));
+        QVERIFY(plc.ok());
+        if (rig == "MelA1SH") {
+            for (std::uint32_t a = 0x873C; a < 0x8744; ++a)
+                plc.setByte(a, 0);
+            plc.setByte(0x873E, 0x04); // F250
+            plc.setByte(0x8740, 0x01); // M9000
+            plc.setByte(0x8FFE, 0x34); // D1023
+            plc.setByte(0x8FFF, 0x12);
+            plc.setByte(0x9000, 0xCD); // W0
+            plc.setByte(0x9001, 0xAB);
+        } else {
+            plc.setByte(0x9197F, 0xFF); // CC2040-CC2047
+            plc.setByte(0x91980, 0x01); // M9000
+            plc.setByte(0x91981, 0x00);
+        }
+        const QByteArray name = device.toLatin1();
+        const int kind = 1;
+        const auto run = [&]() -> QVariant {
+            if (op == "read") return plc.read(name.constData(), address, kind, 1);
+            return plc.write(name.constData(), address, 1, 1, 1, 2);
+        };
+        if (shown.isEmpty()) {
+            verifyRefused(plc, name, run);
+            return;
+        }
+        const QVariant result = run();
+        if (op == "read") {
+            QCOMPARE(result.toByteArray(), shown);
+            return;
+        }
+        QCOMPARE(result.toInt(), 1);
+        QCOMPARE(plc.byte(0x873E) >> (address % 8) & 1, 1);
+        QCOMPARE(plc.byte(0x8740), std::uint8_t(0x01));
+        QCOMPARE(plc.read("F", 240, 1, 1), shown);
+    }
+
+    // The last 8 points of every X and Y area read alone: the driver asks for a whole word, as
+    // the protocol frames it, and the next device's points in it, which the PLC holds partly
+    // ON, show as 0.
+    void lastByteOfXAndYReadsAlone_data() {
+        QTest::addColumn<QString>("rig");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("next"); // the device whose first points the word's second byte holds
+        QTest::addColumn<int>("nextFirst");
+        QTest::newRow("FX2 X248") << "FX2"
+                                  << "X"
+                                  << "Y" << 0;
+        QTest::newRow("FX2 Y248") << "FX2"
+                                  << "Y"
+                                  << "TS" << 0;
+        QTest::newRow("FX2N X504") << "FX2N"
+                                   << "X"
+                                   << "S" << 0;
+        QTest::newRow("FX2N Y504") << "FX2N"
+                                   << "Y"
+                                   << "M" << 8000;
+        QTest::newRow("FX-3U X504") << "FX-3U"
+                                    << "X"
+                                    << "S" << 0;
+        QTest::newRow("FX-3U Y504") << "FX-3U"
+                                    << "Y"
+                                    << "M" << 8000;
+        QTest::newRow("V X504") << "VigorV"
+                                << "X"
+                                << "Y" << 0;
+        QTest::newRow("V Y504") << "VigorV"
+                                << "Y"
+                                << "M" << 0;
+        QTest::newRow("DVP X248") << "DeltaDVP"
+                                  << "X"
+                                  << "Y" << 0;
+        QTest::newRow("DVP Y248") << "DeltaDVP"
+                                  << "Y"
+                                  << "TS" << 0;
+    }
+    void lastByteOfXAndYReadsAlone() {
+        QFETCH(QString, rig);
+        QFETCH(QString, device);
+        QFETCH(QString, next);
+        QFETCH(int, nextFirst);
+        const std::unique_ptr<Rig> plc = rigFor(rig);
+        QVERIFY(plc->ok());
+        const QByteArray name = device.toLatin1(), nextName = next.toLatin1();
+        const drv::ranges::DeviceRange *area =
+            drv::ranges::rangeFor(plc->family(), Name(name.constData()).text, 0);
+        QVERIFY(area);
+        const int last = int(area->end - 8);
+        unsigned own = 0, nextPoints = 0;
+        for (int b = 0; b < 8; ++b) {
+            if (plc->point(name.constData(), last + b)) own |= 1u << b;
+            if (plc->point(nextName.constData(), nextFirst + b)) nextPoints |= 1u << b;
+        }
+        QVERIFY2(nextPoints != 0, "the PLC holds none of the next device's points ON");
+        const int sent = plc->requests();
+        const QByteArray text = plc->read(name.constData(), last, 1, 1);
+        QCOMPARE(plc->requests(), sent + 1);
+        QCOMPARE(text, QByteArray::number(own, 16).toUpper().rightJustified(4, '0'));
+        // Where a read starts at the byte that holds its address, so does a read of any of them;
+        // the last two bytes read together as before.
+        if (area->group == 8) QCOMPARE(plc->read(name.constData(), last + 7, 1, 1), text);
+        QCOMPARE(plc->read(name.constData(), last - 8, 1, 2), expectedText(*plc, *area, last - 8, 1, 2));
     }
 };
 

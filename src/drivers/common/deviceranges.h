@@ -26,7 +26,7 @@ struct DeviceRange {
     std::int64_t end;
     // Device numbers one unit of a bit read's count covers: 8 or 16 points of a bit device (a
     // byte or a word of them), 20 where a bit is numbered byte x 10 + bit, 1 where a bit read
-    // of a word device reads whole words (2 where it reads two words a unit).
+    // of a word device reads whole words.
     std::int64_t bitPoints;
     std::int64_t wordsPerNumber; // 2 for the 32-bit counters, whose numbers hold two words each
     // Device numbers one word of a word read covers: 16 points of a bit device that the driver
@@ -41,27 +41,29 @@ struct DeviceRange {
     // The driver reads a group that the area's end cuts only up to that end; the rest of its
     // word reads as 0. A read may then start its last unit anywhere before the end.
     bool clipsLastGroup = false;
+    // The driver shows the part of an answer past the area's end as 0: the byte that pads an odd
+    // count of 8-point bytes to a word may lie past it, so the area's last byte reads alone.
+    bool zeroPastEnd = false;
 };
 
 // Row shapes of the byte-addressed memory maps.
-// X and Y counted in 8-point bytes, read from the byte that holds the address, in whole words.
+// X and Y counted in 8-point bytes, read from the byte that holds the address, in whole words;
+// a word past the area's end shows 0 there.
 constexpr DeviceRange pointBytes(const char *name, std::int64_t first, std::int64_t end) {
-    return {name, first, end, 8, 1, 16, 8, true, false};
+    return {name, first, end, 8, 1, 16, 8, true, false, true};
 }
 // Bit devices counted in 16-point words, read from the group of `group` points holding the address.
 constexpr DeviceRange pointWords(const char *name, std::int64_t first, std::int64_t end,
                                  std::int64_t group = 8, bool clips = false) {
     return {name, first, end, 16, 1, 16, group, false, clips};
 }
-// Word devices, one word a number; `bitUnit` numbers to a unit of a bit read.
-constexpr DeviceRange wordNumbers(const char *name, std::int64_t first, std::int64_t end,
-                                  std::int64_t bitUnit = 1) {
-    return {name, first, end, bitUnit, 1, 1, 1, false, false};
+// Word devices, one word a number.
+constexpr DeviceRange wordNumbers(const char *name, std::int64_t first, std::int64_t end) {
+    return {name, first, end, 1, 1, 1, 1, false, false};
 }
 // 32-bit counters: two words a number.
-constexpr DeviceRange doubleWords(const char *name, std::int64_t first, std::int64_t end,
-                                  std::int64_t bitUnit = 1) {
-    return {name, first, end, bitUnit, 2, 1, 1, false, false};
+constexpr DeviceRange doubleWords(const char *name, std::int64_t first, std::int64_t end) {
+    return {name, first, end, 1, 2, 1, 1, false, false};
 }
 
 // The last device number whose address still fits a 16-bit field of `base + step(n - first)`.
@@ -74,10 +76,18 @@ constexpr std::int64_t endForWords(std::int64_t first, std::int64_t base, std::i
 // ask for 16 coils a unit, X and Y 8 a unit in whole 16s; word reads one register a word, X, Y
 // and the 32-bit counters one a number of two words. The high blocks of M and D lie elsewhere.
 inline constexpr DeviceRange kDeltaDvp[] = {
-    {"S", 0, 1024, 16, 1},  {"X", 0, 256, 8, 2, 1, 1, true}, {"Y", 0, 256, 8, 2, 1, 1, true},
-    {"TS", 0, 512, 16, 1},  {"M", 0, 1536, 16, 1},           {"M", 1536, 1536 + 0x10000 - 0xB000, 16, 1},
-    {"CS", 0, 512, 16, 1},  {"TN", 0, 512, 16, 1},           {"CN", 0, 512, 16, 1},
-    {"CN2", 0, 512, 16, 2}, {"D", 0, 4096, 16, 1},           {"D", 4096, 4096 + (0xB000 - 0x9000), 16, 1},
+    {"S", 0, 1024, 16, 1},
+    {"X", 0, 256, 8, 2, 1, 1, true, false, true},
+    {"Y", 0, 256, 8, 2, 1, 1, true, false, true},
+    {"TS", 0, 512, 16, 1},
+    {"M", 0, 1536, 16, 1},
+    {"M", 1536, 1536 + 0x10000 - 0xB000, 16, 1},
+    {"CS", 0, 512, 16, 1},
+    {"TN", 0, 512, 16, 1},
+    {"CN", 0, 512, 16, 1},
+    {"CN2", 0, 512, 16, 2},
+    {"D", 0, 4096, 16, 1},
+    {"D", 4096, 4096 + (0xB000 - 0x9000), 16, 1},
 };
 
 // The three FX maps (one per group of CPU models). M and D from 8000 (the special relays and
@@ -146,9 +156,10 @@ inline constexpr DeviceRange kS7x200[] = {
 
 // The two A-series memory maps. Bit devices are read in 16-point groups, whatever the kind of
 // the read; a group that an area's end cuts is read only up to it. M, L and S name one area (so
-// do their special relays, read from the group of 8992 on, written from 9000 on; map 2 holds no
-// byte for 8992-8999, which read as 0). In map 1 a bit read of a word device asks for two words
-// a unit. D, V and R, and the special areas, keep their old ends where nothing follows for long.
+// do their special relays, read from the group of 8992 on, written from 9000 on; 8992-8999 are
+// no device and hold no byte in either map, so they read as 0). In map 1 a bit read of a word
+// device asks for two words a unit and shows the first. D, V and R, and the special areas, keep
+// their old ends where nothing follows for long.
 inline constexpr DeviceRange kMelA1[] = {
     pointWords("X", 0, 2048, 16, true),
     pointWords("Y", 0, 2048, 16, true),
@@ -156,23 +167,23 @@ inline constexpr DeviceRange kMelA1[] = {
     pointWords("L", 0, 2048, 16, true),
     pointWords("S", 0, 2048, 16, true),
     pointWords("B", 0, 1024, 16, true),
-    pointWords("F", 0, 248, 16, true),
+    pointWords("F", 0, 256, 16, true),
     pointWords("M", 8992, 9256, 16, true),
     pointWords("L", 8992, 9256, 16, true),
     pointWords("S", 8992, 9256, 16, true),
     pointWords("TT", 0, 256, 16, true),
     pointWords("CT", 0, 256, 16, true),
-    wordNumbers("D", 0, 1024, 2),
-    wordNumbers("W", 0, 1024, 2),
-    wordNumbers("TN", 0, 256, 2),
-    wordNumbers("CN", 0, 256, 2),
+    wordNumbers("D", 0, 1024),
+    wordNumbers("W", 0, 1024),
+    wordNumbers("TN", 0, 256),
+    wordNumbers("CN", 0, 256),
     pointWords("TC", 0, 256, 16, true),
     pointWords("CC", 0, 768, 16, true),
-    wordNumbers("D", 9000, 9256, 2),
-    wordNumbers("A", 0, 2, 2),
-    wordNumbers("Z", 0, 1, 2),
-    wordNumbers("V", 0, 7, 2),
-    wordNumbers("R", 0, 8192, 2),
+    wordNumbers("D", 9000, 9256),
+    wordNumbers("A", 0, 2),
+    wordNumbers("Z", 0, 1),
+    wordNumbers("V", 0, 7),
+    wordNumbers("R", 0, 8192),
 };
 inline constexpr DeviceRange kMelA2[] = {
     wordNumbers("R", 0, 8192),
@@ -320,15 +331,27 @@ inline const DeviceRange *rangeFor(const Family &family, const char (&device)[4]
     return nullptr;
 }
 
-// Device numbers a read of `count` units of `kind` covers from where it starts: bit reads of a
-// bit device count 8- or 16-point groups; every other read counts words, as many as its driver
-// asks the PLC for.
-inline std::int64_t readSpan(const DeviceRange &range, std::uint8_t kind, std::uint16_t count) {
+// Device numbers the `count` units a read counts cover from where it starts. Bit reads of a
+// bit device count 8- or 16-point groups; every other read counts words.
+inline std::int64_t countedSpan(const DeviceRange &range, std::uint8_t kind, std::int64_t count) {
     const bool bits = kind == 1 && range.bitPoints > 1;
     const std::int64_t unit = bits ? range.bitPoints : range.wordNumbers;
-    const std::int64_t units = std::int64_t(count) + (range.evenBytes && unit == 8 ? count & 1 : 0);
-    if (bits) return units * unit;
-    return (units * unit + range.wordsPerNumber - 1) / range.wordsPerNumber;
+    if (bits) return count * unit;
+    return (count * unit + range.wordsPerNumber - 1) / range.wordsPerNumber;
+}
+
+// Device numbers the answer to a read of `count` units of `kind` covers from where it starts:
+// the counted units, and the byte that pads an odd count of 8-point bytes to a word.
+inline std::int64_t readSpan(const DeviceRange &range, std::uint8_t kind, std::uint16_t count) {
+    const bool bits = kind == 1 && range.bitPoints > 1;
+    const bool padded = range.evenBytes && (bits ? range.bitPoints : range.wordNumbers) == 8;
+    return countedSpan(range, kind, std::int64_t(count) + (padded ? count & 1 : 0));
+}
+
+// Device numbers of a read that must lie in its area: the whole answer, or only the counted
+// units where the driver shows 0 past the area's end.
+inline std::int64_t spanInArea(const DeviceRange &range, std::uint8_t kind, std::uint16_t count) {
+    return range.zeroPastEnd ? countedSpan(range, kind, count) : readSpan(range, kind, count);
 }
 
 // The first number a read from `address` covers: the start of the group that holds it.
@@ -345,13 +368,22 @@ inline std::int64_t readLimit(const DeviceRange &range) {
 
 // Whether a read of `count` units from `address` of the named device lies wholly inside one
 // area of one of the family's devices, counted from where its driver starts it: never past its
-// end, never from one area into the next. Computed in 64 bits, so no address near the ends of
-// the 32-bit range can wrap.
+// end, never from one area into the next. What its framing asks for beyond what it shows (the
+// second word of a map-1 A-series bit read of a word device), or beyond its counted units where
+// the driver shows 0 past the end, may lie past the end. Computed in 64 bits, so no address
+// near the ends of the 32-bit range can wrap.
 inline bool readInRange(const Family &family, const char (&device)[4], std::int32_t address,
                         std::uint8_t kind, std::uint16_t count) {
     const DeviceRange *range = rangeFor(family, device, address);
     return range && count >= 1 &&
-           readLimit(*range) - readStart(*range, address) >= readSpan(*range, kind, count);
+           readLimit(*range) - readStart(*range, address) >= spanInArea(*range, kind, count);
+}
+
+// The device numbers of the area that holds `address`, from where a read of it starts to the
+// area's end; 0 where no area holds it. An answer that runs further shows 0 past them.
+inline std::int64_t numbersToEnd(const Family &family, const char (&device)[4], std::int64_t address) {
+    const DeviceRange *range = rangeFor(family, device, address);
+    return range ? range->end - readStart(*range, address) : 0;
 }
 
 // The same check of a driver's read request (device, address, kind, count).

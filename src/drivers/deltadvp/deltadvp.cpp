@@ -50,12 +50,16 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         replyWords = device->half ? 2 * quantity : count;
         dataBytes = 2 * static_cast<std::size_t>(replyWords);
     }
-    // Every coil or register asked for must be the device's own: X and Y are asked for in whole
-    // 16s, so the last byte of X is read with the byte before it.
-    const std::int32_t address = dvp::runAddress(request.device, request.address, quantity);
+    // Every coil or register counted must be the device's own. X and Y are asked for in whole
+    // 16s: the 8 coils that pad the last byte of X or Y may be the next device's, and show as 0.
+    const bool padded = bits && device->half && !cn2;
+    const std::int32_t address =
+        dvp::runAddress(request.device, request.address, padded ? 8 * count : quantity);
     if (quantity < 1 || replyWords > kMostReplyWords || address < 0 ||
         !drv::ranges::requestInRange(dvp::family(), request))
         return g_state.failRead(request);
+    const std::int64_t shownCoils =
+        padded ? drv::ranges::numbersToEnd(dvp::family(), request.device, request.address) : quantity;
 
     const std::uint8_t function = bits ? kReadDiscreteInputs : kReadHoldingRegisters;
     Message query(request.station, function);
@@ -74,8 +78,11 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     ResultWriter text(g_state.result, sizeof g_state.result);
     if (bits) {
         // The first data byte holds coils 0-7: it becomes the word's low byte.
-        for (int w = 0; w < replyWords; ++w)
-            text.appendWord(static_cast<unsigned>(reply[4 + 2 * w] << 8 | reply[3 + 2 * w]));
+        for (int w = 0; w < replyWords; ++w) {
+            unsigned word = static_cast<unsigned>(reply[4 + 2 * w] << 8 | reply[3 + 2 * w]);
+            if (16 * w + 8 >= shownCoils) word &= 0x00FF;
+            text.appendWord(word);
+        }
     } else if (request.kind == 2 && cn2) {
         // A 32-bit counter comes high word first; the image keeps it low word first.
         for (int g = 0; g < quantity; ++g) {

@@ -25,7 +25,7 @@ constexpr Device kDevices[] = {
     {"R", false, 0xF2F4, 0x44000},
 };
 
-// The special relays of M, L and S: read from the group of 8992, written from 9000.
+// The special relays of M, L and S from 9000, read in 16-point groups from the group of 8992.
 constexpr std::int64_t kSpecialReadFirst = 8992;
 constexpr std::int64_t kSpecialWriteFirst = 9000;
 // The special registers of D.
@@ -110,9 +110,8 @@ std::int64_t writeAddress(Map map, const char (&name)[4], std::int64_t n) {
 drv::MemorySpan bytesOf(Map map, const char (&name)[4], std::int64_t n) {
     const Device *device = drv::findNamed(kDevices, name);
     if (!device) return {};
-    // The special relays 8992-8999 of map 1 sit in the two bytes before those of 9000.
-    if (map == Map::One && isSpecialRelayDevice(*device) && n >= kSpecialReadFirst && n < kSpecialWriteFirst)
-        return {0x873E, 0x8740};
+    // M, L and S 8992-8999 are no device: the group of 8992 is read from the byte before 9000's
+    // for alignment only, and in map 1 those two bytes are F248-F255's.
     const std::int64_t address = writeAddress(map, name, n);
     if (address < 0) return {};
     const std::int64_t width = device->bit && map == Map::Two ? 1 : 2;

@@ -30,11 +30,11 @@ bool isKnownDevice(const char (&device)[4]);
 // device; -1 where the map gives none.
 std::int64_t readAddress(Map map, const char (&device)[4], std::int64_t n);
 // The address a write of n starts at: the 8-point group that holds n, or the word; -1 where the
-// map gives none (M, L and S from 8992 to 8999 are read with the special relays but have no
-// write address; map 2 has no M, L or S from 8192 to 8991).
+// map gives none (M, L and S from 8992 to 8999 are no device, though the special relays' first
+// read group is counted from 8992; map 2 has no M, L or S from 8192 to 8991).
 std::int64_t writeAddress(Map map, const char (&device)[4], std::int64_t n);
 // The bytes that hold n: a bit device's 8-point group (two bytes of it in map 1), a word's two
-// bytes; empty where the map gives none.
+// bytes; empty where the map gives none (no byte belongs to M, L or S 8992-8999).
 drv::MemorySpan bytesOf(Map map, const char (&device)[4], std::int64_t n);
 
 } // namespace mela

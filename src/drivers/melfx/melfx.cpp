@@ -54,11 +54,16 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
         byteCount = 2 * points;
     const int words = byteCount / 2;
     // A run that leaves its device's area of this CPU's map would bring another device's
-    // memory in under these device numbers.
-    const std::int32_t address = melfx::runByteAddress(model.map, request.device, request.address, byteCount);
-    if (words == 0 || words > kMostReadWords || address < 0 ||
-        !drv::ranges::requestInRange(melfx::familyOf(model.map), request))
+    // memory in under these device numbers. The byte that pads an odd count of X or Y bytes to
+    // a word may lie past the area: it is asked for, and shown as 0.
+    const bool padded = request.kind == 1 && melfx::isInputOrOutput(request.device) && (points & 1);
+    const drv::ranges::Family family = melfx::familyOf(model.map);
+    const std::int32_t address =
+        melfx::runByteAddress(model.map, request.device, request.address, byteCount - (padded ? 1 : 0));
+    if (words == 0 || words > kMostReadWords || address < 0 || !drv::ranges::requestInRange(family, request))
         return refuseRead(request);
+    const std::int64_t shownBytes =
+        padded ? drv::ranges::numbersToEnd(family, request.device, request.address) / 8 : byteCount;
 
     FrameBuilder frame(g_state.frame, sizeof g_state.frame);
     frame.put(kStx).put(melfx::readCommandFor(model, request.device)).putHex(address, 4).putHex(byteCount, 2);
@@ -83,7 +88,8 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
         ResultWriter text(g_state.result, sizeof g_state.result);
         for (int i = 0; i < words; ++i) {
             const char *d = g_state.reply + 1 + 4 * i;
-            const char word[4] = {d[2], d[3], d[0], d[1]};
+            char word[4] = {d[2], d[3], d[0], d[1]};
+            if (2 * i + 1 >= shownBytes) word[0] = word[1] = '0';
             if (!text.appendChars(word, 4)) return refuseRead(request);
         }
     }

@@ -76,7 +76,13 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     // The answer carries the bytes asked for: a count that does not give whole reply words
     // would be cut off mid-answer.
     if (byteCount != 2 * words || words > kMostReadWords) return g_state.refuseRead();
-    if (!bytesInArea(*device, request.device, request.address, byteCount)) return g_state.refuseRead();
+    // The byte that pads an odd count of X or Y bytes to a word may lie past the area: it is
+    // asked for, and shown as 0.
+    const bool padded = device->half && request.kind == 1 && (points & 1);
+    const std::int64_t ownBytes = padded ? points : byteCount;
+    if (!bytesInArea(*device, request.device, request.address, ownBytes)) return g_state.refuseRead();
+    const std::int64_t shownBytes =
+        padded ? drv::ranges::numbersToEnd(vigorv::family(), request.device, request.address) / 8 : byteCount;
 
     FrameBuilder frame = startFrame(request.station, "51");
     frame.putHex(static_cast<std::uint32_t>(vigorv::byteAddress(request.device, request.address)), 4)
@@ -104,7 +110,8 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         for (int k = 0; k < 4; ++k)
             if (hexValue(d[k]) < 0) return g_state.failRead(request);
         // Each word comes low byte first.
-        const char word[4] = {d[2], d[3], d[0], d[1]};
+        char word[4] = {d[2], d[3], d[0], d[1]};
+        if (2 * w + 1 >= shownBytes) word[0] = word[1] = '0';
         text.appendChars(word, 4);
     }
     g_state.clearError();
