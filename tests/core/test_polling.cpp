@@ -245,12 +245,12 @@ private slots:
         auto dvp = [&](const char *device, int32_t address, uint8_t kind, uint16_t count) {
             return at(1, device, address, kind, count);
         };
+        // The last entry is on Ethernet, for which no family is known.
         const QList<devdat::Entry> entries = {
-            dvp("D", 0x7FFFFFFF, 2, 1), dvp("D", 100, 2, 2),   dvp("D", -1, 2, 1),
-            dvp("D", 12287, 2, 1),      dvp("D", 12287, 2, 2), dvp("X", 240, 1, 1),
-            dvp("X", 248, 1, 1),        dvp("Q", 0, 2, 1),     dvp("D", 0, 2, 0),
-            dvp("CN2", 510, 2, 4),      dvp("CN2", 510, 2, 6), at(2, "", 0x7FFFFFFF, 2, 2),
-            at(2, "", -5, 2, 1),        at(3, "D", -5, 2, 1), // Ethernet: no family known
+            dvp("D", 0x7FFFFFFF, 2, 1),  dvp("D", 100, 2, 2), dvp("D", -1, 2, 1),    dvp("D", 12287, 2, 1),
+            dvp("D", 12287, 2, 2),       dvp("X", 240, 1, 1), dvp("X", 248, 1, 1),   dvp("X", 248, 1, 2),
+            dvp("Q", 0, 2, 1),           dvp("D", 0, 2, 0),   dvp("CN2", 510, 2, 4), dvp("CN2", 510, 2, 6),
+            at(2, "", 0x7FFFFFFF, 2, 2), at(2, "", -5, 2, 1), at(3, "D", -5, 2, 1),
         };
         QVERIFY(devdat::write(projectFolder + "device.dat", {{1, entries, {}}}, {}));
         DevicePollTable table;
@@ -260,7 +260,7 @@ private slots:
         auto listAddresses = [&](int l) {
             return addresses(QList<ReadRequest>((*lists)[l].begin(), (*lists)[l].end()));
         };
-        QCOMPARE(listAddresses(DevicePollTable::ListCom1), QList<int>({100, 12287, 240, 510}));
+        QCOMPARE(listAddresses(DevicePollTable::ListCom1), QList<int>({100, 12287, 240, 248, 510}));
         QCOMPARE(listAddresses(DevicePollTable::ListCom2), QList<int>({0x7FFFFFFF}));
         QCOMPARE(listAddresses(DevicePollTable::ListEthernet), QList<int>({-5}));
         QCOMPARE(table.refusedEntries(), 8);

@@ -94,9 +94,10 @@ private slots:
         QTest::newRow("MelA2SH Y0") << QByteArray("MelA2SH") << QByteArray("Y") << 0 << 1 << 1
                                     << QByteArray("07 00 FF 02 00 82 00 04 8E") << QByteArray("0F01F000")
                                     << QByteArray("F00F");
+        // The group of 8992 starts at 0x873E, F248-F255's bytes: only M9000-M9007's are asked for.
         QTest::newRow("MelA1SH M9000 special")
             << QByteArray("MelA1SH") << QByteArray("M") << 9000 << 1 << 1
-            << QByteArray("07 00 FF 02 3E 87 00 04 D1") << QByteArray("11002200") << QByteArray("2211");
+            << QByteArray("07 00 FF 02 40 87 00 02 D1") << QByteArray("2200") << QByteArray("2200");
         // Map 2 has no byte for M8992-M8999: the group's word holds M9000-M9007 in its high byte.
         QTest::newRow("MelA2US M9000, one byte less")
             << QByteArray("MelA2US") << QByteArray("M") << 9000 << 1 << 1
