@@ -104,8 +104,8 @@ struct DerivedParameters {
     uint16_t brightLevel = 0;
     uint16_t standbyTime = 0;
     uint16_t contrastLevel = 0;
-    // The one touch-sound flag (non-zero: accepted touches and the buzzer bit beep). Every read
-    // of the file sets it from SOUND; the System page and the buzzer functions change it between.
+    // The one touch-sound flag (non-zero: accepted touches and the buzzer bit beep). Every read of
+    // the file sets it from SOUND; the System page and buzzer functions change both at once.
     uint16_t touchSound = 0;
     uint16_t memoryLoadMode = 0;
     int32_t wakeupEnable = 0;

@@ -10,6 +10,7 @@
 #include "devmon/devmonstate.h"
 #include "devmon/screendevices.h"
 #include "screen/hmi_userpage.h"
+#include "screen/panelscreen.h"
 #include "screen/screencontrol.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
@@ -200,7 +201,8 @@ void DeviceListWindow::addScreenRows(int index) {
 void DeviceListWindow::baseWinSelect(int pageId) {
     if (pageId < 0) return;
     if (pageId != m_storedSelection) {
-        if (systemMenuShown) {
+        // What the panel shows, not how the menu was entered: the corner taps leave no mark.
+        if (systemStackShown()) {
             m_selector->setCurrentIndex(m_storedSelection);
             return;
         }
@@ -225,7 +227,7 @@ void DeviceListWindow::overlap1WinSelect(int pageId, int) {
         addScreenRows(p);
         return;
     }
-    if (systemMenuShown) {
+    if (systemStackShown()) {
         m_selector->setCurrentIndex(m_storedSelection);
         return;
     }

@@ -18,6 +18,10 @@ HMI_ErrorMsg *errorLine = nullptr;
 HMI_MessageBox *panelMessageBox = nullptr;
 HMI_MessageBoxDialog *confirmDialog = nullptr;
 
+bool systemStackShown() {
+    return TopStack && TopStack->currentIndex() == 0;
+}
+
 PanelScreenLayout panelScreenLayout() {
     PanelScreenLayout layout;
     layout.keyboard = screenWidth == 800 ? QRect(380, 0, 420, 300) : QRect(40, 0, 280, 200);

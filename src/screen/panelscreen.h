@@ -19,6 +19,9 @@ extern QStackedWidget *SystemStack;
 extern QWidget *menuWindow;
 // Index 0 is SystemStack, index 1 the user page once a project is loaded.
 extern QStackedWidget *TopStack;
+// Whether the panel shows its system stack now, whichever way the menu was entered. False while
+// there is no panel screen.
+bool systemStackShown();
 extern HMI_ErrorMsg *errorLine;
 // The panel message box over the screen and the confirmation dialog (a top-level window).
 extern HMI_MessageBox *panelMessageBox;

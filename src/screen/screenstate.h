@@ -20,9 +20,11 @@ extern uint8_t repaintAllParts;    // the next tick updates every part
 // Comment parts rebuild their texts while set: set where the text set changes, cleared by the
 // page tick after its refresh events went out.
 extern uint8_t textSetChanged;
-extern uint8_t systemMenuShown; // the system menu, not a user page, is on the panel
+// Set by a button's and a simple macro's way to the system menu and cleared by nothing: it tells
+// only that one of them has run. What the panel shows now is systemStackShown() (panelscreen.h).
+extern uint8_t systemMenuShown;
 // Set by a simple macro's return to the system menu; the floating banner's next scan clears it
-// and hides the banner.
+// and hides the banner, and a project load clears it.
 extern uint8_t floatingBannerHideMark;
 extern uint8_t keypadEditing;   // a keypad entry is under way: navigation is refused
 extern uint8_t requiredSecurityLevel;

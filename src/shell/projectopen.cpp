@@ -366,6 +366,8 @@ void MainWindow::resetParameter() {
     returnPageNumber = 0;
     resetCoreTables();
     repaintAllParts = 0;
+    // A return to the menu that the old project's banner never saw must not hide the next one's.
+    floatingBannerHideMark = 0;
     systemValues.wakeupEnable = 0;
     sram::close();
     setDeviceMonitorWord(0);

@@ -147,6 +147,8 @@ void SystemPage::showEvent(QShowEvent *e) {
     // A level changed on a user screen since the last show marks itself through the slider.
     m_brightness->setValue(int(systemValues.brightLevel) * 10);
     m_contrast->setValue(int(systemValues.contrastLevel) * 10);
+    // The flag may have been read from the file again while the page was away.
+    showSoundIcon();
     SetupPage::showEvent(e);
 }
 
@@ -173,8 +175,11 @@ void SystemPage::ButtonOption(int id) {
     if (!acceptTouch()) return;
     switch (id) {
     case TouchSound:
-        // This touch has already sounded (or not) with the flag as it was.
+        // This touch has already sounded (or not) with the flag as it was. The parameter's text
+        // changes with the flag: another page's save re-reads the file, which must give back
+        // this choice, not the one of the last Back.
         systemValues.touchSound = systemValues.touchSound ? 0 : 1;
+        setFirstCharacter(SOUND, systemValues.touchSound);
         showSoundIcon();
         m_changed |= SoundChanged;
         return;

@@ -1,6 +1,7 @@
 // The device monitor window with its screen device lists on a running panel: the state after
 // construction, the list actions, closing lists, the radix, tiling, the device information
-// files, selecting screens and windows, and following the panel.
+// files, selecting screens and windows, following the panel, and choices refused while the panel
+// shows its system menu, however it got there.
 #include "core/coretables.h"
 #include "core/devicemonitormailbox.h"
 #include "core/globals.h"
@@ -11,12 +12,17 @@
 #include "devmon/devicemonitorwin.h"
 #include "devmon/devmonstate.h"
 #include "devmon/freeregistdevlist.h"
+#include "macro/simplemacro.h"
+#include "parts/operating/hmi_button.h"
 #include "screen/hmi_userpage.h"
+#include "screen/panelscreen.h"
 #include "screen/screenloader.h"
 #include "screen/screenstate.h"
 #include "shell/mainwindow.h"
+#include "support/buttonrecord.h"
 #include "support/partdevices.h"
 #include "support/screenfixture.h"
+#include "sysmenu/menuwindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -28,7 +34,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -88,13 +96,42 @@ QStringList deviceColumn(const DevListBaseInf *list) {
     return out;
 }
 
-// Pages 1-3 (page 2 without devices) and windows 1-4, each window with one device.
+// A button at (x, y) with a touch function and no device action.
+QByteArray functionButton(int16_t x, int16_t y, uint16_t subcode, uint32_t target = 0) {
+    buttonrec::Button b;
+    b.x = x;
+    b.y = y;
+    b.device = partdev::hm(0, 0); // write mode 0
+    b.group = 0;
+    b.subcode = subcode;
+    b.target = target;
+    return b.record();
+}
+
+HMI_Button *buttonAt(QWidget *page, QPoint pos) {
+    for (QObject *child : page->children())
+        if (auto *button = qobject_cast<HMI_Button *>(child); button && button->pos() == pos) return button;
+    return nullptr;
+}
+
+// The hidden gesture of the shown page: five taps on a free spot.
+void cornerTaps() {
+    for (int i = 0; i < 5; ++i)
+        QTest::mousePress(currentPage, Qt::LeftButton, {}, QPoint(10, 10));
+}
+
+void pressRun() {
+    qobject_cast<MenuWindow *>(menuWindow)->button(MenuWindow::kRunId)->click();
+}
+
+// Pages 1-3 (page 2 without devices unless given parts) and windows 1-4, each window with one
+// device.
 struct Panel {
     ScreenFixture f;
     QTimer timer;
     std::unique_ptr<DeviceMonitorWin> monitor;
 
-    Panel() {
+    explicit Panel(const QList<QByteArray> &page2Parts = {}) {
         for (uint16_t p : {1, 2, 3})
             f.project.page({p, p, 0, 0, 0, 0});
         for (uint16_t w : {1, 2, 3, 4})
@@ -102,7 +139,10 @@ struct Panel {
         ScreenFileWriter page1 = ScreenFileWriter().size(800, 600);
         page1.add(comboWith(com1("D", 100))).add(comboWith(com1("M", 5))).add(comboWith(com1("D", 200, 2)));
         f.writePage(1, page1);
-        f.writePage(2, ScreenFileWriter().size(800, 600));
+        ScreenFileWriter page2 = ScreenFileWriter().size(800, 600);
+        for (const QByteArray &part : page2Parts)
+            page2.add(part);
+        f.writePage(2, page2);
         devrec::Tag stored = partdev::hd(300);
         stored.value = 255; // the value the editor stored with the device
         f.writePage(3, ScreenFileWriter().size(800, 600).add(comboWith(stored)));
@@ -265,6 +305,7 @@ private slots:
 
     void newRowsShowTheirValueInTheRadix() {
         Panel p;
+        QVERIFY(screenLoader.changeScreen(1, 0)); // a user page, not the menu: choices are taken
         p.monitor->valueTypeSetting(3);
         DeviceListWindow *base = p.list(0);
         base->baseWinSelect(2);
@@ -531,12 +572,12 @@ private slots:
         QCOMPARE(currentPageNumber, uint16_t(3));
 
         // While the system menu shows, a selection is put back.
-        systemMenuShown = 1;
+        cornerTaps();
         base->selector()->setCurrentIndex(0);
         base->baseWinSelect(0);
         QCOMPARE(base->selector()->currentIndex(), 2);
         QCOMPARE(base->storedSelection(), 2);
-        systemMenuShown = 0;
+        pressRun();
 
         // A page change by the panel is followed within one tick.
         QVERIFY(screenLoader.changeScreen(1, 0));
@@ -545,6 +586,60 @@ private slots:
         QCOMPARE(base->selector()->currentIndex(), 0);
         QCOMPARE(deviceColumn(base), (QStringList{"D100", "M5", "D200"}));
         QCOMPARE(currentPageNumber, uint16_t(1));
+    }
+
+    // However the menu was entered, the lists refuse choices while it shows, and the menu stays;
+    // once Run brings the user page back they take choices and follow the panel again.
+    void choicesWaitForRun_data() {
+        QTest::addColumn<int>("road");
+        QTest::newRow("corner taps") << 0;
+        QTest::newRow("go-to-menu button") << 1;
+        QTest::newRow("simple macro") << 2;
+    }
+    void choicesWaitForRun() {
+        QFETCH(int, road);
+        Panel p({functionButton(700, 520, 3), functionButton(700, 400, 1, 3)});
+        p.f.window()->show();
+        QVERIFY(screenLoader.changeScreen(2, 0));
+        HMI_UserPage *page2 = currentPage;
+        monitoring(true);
+        p.tick();
+        DeviceListWindow *base = p.list(0);
+        DeviceListWindow *overlap1 = p.list(1);
+        QCOMPARE(base->storedSelection(), 1);
+
+        if (road == 0)
+            cornerTaps();
+        else if (road == 1)
+            QTest::mouseClick(buttonAt(page2, {700, 520}), Qt::LeftButton, {}, QPoint(10, 10));
+        else
+            SimpleMacroTable::returnToSystemMenu();
+        QCOMPARE(TopStack->currentIndex(), 0);
+        base->selector()->setCurrentIndex(0);
+        base->baseWinSelect(0);
+        QCOMPARE(base->selector()->currentIndex(), 1);
+        QCOMPARE(base->storedSelection(), 1);
+        overlap1->selector()->setCurrentIndex(2);
+        overlap1->overlap1WinSelect(2);
+        QCOMPARE(overlap1->selector()->currentIndex(), 4);
+        QCOMPARE(popupSlotNumber[0], uint16_t(0));
+        QCOMPARE(TopStack->currentIndex(), 0);
+        QCOMPARE(currentPageNumber, uint16_t(0));
+
+        pressRun();
+        QCOMPARE(TopStack->currentWidget(), page2);
+        // A page change by a touch is followed within one tick.
+        QTest::mouseClick(buttonAt(page2, {700, 400}), Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(currentPageNumber, uint16_t(3));
+        p.tick();
+        QCOMPARE(base->storedSelection(), 2);
+        QCOMPARE(deviceColumn(base), QStringList{"HD300"});
+        // A choice in the list changes the panel's page.
+        base->selector()->setCurrentIndex(0);
+        base->baseWinSelect(0);
+        QCOMPARE(currentPageNumber, uint16_t(1));
+        QCOMPARE(base->storedSelection(), 0);
+        QCOMPARE(TopStack->currentIndex(), 1);
     }
 
     void inPageWindowSelection() {

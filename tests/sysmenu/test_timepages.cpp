@@ -211,6 +211,62 @@ private slots:
         QCOMPARE(systemValues.touchSound != 0, !on);
     }
 
+    // The clock synchronisation page's Back saves the parameter file and reads it again while a
+    // Touch Sound choice waits for the System page's Back: the choice stands, in the flag, the
+    // picture, the beeps and the file.
+    void touchSoundSurvivesAnotherPagesSave_data() {
+        QTest::addColumn<QByteArray>("sound"); // SOUND in the file the panel starts with
+        QTest::newRow("on to off") << QByteArray("1");
+        QTest::newRow("off to on") << QByteArray("0");
+    }
+    void touchSoundSurvivesAnotherPagesSave() {
+        QFETCH(QByteArray, sound);
+        const bool chosen = sound != "1";
+        const QString picture = chosen ? QStringLiteral("./icon/sound_on.png") : QStringLiteral("./icon/sound_off.png");
+        Rig rig({{"SOUND", sound}});
+        rig.menu->button(0)->click();
+        SystemPage *page = rig.system();
+        page->button(SystemPage::TouchSound)->click();
+        page->button(SystemPage::DateTime)->click();
+        QCOMPARE(rig.stack.currentIndex(), 11);
+        rig.entry()->button(SystemTimeSetup::Com1)->click();
+        QCOMPARE(rig.stack.currentIndex(), 12);
+        rig.sync()->button(SynTimeSetup::Back)->click();
+        QCOMPARE(rig.newSaves(), 1);
+        QCOMPARE(systemValues.touchSound != 0, chosen);
+        rig.entry()->button(SystemTimeSetup::Back)->click();
+        QCOMPARE(rig.stack.currentIndex(), 1);
+        QCOMPARE(page->soundIcon(), picture);
+        page->button(SystemPage::Back)->click();
+        QCOMPARE(rig.newSaves(), 2);
+        QCOMPARE(systemValues.touchSound != 0, chosen);
+        QCOMPARE(rig.fileValue("SOUND"), QByteArray(chosen ? "1" : "0"));
+
+        // The next touch beeps by the choice, and the page shows it when it opens again.
+        const size_t heard = rig.rec.beeps.size();
+        rig.menu->button(0)->click();
+        QCOMPARE(rig.rec.beeps.size(), heard + (chosen ? 1 : 0));
+        QCOMPARE(page->soundIcon(), picture);
+    }
+
+    // A read of the file without a save (as a package opened over the project makes) takes the
+    // file's value back: the page shows that value when it opens again, and its Back stores it.
+    void pictureFollowsTheFlagAfterARead() {
+        Rig rig({{"SOUND", "1"}});
+        rig.menu->button(0)->click();
+        SystemPage *page = rig.system();
+        page->button(SystemPage::TouchSound)->click();
+        page->button(SystemPage::DateTime)->click();
+        QVERIFY(readSystemParameter());
+        QCOMPARE(systemValues.touchSound, uint16_t(1));
+        rig.entry()->button(SystemTimeSetup::Back)->click();
+        QCOMPARE(rig.stack.currentIndex(), 1);
+        QCOMPARE(page->soundIcon(), QStringLiteral("./icon/sound_on.png"));
+        page->button(SystemPage::Back)->click();
+        QCOMPARE(rig.fileValue("SOUND"), QByteArray("1"));
+        QCOMPARE(systemValues.touchSound, uint16_t(1));
+    }
+
     void levelsChangedElsewhereAreMarkedOnShow() {
         Rig rig({{"CONTRAST_LEVEL", "5z"}, {"BRIGHT_LEVEL", "0"}});
         SystemPage *page = rig.system();
