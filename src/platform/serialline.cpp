@@ -281,27 +281,43 @@ std::int64_t SerialLine::takeReply(char *buffer, std::int64_t maxLength, bool en
     return done;
 }
 
+bool SerialLine::moreBehind() {
+    // More right behind an answer means it was not the whole of what the PLC is sending.
+    if (pendingBytes(m_port->fd()) == 0) return false;
+    lostStep();
+    m_lastHeard = Clock::now();
+    return true;
+}
+
 bool SerialLine::answerStands(bool wellFormed) {
     if (!m_port) return false;
     if (!wellFormed) {
-        m_outOfStep = true;
-        return false;
-    }
-    const int fd = m_port->fd();
-    // More right behind an answer means it was not the whole of what the PLC is sending.
-    if (pendingBytes(fd) > 0) {
+        // What was read may be the tail of an earlier answer with the head of this one, the rest
+        // of which is still coming: the next request must not go out into it.
         lostStep();
-        m_lastHeard = Clock::now();
         return false;
     }
+    if (moreBehind()) return false;
     if (!m_outOfStep) return true;
-    if (waitReadable(fd, m_lastHeard + readTimeout()) != 0) {
-        lostStep();
-        m_lastHeard = Clock::now();
-        return false;
-    }
+    if (!quietBehind()) return false;
     m_outOfStep = false;
     return true;
+}
+
+bool SerialLine::quietBehind() {
+    if (waitReadable(m_port->fd(), m_lastHeard + readTimeout()) == 0) return true;
+    lostStep();
+    m_lastHeard = Clock::now();
+    return false;
+}
+
+void SerialLine::answerRefused() {
+    // The PLC answered this request: nothing more is on its way, so the next frame may go out at
+    // once; the answer after it still has to stand on its own. Out of step, the refusal may be
+    // a late one to an earlier request, and stands as this one's only as any answer does.
+    if (!m_port || moreBehind()) return;
+    if (m_outOfStep && !quietBehind()) return;
+    m_outOfStep = true;
 }
 
 void SerialLine::abandonAnswer() {

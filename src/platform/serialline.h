@@ -34,17 +34,19 @@ struct LineSettings {
 //    however many reads the driver splits it into;
 //  - after an exchange that failed, was refused or was cut short, the line is out of step: a
 //    late answer may still be on its way, and the PLC may answer every request from then on one
-//    request late, each answer arriving while the next request is already out. When a reply was
-//    cut short (or never came), ran on or was given up by its driver at a garbled start, the line
-//    first lets itself fall quiet for one read time-out before the next frame (discarding what
-//    comes), so that the frame does not go out while the PLC is still sending; and the next
-//    answer a driver would take stands only when nothing more arrives within one read time-out
-//    after it: a PLC answers a queued request within that time once it is done with the one
-//    before, so a late answer is followed by the answer to the request just sent. Such an answer
-//    is dropped and its read fails like a time-out, and so does a write whose acknowledgement it
-//    was taken for; the line stays out of step until an answer stands. A refusal read to its end
-//    costs no wait before the next frame. Steady polling and writing without faults never waits
-//    for either;
+//    request late, each answer arriving while the next request is already out. After any failed
+//    exchange (a reply cut short or that never came, one that ran on, one its driver judged
+//    wrong or gave up at a garbled start, an answer dropped as out of step) the line first lets
+//    itself fall quiet for one read time-out before the next frame (discarding what comes), so
+//    that the frame does not go out while the PLC is still sending: a PLC left one answer behind
+//    by a stall is caught up within a read or two, even when requests come back to back. And the
+//    next answer a driver would take stands only when nothing more arrives within one read
+//    time-out after it: a PLC answers a queued request within that time once it is done with the
+//    one before, so a late answer is followed by the answer to the request just sent. Such an
+//    answer is dropped and its read fails like a time-out, and so does a write whose
+//    acknowledgement it was taken for; the line stays out of step until an answer stands. A whole
+//    refusal read to its end costs no wait before the next frame. Steady polling and writing
+//    without faults never waits for either;
 //  - a reply that the protocol ends only by the time-out (readToTimeout) is whole once something
 //    came; one that never came is a fault like any other.
 class SerialLine : public drv::DriverPort {
@@ -67,6 +69,7 @@ public:
     std::int64_t readData(char *buffer, std::int64_t maxLength) override;
     std::int64_t readToTimeout(char *buffer, std::int64_t maxLength) override;
     bool answerStands(bool wellFormed) override;
+    void answerRefused() override;
     void abandonAnswer() override;
     // What has already arrived, up to maxLength bytes, without waiting.
     std::int64_t readAvailable(char *buffer, std::int64_t maxLength);
@@ -93,6 +96,11 @@ private:
     std::int64_t takeReply(char *buffer, std::int64_t maxLength, bool endsAtTimeout);
     // A fault: more may still come, and the next answer has to stand on its own.
     void lostStep();
+    // Whether more has already come right behind the answer just taken (a fault, if so).
+    bool moreBehind();
+    // Whether the line stays quiet for one read time-out behind the answer just taken (a fault,
+    // if not: the answer was a late one, and the one to the request just sent is coming).
+    bool quietBehind();
     Clock::duration readTimeout() const;
     Clock::duration charTime() const;
 

@@ -71,6 +71,10 @@ private slots:
     void everyReadIsItsOwn_data() { addRows(families()); }
     void everyReadIsItsOwn() { playRow(families()); }
 
+    // A PLC that stalls inside an answer costs a read or two, never a run of failures.
+    void aStallCostsAReadOrTwo_data() { addStallRows(families()); }
+    void aStallCostsAReadOrTwo() { playStall(families()); }
+
     // 30 words are 124 characters, about 130 ms at 9600 baud: longer than a receive time of
     // 100 ms, so the read fails whole, and the rest of the answer does not reach the next one.
     void anAnswerLongerThanTheReceiveTime() {

@@ -66,6 +66,10 @@ private slots:
     void everyReadIsItsOwn_data() { addRows(families()); }
     void everyReadIsItsOwn() { playRow(families()); }
 
+    // A PLC that stalls inside an answer costs a read or two, never a run of failures.
+    void aStallCostsAReadOrTwo_data() { addStallRows(families()); }
+    void aStallCostsAReadOrTwo() { playStall(families()); }
+
     // The cable is pulled at the panel's end: every read from then on fails with the error text.
     void theLineCloses_data() {
         QTest::addColumn<int>("family");

@@ -40,6 +40,10 @@ class S7LineTest : public QObject {
 private slots:
     void everyReadIsItsOwn_data() { addRows(families()); }
     void everyReadIsItsOwn() { playRow(families()); }
+
+    // A PLC that stalls inside an answer costs a read or two, never a run of failures.
+    void aStallCostsAReadOrTwo_data() { addStallRows(families()); }
+    void aStallCostsAReadOrTwo() { playStall(families()); }
 };
 
 QTEST_GUILESS_MAIN(S7LineTest)

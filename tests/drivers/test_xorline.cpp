@@ -48,6 +48,10 @@ class XorLineTest : public QObject {
 private slots:
     void everyReadIsItsOwn_data() { addRows(families()); }
     void everyReadIsItsOwn() { playRow(families()); }
+
+    // A PLC that stalls inside an answer costs a read or two, never a run of failures.
+    void aStallCostsAReadOrTwo_data() { addStallRows(families()); }
+    void aStallCostsAReadOrTwo() { playStall(families()); }
 };
 
 QTEST_GUILESS_MAIN(XorLineTest)

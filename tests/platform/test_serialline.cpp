@@ -154,16 +154,23 @@ private slots:
             QVERIFY2(clock.elapsed() >= kTimeoutMs / 2, qPrintable(QString::number(clock.elapsed())));
     }
 
-    // An answer its reader judged wrong: read to its end (a refusal), it lets the next request go
-    // out at once; given up at its start, it holds the next request until the rest of it has
-    // come and the line has been quiet for a time-out.
-    void anAnswerJudgedWrong_data() {
-        QTest::addColumn<bool>("givenUp");
-        QTest::newRow("read to its end") << false;
-        QTest::newRow("given up at its start") << true;
+    // An answer its reader did not take: a whole refusal lets the next request go out at once;
+    // one judged wrong (a bad check, the tail of an earlier answer) holds the next request until
+    // the line has been quiet for a time-out, and one given up at its start holds it until the
+    // rest of it has come and the line has been quiet for a time-out after that.
+    void anAnswerNotTaken_data() {
+        QTest::addColumn<QByteArray>("ending");
+        QTest::addColumn<int>("leastWaitMs");
+        QTest::addColumn<int>("mostWaitMs");
+        QTest::newRow("a refusal read to its end") << QByteArray("refused") << 0 << kTimeoutMs / 2;
+        QTest::newRow("judged wrong at its end") << QByteArray("wrong") << kTimeoutMs / 2 << 4 * kTimeoutMs;
+        QTest::newRow("given up at its start") << QByteArray("given up") << kTimeoutMs << 4 * kTimeoutMs;
     }
-    void anAnswerJudgedWrong() {
-        QFETCH(bool, givenUp);
+    void anAnswerNotTaken() {
+        QFETCH(QByteArray, ending);
+        QFETCH(int, leastWaitMs);
+        QFETCH(int, mostWaitMs);
+        const bool givenUp = ending == "given up";
         QCOMPARE(m_line.writeData(kRequest.constData(), kRequest.size()), qint64(kRequest.size()));
         FarEnd far(*m_cable, [givenUp](platform::FdSerialPort &port) {
             if (!takeRequest(port)) return;
@@ -173,15 +180,17 @@ private slots:
             send(port, "MORE");
         });
         QCOMPARE(read(m_line, givenUp ? 1 : 2), givenUp ? QByteArray("N") : QByteArray("NO"));
-        if (givenUp) m_line.abandonAnswer();
-        QVERIFY(!m_line.answerStands(false));
+        if (ending == "refused") {
+            m_line.answerRefused();
+        } else {
+            if (givenUp) m_line.abandonAnswer();
+            QVERIFY(!m_line.answerStands(false));
+        }
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(m_line.writeData(kRequest.constData(), kRequest.size()), qint64(kRequest.size()));
-        if (givenUp)
-            QVERIFY2(clock.elapsed() >= kTimeoutMs, qPrintable(QString::number(clock.elapsed())));
-        else
-            QVERIFY2(clock.elapsed() < kTimeoutMs / 2, qPrintable(QString::number(clock.elapsed())));
+        const qint64 waited = clock.elapsed();
+        QVERIFY2(waited >= leastWaitMs && waited < mostWaitMs, qPrintable(QString::number(waited)));
     }
 
 private:

@@ -122,12 +122,24 @@ QByteArray FamilyLine::read(int address) {
     return reply ? QByteArray(reply) : QByteArray();
 }
 
+namespace {
+
+const Family *familyNamed(const QList<Family> &families, const QByteArray &name) {
+    for (const Family &f : families)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+QByteArray commErrorOf(const Family &f) {
+    return QByteArray("com1 station ") + QByteArray::number(f.station) + " : Communication error";
+}
+
+} // namespace
+
 void playRow(const QList<Family> &families) {
     QFETCH(QByteArray, family);
     QFETCH(int, row);
-    const Family *found = nullptr;
-    for (const Family &f : families)
-        if (f.name == family) found = &f;
+    const Family *found = familyNamed(families, family);
     QVERIFY(found);
     const Family &f = *found;
     const Row &r = rows()[row];
@@ -140,8 +152,7 @@ void playRow(const QList<Family> &families) {
     PacedCable &cable = l.cable;
     const std::unique_ptr<Plc> &plc = l.plc;
 
-    const QByteArray commError =
-        QByteArray("com1 station ") + QByteArray::number(f.station) + " : Communication error";
+    const QByteArray commError = commErrorOf(f);
     const QByteArray refusalError = f.refusalError.isEmpty() ? commError : f.refusalError;
     const int amount = static_cast<int>(r.timeouts * kTimeoutMs);
     QElapsedTimer clock;
@@ -204,6 +215,61 @@ void playRow(const QList<Family> &families) {
         if (overAt >= 0 && started >= overAt) goodAfter = good ? goodAfter + 1 : 0;
     }
     QVERIFY2(goodAfter >= kGoodReads, "the reads never came right again");
+}
+
+void addStallRows(const QList<Family> &families) {
+    QTest::addColumn<QByteArray>("family");
+    QTest::addColumn<int>("afterBytes");
+    QTest::addColumn<bool>("timedAsWire");
+    for (const Family &f : families)
+        for (int afterBytes : {1, 3})
+            for (bool timed : {true, false})
+                QTest::addRow("%s, stall after %d bytes, %s", f.name.constData(), afterBytes,
+                              timed ? "timed as a wire" : "a pseudo-terminal")
+                    << f.name << afterBytes << timed;
+}
+
+void playStall(const QList<Family> &families) {
+    QFETCH(QByteArray, family);
+    QFETCH(int, afterBytes);
+    QFETCH(bool, timedAsWire);
+    const Family *found = familyNamed(families, family);
+    QVERIFY(found);
+    const Family &f = *found;
+    FamilyLine l(f, kTimeoutMs);
+    QVERIFY2(l.ok(), qPrintable(l.driver.errorString()));
+    l.line.setTimedAsWire(timedAsWire);
+    const QByteArray commError = commErrorOf(f);
+
+    // The line comes up (a connection sequence may take the first read).
+    int n = 0;
+    while (n < kGoodReads && l.read(addressOf(n)) != f.expected(addressOf(n), f.words))
+        ++n;
+    QVERIFY2(n < kGoodReads, "the line never came up");
+
+    l.cable.startLog();
+    l.cable.stallNext(Direction::ToPanel, afterBytes, kTimeoutMs * 3 / 2);
+    QByteArray reads;
+    int failed = 0;
+    bool wrong = false;
+    const int first = n + 1;
+    for (n = first; n < first + kStallReads; ++n) {
+        const int address = addressOf(n);
+        const QByteArray text = l.read(address);
+        const QByteArray error(l.driver.communicationString());
+        const bool good = text == f.expected(address, f.words) && error.isEmpty();
+        const bool fails = text.isEmpty() && error == commError;
+        failed += fails ? 1 : 0;
+        wrong = wrong || !(good || fails);
+        reads += QByteArray::number(n - first) + ": " + f.device + QByteArray::number(address) + " \"" + text +
+                 "\", \"" + error + "\"\n";
+        // The stalled answer is cut short at the time-out.
+        if (n == first) QVERIFY2(fails, reads.constData());
+    }
+    // Too long for a failure message: the reads and the bytes on the cable go to the log.
+    if (wrong || failed > 2) qWarning().noquote() << reads + "bytes on the cable:\n" + l.cable.log();
+    QVERIFY2(!wrong, "a read returned another address's words");
+    QVERIFY2(failed <= 2, qPrintable(QString::number(failed) + " reads failed"));
 }
 
 } // namespace linefaults

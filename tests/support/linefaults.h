@@ -135,6 +135,16 @@ int addressOf(int n);
 // Every word address the reads of a row can reach with `words` words `step` addresses apart.
 QList<int> wordAddresses(int words, int step = 1);
 
+// The PLC stalls inside one answer, after its first `afterBytes` bytes, for 1.5 read time-outs:
+// the answer is cut short, and the PLC ends up one answer behind the requests that follow. Then
+// kStallReads reads go out back to back, as a recipe transfer or a long poll list sends them: at
+// most two of them fail, and none returns another address's words. Adds the columns "family",
+// "afterBytes" and "timedAsWire" (whether the line times its requests as a wire or takes the
+// cable as the pseudo-terminal it is).
+inline constexpr int kStallReads = 25;
+void addStallRows(const QList<Family> &families);
+void playStall(const QList<Family> &families);
+
 // Adds the columns "family" and "row" and one row per family and fault.
 void addRows(const QList<Family> &families);
 // Plays the current row with the family's library loaded afresh (so a row starts as the first

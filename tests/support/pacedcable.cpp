@@ -91,6 +91,24 @@ void PacedCable::replaceNext(Direction direction, const QByteArray &bytes, int m
     m_replaceMs[lane] = ms;
 }
 
+void PacedCable::stallNext(Direction direction, int afterBytes, int ms) {
+    const int lane = direction == Direction::ToPeer ? 0 : 1;
+    m_stallLeft[lane] = afterBytes;
+    m_stallMs[lane] = ms;
+}
+
+void PacedCable::startLog() {
+    std::lock_guard lock(m_logMutex);
+    m_log.clear();
+    m_logStart = Clock::now();
+    m_logging = true;
+}
+
+QByteArray PacedCable::log() const {
+    std::lock_guard lock(m_logMutex);
+    return m_log;
+}
+
 void PacedCable::setFarEndOff(bool off) {
     if (off) m_dropWire = true;
     m_farEndOff = off;
@@ -104,6 +122,14 @@ void PacedCable::unplug() {
     [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &byte, 1);
     for (int i = 0; i < 1000 && !m_unplugged; ++i)
         ::usleep(1000);
+}
+
+void PacedCable::note(bool toPanel, const char *bytes, std::size_t count, Clock::time_point at) {
+    std::lock_guard lock(m_logMutex);
+    if (!m_logging) return;
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(at - m_logStart).count();
+    m_log += QByteArray::number(double(us) / 1000.0, 'f', 1) + (toPanel ? " ms PLC > " : " ms panel > ") +
+             QByteArray(bytes, static_cast<qsizetype>(count)).toHex(' ') + '\n';
 }
 
 void PacedCable::run() {
@@ -133,6 +159,7 @@ void PacedCable::run() {
                 out[count++] = lane.wire.front().first;
                 lane.wire.pop_front();
             }
+            if (count > 0) note(lane.to == m_panel.master(), out, count, now);
             std::size_t done = 0;
             while (done < count) {
                 const ssize_t w = ::write(lane.to, out + done, count - done);
@@ -190,6 +217,8 @@ void PacedCable::run() {
                 Clock::time_point due = std::max(arrived, lane.lastDue);
                 if (const int delay = m_delayMs[i].exchange(0); delay > 0)
                     due = std::max(due, arrived + std::chrono::milliseconds(delay));
+                if (m_stallMs[i] > 0 && m_stallLeft[i]-- == 0)
+                    due += std::chrono::milliseconds(m_stallMs[i].exchange(0));
                 due += std::max(charTime, gap);
                 lane.wire.emplace_back(burst[k], due);
                 lane.lastDue = due;

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -46,6 +47,14 @@ public:
     // The next burst sent in this direction is lost on the way, and `bytes` arrive in its place,
     // spread evenly over ms, as dribbleNext spreads a burst.
     void replaceNext(Direction direction, const QByteArray &bytes, int ms);
+    // What is sent in this direction from now on halts on the way after its first `afterBytes`
+    // bytes, however many bursts carry them: the rest, and everything behind it, arrives ms later
+    // (a PLC that stalls inside an answer).
+    void stallNext(Direction direction, int afterBytes, int ms);
+    // From now on every burst handed on is noted with its time and direction, for a test to show
+    // when it fails.
+    void startLog();
+    QByteArray log() const;
     // How many bursts set out in one direction while bytes of the other were still on the wire.
     int overlaps() const { return m_overlaps; }
     // While the far end is off, nothing it is sent arrives and nothing it sends leaves it; what
@@ -56,6 +65,7 @@ public:
 
 private:
     void run();
+    void note(bool toPanel, const char *bytes, std::size_t count, std::chrono::steady_clock::time_point at);
 
     PtyPair m_panel;
     PtyPair m_peer;
@@ -68,7 +78,13 @@ private:
     std::mutex m_replaceMutex;
     QByteArray m_replacement[2];
     int m_replaceMs[2] = {0, 0};
+    std::atomic<int> m_stallLeft[2] = {0, 0};
+    std::atomic<int> m_stallMs[2] = {0, 0};
     std::atomic<int> m_overlaps{0};
+    mutable std::mutex m_logMutex;
+    bool m_logging = false;
+    std::chrono::steady_clock::time_point m_logStart{};
+    QByteArray m_log;
     std::atomic<bool> m_farEndOff{false};
     std::atomic<bool> m_dropWire{false};
     std::atomic<bool> m_unplug{false};

@@ -47,6 +47,7 @@ public:
         return m_broken ? -1 : take(buffer, maxLength);
     }
     bool answerStands(bool wellFormed) override { return judge(wellFormed); }
+    void answerRefused() override { refused(); }
     void abandonAnswer() override { abandon(); }
     void setDtr(bool) override {}
     void setRts(bool) override {}
@@ -57,6 +58,7 @@ protected:
     virtual std::int64_t pass(const char *data, std::int64_t length) = 0;
     virtual std::int64_t take(char *buffer, std::int64_t maxLength) = 0;
     virtual bool judge(bool wellFormed) { return wellFormed; }
+    virtual void refused() {}
     virtual void abandon() {}
 
 private:
@@ -88,6 +90,7 @@ protected:
         return m_serial.readData(buffer, maxLength);
     }
     bool judge(bool wellFormed) override { return m_serial.answerStands(wellFormed); }
+    void refused() override { m_serial.answerRefused(); }
     void abandon() override { m_serial.abandonAnswer(); }
 
 private:

@@ -22,13 +22,18 @@ public:
     virtual std::int64_t readToTimeout(char *buffer, std::int64_t maxLength) {
         return readData(buffer, maxLength);
     }
-    // A driver calls this once it has read an answer to its end and judged it: a read's data or
-    // a write's acknowledgement. An answer it found wrong (a refusal, a garbled frame, another
-    // station's echo) tells the port that the line may no longer be in step with the PLC. A
+    // A driver calls this once it has read an answer and judged it: a read's data or a write's
+    // acknowledgement. An answer it found wrong (a bad check, a garbled frame, another station's
+    // echo, a wrong length) tells the port that the exchange failed: the line may no longer be
+    // in step with the PLC, and the rest of what the PLC sends may still be coming. A
     // well-formed answer stands unless the port finds that it cannot belong to the request just
     // sent; the driver then fails the read or the write as on a time-out. A port that cannot
     // tell lets every well-formed answer stand.
     virtual bool answerStands(bool wellFormed) { return wellFormed; }
+    // In place of answerStands, for a whole, well-formed refusal read to its end (a NAK, an
+    // exception answer, an error code): the PLC answered this request, so nothing more is on its
+    // way and the next request need not wait for the line to fall quiet.
+    virtual void answerRefused() {}
     // A driver calls this when it stops reading an answer before its end because its first
     // characters show it to be garbled (a start that no answer to the request opens with): the
     // rest of it may still be coming. A port that keeps track of the line lets it fall quiet

@@ -22,6 +22,13 @@ bool allHex(const char *text, std::size_t count) {
     return true;
 }
 
+bool allFlags(const char *text, std::size_t count) {
+    if (!text) return false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (text[i] != '0' && text[i] != '1') return false;
+    return true;
+}
+
 bool parseHexWords(const char *text, int words, std::uint16_t *out) {
     if (!text || words <= 0) return false;
     const std::size_t digits = 4 * static_cast<std::size_t>(words);
@@ -105,6 +112,12 @@ std::size_t receiveToTimeout(DriverPort *port, char *buffer, std::size_t capacit
 
 bool answerStands(DriverPort *port, bool wellFormed) {
     return port && port->answerStands(wellFormed);
+}
+
+bool answerStands(DriverPort *port, bool wellFormed, bool refused) {
+    if (wellFormed || !refused) return answerStands(port, wellFormed);
+    if (port) port->answerRefused();
+    return false;
 }
 
 void abandonAnswer(DriverPort *port) {

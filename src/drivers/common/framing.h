@@ -19,6 +19,8 @@ int hexValue(char c);
 // True when count characters from text are all hex digits; a NUL stops the check, so a
 // shorter text is refused without reading past its end.
 bool allHex(const char *text, std::size_t count);
+// True when count characters from text are all "0" or "1", as answers carry one flag each.
+bool allFlags(const char *text, std::size_t count);
 // Four hex digits per 16-bit word, high nibble first, as a block write's text carries them;
 // false when fewer than words * 4 hex digits are there.
 bool parseHexWords(const char *text, int words, std::uint16_t *out);
@@ -56,6 +58,9 @@ std::size_t receiveToTimeout(DriverPort *port, char *buffer, std::size_t capacit
 // Ends an answer, a read's or a write's, once it has been judged (DriverPort::answerStands);
 // false without a port.
 bool answerStands(DriverPort *port, bool wellFormed);
+// The same for an answer that is either good, a whole refusal of the request (`refused`,
+// DriverPort::answerRefused) or wrong; true only for a good answer that stands.
+bool answerStands(DriverPort *port, bool wellFormed, bool refused);
 // Gives up an answer at its garbled start, before its end (DriverPort::abandonAnswer).
 void abandonAnswer(DriverPort *port);
 

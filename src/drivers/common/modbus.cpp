@@ -155,8 +155,17 @@ Outcome transact(DriverPort *port, const Transport &transport, const Buffers &bu
 bool sendAndDrain(DriverPort *port, const Transport &transport, const Buffers &buffers,
                   const Message &request, std::size_t replySize) {
     if (!sendRequest(port, transport, buffers, request)) return false;
-    receiveAnswer(port, transport, buffers, replySize);
+    const std::size_t got = receiveAnswer(port, transport, buffers, replySize);
+    Message reply;
+    const bool decoded = transport.decode(buffers.wire, got, reply);
+    const bool echoed = decoded && reply.size() == replySize && reply[0] == request[0] && reply[1] == request[1];
+    answerStands(port, echoed, decoded && refuses(reply, request));
     return true;
+}
+
+bool refuses(const Message &reply, const Message &request) {
+    return reply.size() == kExceptionReplySize && request.size() >= 2 && reply[0] == request[0] &&
+           reply[1] == (request[1] | kExceptionFlag);
 }
 
 Outcome checkReadReply(const Message &reply, std::uint8_t station, std::uint8_t function,

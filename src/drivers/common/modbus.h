@@ -91,9 +91,14 @@ struct Buffers {
 // a frame with a sound check code came; what it says is the caller's to judge.
 Outcome transact(DriverPort *port, const Transport &transport, const Buffers &buffers, const Message &request,
                  std::size_t replySize, Message &reply);
-// Sends request and reads its answer without judging it, as writes do; false when nothing could be sent.
+// Sends request and reads its answer, as writes do: the answer changes nothing of the result, but
+// the port learns whether the exchange failed. False when nothing could be sent.
 bool sendAndDrain(DriverPort *port, const Transport &transport, const Buffers &buffers,
                   const Message &request, std::size_t replySize);
+
+// Whether a decoded answer is the request's station refusing its function with an exception:
+// a whole refusal, after which nothing more is on its way.
+bool refuses(const Message &reply, const Message &request);
 
 // Judges a read answer: the request's station and function and exactly dataBytes of data.
 Outcome checkReadReply(const Message &reply, std::uint8_t station, std::uint8_t function,

@@ -72,9 +72,10 @@ const char *Master::read(DriverPort *port, const ReadRequest &request) {
             m_state.setCommError(request.connection, request.station);
             return nullptr;
         }
+        const bool refused = outcome == Outcome::Good && refuses(reply, query);
         if (outcome == Outcome::Good)
             outcome = checkReadReply(reply, request.station, table->readFunction, dataBytes);
-        if (!answerStands(port, outcome == Outcome::Good) && outcome == Outcome::Good)
+        if (!answerStands(port, outcome == Outcome::Good, refused) && outcome == Outcome::Good)
             outcome = Outcome::Failed;
         if (outcome != Outcome::Good) {
             // One failed request fails the whole read, so later words never move into its place.

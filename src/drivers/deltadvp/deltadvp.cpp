@@ -71,9 +71,10 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         g_state.setCommError(request.connection, request.station);
         return nullptr;
     }
+    const bool refused = outcome == Outcome::Good && refuses(reply, query);
     if (outcome == Outcome::Good) outcome = checkReadReply(reply, request.station, function, dataBytes);
     // An exception answer is a failed read like any other: it carries no data.
-    if (!answerStands(port, outcome == Outcome::Good)) return g_state.failRead(request);
+    if (!answerStands(port, outcome == Outcome::Good, refused)) return g_state.failRead(request);
 
     ResultWriter text(g_state.result, sizeof g_state.result);
     if (bits) {

@@ -82,6 +82,14 @@ bool answerPasses(const char *reply, int station, const char *command) {
     return opensAnswer(reply, station, command) && reply[kErrorCodeAt] == '0';
 }
 
+// Whether the answer received is the station's whole refusal of the command: an error code
+// other than 0, ended by ETX.
+bool refusal(std::size_t got, int station, const char *command) {
+    const char *r = g_state.reply;
+    return got == kShortAnswerSize && opensAnswer(r, station, command) && r[kErrorCodeAt] != '0' &&
+           r[kShortAnswerSize - 1] == kEtx;
+}
+
 // Reads as many characters as a refusal has: the whole of a refusal or of a write's answer, the
 // head of a read's. An answer that does not open as one to the request, or a refusal that ETX
 // does not end there, is garbled: it is read no further, and the line falls quiet before the
@@ -126,11 +134,10 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     std::size_t got = receiveHead(port, request.station, "46");
     const bool passes = got == kShortAnswerSize && answerPasses(g_state.reply, request.station, "46");
     if (passes) got += receive(port, g_state.reply + got, sizeof g_state.reply - got, want - got);
-    if (!answerStands(port, passes && got == want && g_state.reply[got - 1] == kEtx))
-        return g_state.failRead(request);
-
     const char *data = g_state.reply + 6;
-    if (!allHex(data, 4 * static_cast<std::size_t>(points))) return g_state.failRead(request);
+    const bool whole = passes && got == want && g_state.reply[got - 1] == kEtx &&
+                       allHex(data, 4 * static_cast<std::size_t>(points));
+    if (!answerStands(port, whole, refusal(got, request.station, "46"))) return g_state.failRead(request);
     ResultWriter text(g_state.result, sizeof g_state.result);
     if (cn2) {
         // A 32-bit register comes high word first; the image keeps it low word first.
@@ -153,7 +160,7 @@ std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame, int station, const
     const std::size_t got = receiveHead(port, station, command);
     const bool taken = got == kShortAnswerSize && answerPasses(g_state.reply, station, command) &&
                        g_state.reply[got - 1] == kEtx;
-    return answerStands(port, taken) ? 1 : 0;
+    return answerStands(port, taken, refusal(got, station, command)) ? 1 : 0;
 }
 
 std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, int count,

@@ -72,6 +72,11 @@ bool echoes(const char *reply, int station) {
            reply[2] == hexDigit(static_cast<unsigned>(station)) && reply[3] == 'F' && reply[4] == 'F';
 }
 
+// Whether the answer received is the station's whole NAK answer.
+bool refusal(std::size_t got, int station) {
+    return got == kNakAnswerSize && g_state.reply[0] == kNak && echoes(g_state.reply, station);
+}
+
 // Reads an answer's first character; a refusal is read to its end there, so that none of it is
 // left on the line for the next request. An answer that opens with neither `opening` nor NAK is
 // garbled: it is read no further, and the line falls quiet before the next request, as the rest
@@ -119,25 +124,23 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     std::size_t got = receiveHead(port, kStx);
     if (got == 1 && g_state.reply[0] == kStx)
         got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, want - 1);
-    const bool whole = got == want && g_state.reply[0] == kStx && g_state.reply[got - 3] == kEtx &&
-                       echoes(g_state.reply, request.station);
-    if (!answerStands(port, whole)) return g_state.failRead(request);
-
     const char *data = g_state.reply + 5;
+    const bool whole = got == want && g_state.reply[0] == kStx && g_state.reply[got - 3] == kEtx &&
+                       echoes(g_state.reply, request.station) &&
+                       (bits ? allFlags(data, 16 * static_cast<std::size_t>(points))
+                             : allHex(data, 4 * static_cast<std::size_t>(words)));
+    if (!answerStands(port, whole, refusal(got, request.station))) return g_state.failRead(request);
+
     ResultWriter text(g_state.result, sizeof g_state.result);
     if (bits) {
         for (std::int64_t w = 0; w < points; ++w) {
             unsigned word = 0;
-            for (int b = 0; b < 16; ++b) {
-                const char c = data[16 * w + b];
-                if (c != '0' && c != '1') return g_state.failRead(request);
-                if (c == '1') word |= 1u << b;
-            }
+            for (int b = 0; b < 16; ++b)
+                if (data[16 * w + b] == '1') word |= 1u << b;
             text.appendWord(word);
         }
     } else {
         // Words come as four hex digits each, high first, as the reply text wants them.
-        if (!allHex(data, 4 * static_cast<std::size_t>(words))) return g_state.failRead(request);
         text.appendChars(data, 4 * static_cast<std::size_t>(words));
     }
     g_state.clearError();
@@ -153,7 +156,7 @@ std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame, int station) {
     if (got == 1 && g_state.reply[0] == kAck)
         got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, kAckAnswerSize - 1);
     const bool taken = got == kAckAnswerSize && g_state.reply[0] == kAck && echoes(g_state.reply, station);
-    return answerStands(port, taken) ? 1 : 0;
+    return answerStands(port, taken, refusal(got, station)) ? 1 : 0;
 }
 
 std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, int count,

@@ -182,10 +182,12 @@ const char *Driver::read(DriverPort *port, const ReadRequest &request) {
         dle::receiveFrame(port, m_state.reply, sizeof m_state.reply, writeReplySize(), replySize);
     dle::Unwrapped reply;
     // Only a whole, correctly summed answer of exactly the words asked for, and no refusal,
-    // carries them.
-    const bool good = dle::unwrap(m_state.reply, got, reply) && reply.size + 4 == replySize &&
-                      !cpuRefused(m_variant, reply);
-    if (!answerStands(port, good)) {
+    // carries them. A whole, correctly summed answer without data, or one the CPU marks refused,
+    // is a refusal.
+    const bool framed = dle::unwrap(m_state.reply, got, reply);
+    const bool refused = framed && (cpuRefused(m_variant, reply) || reply.size + 4 == writeReplySize());
+    const bool good = framed && reply.size + 4 == replySize && !cpuRefused(m_variant, reply);
+    if (!answerStands(port, good, refused)) {
         m_state.setCommError(request.connection, request.station);
         return m_state.result;
     }
@@ -208,9 +210,9 @@ std::int32_t Driver::sendWrite(DriverPort *port, const Frame &f) {
     // A write is done only when the CPU answered it with a whole, correctly summed answer, a Q
     // CPU did not refuse it, and the answer stands as the one to this frame.
     dle::Unwrapped reply;
-    const bool taken =
-        dle::unwrap(m_state.reply, got, reply) && reply.size + 4 == want && !cpuRefused(m_variant, reply);
-    return answerStands(port, taken) ? 1 : 0;
+    const bool whole = dle::unwrap(m_state.reply, got, reply) && reply.size + 4 == want;
+    const bool refused = whole && cpuRefused(m_variant, reply);
+    return answerStands(port, whole && !refused, refused) ? 1 : 0;
 }
 
 bool Driver::refused(const DeviceTag &tag) const {
@@ -344,6 +346,7 @@ void Driver::connectQnA(DriverPort *port) {
             }
             break;
         }
+        answerStands(port, false);
         port->setBaudRate(9600);
         pause(100);
         failedBefore = true;
@@ -364,8 +367,10 @@ void Driver::connectQnA(DriverPort *port) {
             if (!exchange(port, frame, length, 63, got)) return;
             dle::Unwrapped reply;
             if (!framed(m_state.reply, got) || !dle::unwrap(m_state.reply, got, reply, false) ||
-                reply.size < 10)
+                reply.size < 10) {
+                answerStands(port, false);
                 continue;
+            }
             for (int i = 0; i < 4; ++i)
                 challenge[i] = reply.bytes[reply.size - 8 + 2 * i];
             break;
@@ -387,6 +392,7 @@ void Driver::connectQnA(DriverPort *port) {
         std::size_t got = 0;
         if (!exchange(port, frame, length, 32, got)) return;
         if (framed(m_state.reply, got)) break;
+        answerStands(port, false);
     }
 }
 
@@ -419,6 +425,7 @@ bool Driver::probeQ(DriverPort *port) {
         const std::size_t got = receive(port, m_state.reply, sizeof m_state.reply, 11);
         const bool good = got >= 3 && m_state.reply[2] == 0x02 && m_state.reply[got - 1] == 0x03;
         if (good && !atFallback) break;
+        if (!good) answerStands(port, false);
         if (good) {
             // The CPU now listens at the port's own rate: go back to it and probe there.
             port->setBaudRate(own);
@@ -447,7 +454,10 @@ void Driver::connectQ(DriverPort *port) {
         for (int attempt = 0; attempt < 5; ++attempt) {
             std::size_t got = 0;
             if (!exchange(port, frame, length, 86, got)) return;
-            if (!framed(m_state.reply, got)) continue;
+            if (!framed(m_state.reply, got)) {
+                answerStands(port, false);
+                continue;
+            }
             if (got >= 47 && std::memcmp(m_state.reply + 40, "Q06HCPU", 7) == 0) form = 1;
             break;
         }
@@ -470,6 +480,7 @@ void Driver::connectQ(DriverPort *port) {
         std::size_t got = 0;
         if (!exchange(port, frame, length, replyMost, got)) return;
         if (framed(m_state.reply, got)) break;
+        answerStands(port, false);
     }
 }
 

@@ -88,11 +88,30 @@ bool answerAccepted(std::size_t got, int unit, const char *command) {
     return answerFramed(got, kShortAnswer, unit, command) && std::memcmp(g_state.reply + 19, "0000", 4) == 0;
 }
 
+// The unit's whole refusal of the command: a short answer echoing it with another end code.
+bool refusal(std::size_t got, int unit, const char *command) {
+    return answerFramed(got, kShortAnswer, unit, command) && std::memcmp(g_state.reply + 19, "0000", 4) != 0;
+}
+
+// Tells the line how a write's answer ended; true when the PLC accepted it and the answer stands
+// as the one to this frame.
+bool acceptanceStands(DriverPort *port, std::size_t got, int unit, const char *command) {
+    return answerStands(port, answerAccepted(got, unit, command), refusal(got, unit, command));
+}
+
+// Whether a read's data is what it must be: items 00 or 01 for flags, hex digits for words.
+bool dataSound(const char *data, std::size_t length, bool flags) {
+    if (!flags) return allHex(data, length);
+    for (std::size_t i = 0; i + 1 < length; i += 2)
+        if (data[i] != '0' || (data[i + 1] != '0' && data[i + 1] != '1')) return false;
+    return true;
+}
+
 // Sends a write frame; 1 when the PLC accepts it and its answer stands as the one to this frame.
 std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame, int unit, const char *command) {
     std::size_t got = 0;
     if (!exchange(port, frame, kShortAnswer, got)) return 0;
-    return answerStands(port, answerAccepted(got, unit, command)) ? 1 : 0;
+    return acceptanceStands(port, got, unit, command) ? 1 : 0;
 }
 
 const char *readDevices(DriverPort *port, const ReadRequest &request) {
@@ -122,25 +141,22 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         g_state.setCommError(request.connection, request.station);
         return nullptr;
     }
-    if (!answerStands(port, answerFramed(got, want, unit, "0101"))) return g_state.failRead(request);
-
     const char *data = g_state.reply + kDataStart;
+    // Data of any other form was garbled on the line.
+    const bool whole = answerFramed(got, want, unit, "0101") &&
+                       (request.kind == 3 || dataSound(data, dataLength, area->flags));
+    if (!answerStands(port, whole, refusal(got, unit, "0101"))) return g_state.failRead(request);
+
     if (request.kind == 1 || request.kind == 2) {
         ResultWriter text(g_state.result, sizeof g_state.result);
         if (area->flags) {
             for (int w = 0; w < points; ++w) {
                 unsigned word = 0;
-                for (int i = 0; i < 16; ++i) {
-                    const char *item = data + 32 * w + 2 * i;
-                    // An item is 00 or 01; anything else was garbled on the line.
-                    if (item[0] != '0' || (item[1] != '0' && item[1] != '1'))
-                        return g_state.failRead(request);
-                    word |= static_cast<unsigned>(item[1] - '0') << i;
-                }
+                for (int i = 0; i < 16; ++i)
+                    word |= static_cast<unsigned>(data[32 * w + 2 * i + 1] - '0') << i;
                 text.appendWord(word);
             }
         } else {
-            if (!allHex(data, dataLength)) return g_state.failRead(request);
             text.appendChars(data, dataLength);
         }
     }
@@ -157,12 +173,12 @@ std::int32_t forceFlag(DriverPort *port, const Area &area, std::int64_t address,
     frame.putHex(area.code, 2).putHex(static_cast<std::uint32_t>(address), 4).put("00");
     std::size_t got = 0;
     if (!exchange(port, frame, kShortAnswer, got)) return 0;
-    const bool forced = answerStands(port, answerAccepted(got, unit, "2301"));
+    const bool forced = acceptanceStands(port, got, unit, "2301");
     FrameBuilder cancel(g_state.frame, sizeof g_state.frame);
     beginCommand(cancel, unit, "2302");
     if (!exchange(port, cancel, kShortAnswer, got)) return 0;
     // A flag left forced is not the write that was asked for.
-    const bool released = answerStands(port, answerAccepted(got, unit, "2302"));
+    const bool released = acceptanceStands(port, got, unit, "2302");
     return forced && released ? 1 : 0;
 }
 

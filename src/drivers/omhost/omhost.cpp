@@ -49,11 +49,29 @@ const Area *areaFor(const char (&name)[4]) {
 DriverState<> g_state;
 const drv::ranges::Family kFamily = drv::ranges::familyOf(drv::ranges::kOmHost);
 
-// An answer that is a whole frame from the unit, echoes the header and carries end code 00.
-bool answerPasses(std::size_t got, std::size_t want, int unit, const char *header) {
+// An answer of want characters that is a whole frame from the unit and echoes the header.
+bool answerEchoes(std::size_t got, std::size_t want, int unit, const char *header) {
     const char *a = g_state.reply;
-    return got == want && hl::answerFramed(a, got, unit) && a[3] == header[0] && a[4] == header[1] &&
-           a[5] == '0' && a[6] == '0';
+    return got == want && hl::answerFramed(a, got, unit) && a[3] == header[0] && a[4] == header[1];
+}
+
+bool endCodeIsZero() {
+    return g_state.reply[5] == '0' && g_state.reply[6] == '0';
+}
+
+// An answer that echoes the header and carries end code 00.
+bool answerPasses(std::size_t got, std::size_t want, int unit, const char *header) {
+    return answerEchoes(got, want, unit, header) && endCodeIsZero();
+}
+
+// The unit's whole refusal: the header echoed with another end code.
+bool refusal(std::size_t got, int unit, const char *header) {
+    return answerEchoes(got, kShortAnswer, unit, header) && !endCodeIsZero();
+}
+
+// Tells the line how a short answer (a write's, a refusal) ended; true when it passed and stands.
+bool shortAnswerStands(DriverPort *port, std::size_t got, int unit, const char *header) {
+    return answerStands(port, answerPasses(got, kShortAnswer, unit, header), refusal(got, unit, header));
 }
 
 // Sends a frame and reads its answer; false when the frame could not be written.
@@ -96,24 +114,22 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         g_state.setCommError(request.connection, request.station);
         return nullptr;
     }
-    if (!answerStands(port, answerPasses(got, want, unit, area->read))) return g_state.failRead(request);
-
     const char *data = g_state.reply + 7;
+    // A flag is 0 or 1 and a word four hex digits; anything else was garbled on the line.
+    const bool whole = answerPasses(got, want, unit, area->read) &&
+                       (request.kind == 3 || (flagRead ? allFlags(data, dataLength) : allHex(data, dataLength)));
+    if (!answerStands(port, whole, refusal(got, unit, area->read))) return g_state.failRead(request);
+
     if (request.kind == 1 || request.kind == 2) {
         ResultWriter text(g_state.result, sizeof g_state.result);
         if (flagRead) {
             for (int w = 0; w < points; ++w) {
                 unsigned word = 0;
-                for (int i = 0; i < 16; ++i) {
-                    const char flag = data[16 * w + i];
-                    // A flag is 0 or 1; anything else was garbled on the line.
-                    if (flag != '0' && flag != '1') return g_state.failRead(request);
-                    word |= static_cast<unsigned>(flag - '0') << i;
-                }
+                for (int i = 0; i < 16; ++i)
+                    word |= static_cast<unsigned>(data[16 * w + i] - '0') << i;
                 text.appendWord(word);
             }
         } else {
-            if (!allHex(data, dataLength)) return g_state.failRead(request);
             text.appendChars(data, dataLength);
         }
     }
@@ -137,8 +153,11 @@ bool prepareWrite(DriverPort *port, int unit) {
     if (!sendFixed(port, unit, "MS", kStatusAnswer, got)) return false;
     const char *a = g_state.reply;
     const bool status = got == kStatusAnswer && hl::answerFramed(a, got, unit) && a[3] == 'M' && a[4] == 'S';
-    if (!answerStands(port, status)) return false;
-    if (a[8] == '2') return sendFixed(port, unit, "SC02", kShortAnswer, got);
+    if (!answerStands(port, status, refusal(got, unit, "MS"))) return false;
+    if (a[8] != '2') return true;
+    if (!sendFixed(port, unit, "SC02", kShortAnswer, got)) return false;
+    // The write goes on whatever the mode switch answered; the line learns how it ended.
+    shortAnswerStands(port, got, unit, "SC");
     return true;
 }
 
@@ -146,7 +165,7 @@ bool prepareWrite(DriverPort *port, int unit) {
 std::int32_t sendWordWrite(DriverPort *port, FrameBuilder &frame, int unit, const char *header) {
     std::size_t got = 0;
     if (!exchange(port, frame, kShortAnswer, got)) return 0;
-    return answerStands(port, answerPasses(got, kShortAnswer, unit, header)) ? 1 : 0;
+    return shortAnswerStands(port, got, unit, header) ? 1 : 0;
 }
 
 std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t value, int /*count*/,
@@ -167,11 +186,11 @@ std::int32_t writeValue(DriverPort *port, const DeviceTag &tag, std::int32_t val
         frame.put("00");
         std::size_t got = 0;
         if (!exchange(port, frame, kShortAnswer, got)) return 0;
-        const bool forced =
-            answerStands(port, answerPasses(got, kShortAnswer, unit, value != 0 ? "KS" : "KR"));
+        const bool forced = shortAnswerStands(port, got, unit, value != 0 ? "KS" : "KR");
         const char *a = g_state.reply;
         if (got >= 4 && a[0] == '@' && a[1] == '0' + unit / 10 && a[2] == '0' + unit % 10 && a[3] == 'K') {
             if (!sendFixed(port, unit, "KC", kShortAnswer, got)) return 0;
+            shortAnswerStands(port, got, unit, "KC");
         }
         return forced ? 1 : 0;
     }

@@ -95,15 +95,24 @@ bool putRange(FrameBuilder &frame, const Device &device, std::int64_t first, std
     return false;
 }
 
-// An answer of want characters from the station: "%", station, "$", the command's answer code,
-// a matching check and CR.
-bool answerPasses(std::size_t got, std::size_t want, int station, const char *command) {
+// An answer of want characters from the station: "%", station, the mark, a matching check and CR.
+bool framedFrom(std::size_t got, std::size_t want, int station, char mark) {
     const char *a = g_state.reply;
     char text[2];
     stationText(station, text);
-    return got == want && a[0] == '%' && a[1] == text[0] && a[2] == text[1] && a[3] == '$' &&
-           a[4] == command[0] && a[5] == command[1] && a[got - 1] == '\r' &&
-           xa::checkMatches(a, a + got - 3, a + got - 3);
+    return got == want && a[0] == '%' && a[1] == text[0] && a[2] == text[1] && a[3] == mark &&
+           a[got - 1] == '\r' && xa::checkMatches(a, a + got - 3, a + got - 3);
+}
+
+// A good answer: "$" and the command's answer code.
+bool answerPasses(std::size_t got, std::size_t want, int station, const char *command) {
+    const char *a = g_state.reply;
+    return framedFrom(got, want, station, '$') && a[4] == command[0] && a[5] == command[1];
+}
+
+// The station's whole refusal: "!" and an error code.
+bool refusal(std::size_t got, int station) {
+    return framedFrom(got, kShortAnswer, station, '!');
 }
 
 // Sends a frame and reads its answer; false when the frame could not be written.
@@ -119,7 +128,7 @@ bool exchange(DriverPort *port, FrameBuilder &frame, std::size_t want, std::size
 std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame, int station, const char *command) {
     std::size_t got = 0;
     if (!exchange(port, frame, kShortAnswer, got)) return 0;
-    return answerStands(port, answerPasses(got, kShortAnswer, station, command)) ? 1 : 0;
+    return answerStands(port, answerPasses(got, kShortAnswer, station, command), refusal(got, station)) ? 1 : 0;
 }
 
 const char *readDevices(DriverPort *port, const ReadRequest &request) {
@@ -145,11 +154,11 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         g_state.setCommError(request.connection, request.station);
         return nullptr;
     }
-    if (!answerStands(port, answerPasses(got, want, request.station, device->read)))
-        return g_state.failRead(request);
     const char *data = g_state.reply + 6;
+    const bool whole = answerPasses(got, want, request.station, device->read) &&
+                       (request.kind == 3 || allHex(data, 4 * static_cast<std::size_t>(points)));
+    if (!answerStands(port, whole, refusal(got, request.station))) return g_state.failRead(request);
     if (request.kind < 3) {
-        if (!allHex(data, 4 * static_cast<std::size_t>(points))) return g_state.failRead(request);
         // Each word comes low byte first; the reply text wants it high byte first.
         ResultWriter text(g_state.result, sizeof g_state.result);
         for (int w = 0; w < points; ++w) {

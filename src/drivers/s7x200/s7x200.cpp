@@ -32,6 +32,9 @@ constexpr std::size_t kHeadSize = 4;
 constexpr std::size_t kFrameOverhead = 6;
 // Where a read's answer echoes the job's function.
 constexpr std::size_t kFunctionAt = 19;
+// The first item's return code, and the code of an item done.
+constexpr std::size_t kReturnCodeAt = 21;
+constexpr std::uint8_t kItemDone = 0xFF;
 constexpr std::size_t kReplySize = 288;
 // A read's reply text holds four digits per word.
 constexpr int kMostReadWords = static_cast<int>((kResultTextSize - 1) / 4);
@@ -238,7 +241,10 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     const std::uint8_t *a = g_state.reply;
     const std::size_t got = readAnswer(port);
     const bool whole = got == want && answerIsWhole(a, got) && a[kFunctionAt] == s7::kFunctionRead;
-    if (!answerStands(port, whole)) return g_state.failRead(request);
+    // A whole answer to the read whose item carries an error code is the PLC's refusal.
+    const bool refused = got > kReturnCodeAt && answerIsWhole(a, got) && a[kFunctionAt] == s7::kFunctionRead &&
+                         a[kReturnCodeAt] != kItemDone;
+    if (!answerStands(port, whole, refused)) return g_state.failRead(request);
 
     ResultWriter text(g_state.result, sizeof g_state.result);
     for (int i = 0; i < points; ++i) {

@@ -229,7 +229,11 @@ Link connect(DriverPort *port) {
             } else {
                 passed = answer[0] == s.first && (got < 2 || answer[1] == s.second);
             }
-            if (!passed) break;
+            if (!passed) {
+                // A garbled answer read whole: the next attempt must not go out into the rest.
+                if (got == s.readSize) answerStands(port, false);
+                break;
+            }
         }
         if (passed) {
             g_state.connected = true;

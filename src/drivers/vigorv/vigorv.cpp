@@ -48,6 +48,11 @@ bool echoes(const char *reply, int station, const char *command) {
            reply[4] == command[1];
 }
 
+// Whether the answer received is a whole NAK answer, ended by ETX and its sum.
+bool nakWhole(std::size_t got) {
+    return got == kShortAnswerSize && g_state.reply[0] == kNak && g_state.reply[got - 3] == kEtx;
+}
+
 // Reads an answer's first character and, for a refusal, the rest of it, so that none of it is
 // left on the line for the next request. An answer that opens with neither ACK nor NAK is
 // garbled: it is read no further, and the line falls quiet before the next request, as the rest
@@ -101,14 +106,14 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     if (got == 1 && g_state.reply[0] == kAck)
         got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, want - 1);
     const bool whole = got == want && g_state.reply[0] == kAck && g_state.reply[got - 3] == kEtx &&
-                       echoes(g_state.reply, request.station, "51");
-    if (!answerStands(port, whole)) return g_state.failRead(request);
+                       echoes(g_state.reply, request.station, "51") &&
+                       allHex(g_state.reply + 7, 4 * static_cast<std::size_t>(words));
+    const bool refused = nakWhole(got) && echoes(g_state.reply, request.station, "51");
+    if (!answerStands(port, whole, refused)) return g_state.failRead(request);
 
     ResultWriter text(g_state.result, sizeof g_state.result);
     for (std::int64_t w = 0; w < words; ++w) {
         const char *d = g_state.reply + 7 + 4 * w;
-        for (int k = 0; k < 4; ++k)
-            if (hexValue(d[k]) < 0) return g_state.failRead(request);
         // Each word comes low byte first.
         char word[4] = {d[2], d[3], d[0], d[1]};
         if (2 * w + 1 >= shownBytes) word[0] = word[1] = '0';
@@ -127,10 +132,10 @@ std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame) {
     if (got == 1 && g_state.reply[0] == kAck)
         got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, kShortAnswerSize - 1);
     // Station and command are the frame's characters 1 to 4, after STX.
+    const bool echoed = std::memcmp(g_state.reply + 1, frame.data() + 1, 4) == 0;
     const bool taken = got == kShortAnswerSize && g_state.reply[0] == kAck &&
-                       g_state.reply[got - 3] == kEtx &&
-                       std::memcmp(g_state.reply + 1, frame.data() + 1, 4) == 0;
-    return answerStands(port, taken) ? 1 : 0;
+                       g_state.reply[got - 3] == kEtx && echoed;
+    return answerStands(port, taken, nakWhole(got) && echoed) ? 1 : 0;
 }
 
 // Byte count of a word write: twice the count, doubled for a double word in mode 2; the
