@@ -8,13 +8,17 @@
 #include "core/plcaccess.h"
 #include "core/plclink.h"
 #include "core/segments.h"
+#include "platform/serialline.h"
+#include "support/driverlib.h"
 #include "support/fxpeer.h"
+#include "support/modbusslave.h"
 #include "support/pacedcable.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -95,6 +99,85 @@ void BM_PollRoundTrip(benchmark::State &state) {
     detachAllSegments();
 }
 
+// A poll list of five one-word devices, the middle three of which the PLC lacks and refuses,
+// read in turn by the real driver through the panel's serial line on a cable paced at 9600 baud,
+// with a read time-out of 200 ms. "over_wire" is a cycle's time over the wire time of its five
+// exchanges. The FX programming port's NAK is one byte without a check, so the answer after a run
+// of them waits one read time-out: "over_wire_and_timeout" holds its cycle against the wire time
+// plus one time-out.
+enum class RefusingPlc { ModbusRtu, Fx };
+constexpr int kListBaud = 9600;
+constexpr int kListTimeoutMs = 200;
+constexpr int kListDevices = 5;
+
+bool refusedAt(int i) {
+    return i >= 1 && i <= 3;
+}
+
+void BM_RefusedDevices(benchmark::State &state) {
+    const auto plcKind = static_cast<RefusingPlc>(state.range(0));
+    const bool fx = plcKind == RefusingPlc::Fx;
+    DriverLib driver(fx ? QStringLiteral("MelFX") : QStringLiteral("ModbusRtuM"));
+    if (!driver.ok()) {
+        state.SkipWithError("driver library not found (set PANELSIM_RUN_DIR)");
+        return;
+    }
+    driver.initialSetting(kListBaud, kListTimeoutMs / 10, "");
+    PacedCable cable(kListBaud);
+    std::unique_ptr<FxPeer> fxPeer;
+    std::unique_ptr<ModbusSlave> slave;
+    if (fx) {
+        fxPeer = std::make_unique<FxPeer>(cable.peerFd());
+    } else {
+        slave = std::make_unique<ModbusSlave>(ModbusSlave::Transport::Rtu, cable.peerPath());
+        if (!slave->start()) {
+            state.SkipWithError("the Modbus slave did not start");
+            return;
+        }
+    }
+    platform::SerialLine line;
+    const auto parity = fx ? platform::LineSettings::Parity::Even : platform::LineSettings::Parity::None;
+    if (!line.open(cable.panelPath(), {kListBaud, fx ? 7 : 8, parity, 1, kListTimeoutMs})) {
+        state.SkipWithError("the line did not open");
+        return;
+    }
+    line.setTimedAsWire(true);
+    const char *device = fx ? "D" : "MW";
+    const char *settings = fx ? "FX2" : "";
+    auto readDevice = [&](int i) {
+        int address = 100 + 10 * i;
+        if (refusedAt(i)) {
+            if (fx)
+                fxPeer->setBehaviour(FxPeer::Behaviour::Nak);
+            else
+                address = MODBUS_PEER_EXCEPTION_ADDRESS;
+        }
+        const drv::ReadRequest request = readRequest(1, device, address, 1, 2, 1);
+        const char *reply = driver.onReaddata(&line, &request, settings);
+        if (fx) fxPeer->setBehaviour(FxPeer::Behaviour::Answer);
+        return reply && std::strlen(reply) == 4;
+    };
+    // The list as the polling thread reads it: a good read first puts the line in step.
+    readDevice(0);
+    bool right = true;
+    const auto started = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        for (int i = 0; i < kListDevices; ++i)
+            right = readDevice(i) != refusedAt(i) && right;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!right) state.SkipWithError("a good device failed or a refused one passed");
+    // Characters on the wire: FX request 11, answer 8 for a word, NAK 1; Modbus RTU request 8,
+    // answer 7 for a word, exception 5. Ten bits a character either way.
+    const int goodChars = fx ? 11 + 8 : 8 + 7;
+    const int refusedChars = fx ? 11 + 1 : 8 + 5;
+    const double wireSeconds = (2 * goodChars + 3 * refusedChars) * 10.0 / kListBaud;
+    const double cycleSeconds = seconds / double(state.iterations());
+    state.counters["cycle_ms"] = cycleSeconds * 1e3;
+    state.counters["wire_ms"] = wireSeconds * 1e3;
+    state.counters["over_wire"] = cycleSeconds / wireSeconds;
+    if (fx) state.counters["over_wire_and_timeout"] = cycleSeconds / (wireSeconds + kListTimeoutMs / 1e3);
+}
+
 } // namespace
 
 // Arguments: words per read, baud.
@@ -111,3 +194,11 @@ BENCHMARK(BM_PollRoundTrip)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
+// Argument: the refusing PLC, 0 a Modbus RTU slave, 1 an FX programming port.
+BENCHMARK(BM_RefusedDevices)
+    ->ArgNames({"fx"})
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->MinTime(3.0)
+    ->Unit(benchmark::kMillisecond);

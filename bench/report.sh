@@ -47,7 +47,7 @@ run bench_plcaccess "${interleaved[@]}" \
     --benchmark_filter='PlainCopy4|CopyFromImage4|CopyToImage4|PlcAccessReadWord|PlcAccessStoreWord'
 run bench_extract "${interleaved[@]}"
 run bench_projectopen "${interleaved[@]}"
-run bench_polling --benchmark_repetitions=1 --benchmark_filter='BM_PollRoundTrip/'
+run bench_polling --benchmark_repetitions=1 --benchmark_filter='BM_PollRoundTrip/|BM_RefusedDevices'
 run bench_memory
 
 python3 - "$out" <<'EOF'
@@ -138,13 +138,25 @@ rows.append(("  entry pauses (kept)", fmt_time(statistics.median(seconds(r, "rea
 rows.append(("  settle after unpacking (kept)", "2 s", "not in the figures above", "-", "shown apart"))
 
 poll = runs("bench_polling")
-for name in sorted(poll, key=lambda n: (int(n.split("baud:")[1].split("/")[0]), int(n.split("words:")[1].split("/")[0]))):
+round_trips = [n for n in poll if n.startswith("BM_PollRoundTrip/")]
+for name in sorted(round_trips, key=lambda n: (int(n.split("baud:")[1].split("/")[0]), int(n.split("words:")[1].split("/")[0]))):
     r = poll[name][0]
     words = name.split("words:")[1].split("/")[0]
     baud = name.split("baud:")[1].split("/")[0]
     per_s, bound = r["round_trips_per_s"], r["wire_bound_per_s"]
     rows.append(("polling, %s word(s) at %s baud" % (words, baud), "%.1f /s" % per_s,
                  "wire bound %.1f /s" % bound, "%.2fx the wire time" % (bound / per_s), "-"))
+
+for name in sorted(n for n in poll if n.startswith("BM_RefusedDevices")):
+    r = poll[name][0]
+    fx = name.split("fx:")[1].split("/")[0] == "1"
+    if fx:
+        rows.append(("5 devices, 3 refused, FX NAK", "%.1f ms a cycle" % r["cycle_ms"],
+                     "wire %.1f ms + 200 ms time-out" % r["wire_ms"],
+                     "%.2fx" % r["over_wire_and_timeout"], "<= 1x"))
+    else:
+        rows.append(("5 devices, 3 refused, Modbus RTU", "%.1f ms a cycle" % r["cycle_ms"],
+                     "wire %.1f ms" % r["wire_ms"], "%.2fx the wire time" % r["over_wire"], "<= 1.15x"))
 
 mem = runs("bench_memory")
 rss = pick(mem, "BM_DemoOpenResident")[0]["rss_MB"]

@@ -311,13 +311,19 @@ bool SerialLine::quietBehind() {
     return false;
 }
 
-void SerialLine::answerRefused() {
-    // The PLC answered this request: nothing more is on its way, so the next frame may go out at
-    // once; the answer after it still has to stand on its own. Out of step, the refusal may be
-    // a late one to an earlier request, and stands as this one's only as any answer does.
-    if (!m_port || moreBehind()) return;
-    if (m_outOfStep && !quietBehind()) return;
-    m_outOfStep = true;
+void SerialLine::answerRefused(drv::Refusal kind) {
+    if (!m_port) return;
+    // A framed refusal names its sender and its end as a good answer does, so it is judged as one:
+    // in step it stands at once, out of step once the line has stayed quiet behind it, and from
+    // then on the line is in step again. A run of refused devices thus costs no wait at all.
+    if (kind == drv::Refusal::Framed) {
+        answerStands(true);
+        return;
+    }
+    // A bare byte may be noise or a late answer's last byte: the answer after it has to stand on
+    // its own. A bare refusal that comes while the line is already out of step is not waited on
+    // here, so a run of them pays that one wait once, at the answer after the run.
+    if (!moreBehind()) m_outOfStep = true;
 }
 
 void SerialLine::abandonAnswer() {

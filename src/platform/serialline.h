@@ -45,7 +45,10 @@ struct LineSettings {
 //    one before, so a late answer is followed by the answer to the request just sent. Such an
 //    answer is dropped and its read fails like a time-out, and so does a write whose
 //    acknowledgement it was taken for; the line stays out of step until an answer stands. A whole
-//    refusal read to its end costs no wait before the next frame. Steady polling and writing
+//    refusal read to its end costs no wait before the next frame. One that is a frame of its own
+//    (a station, a code, a length or a check) is judged as any answer is, so in step it keeps the
+//    line in step and a run of refused devices waits for nothing; a bare NAK byte leaves the next
+//    answer to stand on its own, and a run of them pays that once. Steady polling and writing
 //    without faults never waits for either;
 //  - a reply that the protocol ends only by the time-out (readToTimeout) is whole once something
 //    came; one that never came is a fault like any other.
@@ -69,7 +72,7 @@ public:
     std::int64_t readData(char *buffer, std::int64_t maxLength) override;
     std::int64_t readToTimeout(char *buffer, std::int64_t maxLength) override;
     bool answerStands(bool wellFormed) override;
-    void answerRefused() override;
+    void answerRefused(drv::Refusal kind) override;
     void abandonAnswer() override;
     // What has already arrived, up to maxLength bytes, without waiting.
     std::int64_t readAvailable(char *buffer, std::int64_t maxLength);

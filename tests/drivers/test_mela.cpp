@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -214,6 +215,38 @@ private slots:
         if (fault == ACpu::Fault::Silent) QCOMPARE(m_line->write("D", 0, 2, 1, 2, 2, 5, "MelA1SH"), 0);
         m_cpu->fault = ACpu::Fault::None;
         QCOMPARE(m_line->read("D", 0, 2, 1, 5, 2, "MelA1SH"), QByteArray("0022"));
+        QCOMPARE(m_line->error(), QByteArray());
+    }
+
+    // A refusal is read to the end its length byte gives. Whole, with its sum, it costs the next
+    // read no wait; with a sum that does not add up, or a length no reply can have, the line
+    // falls quiet before the next request.
+    void aRefusalIsReadWhole_data() {
+        QTest::addColumn<QByteArray>("refusal");
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("whole") << hexBytes("05 00 FF 03 22 00 29") << false;
+        QTest::newRow("a sum that does not add up") << hexBytes("05 00 FF 03 22 00 28") << true;
+        QTest::newRow("a length past the reply buffer") << hexBytes("FF 00 FF 03 22 00") << true;
+    }
+    void aRefusalIsReadWhole() {
+        QFETCH(QByteArray, refusal);
+        QFETCH(bool, waits);
+        openLine(0xA3);
+        m_cpu->setByte(0x8800, 0x22);
+        // The lone selector byte gets no answer; the first frame gets the refusal.
+        m_line->peer().setHandler([cpu = m_cpu.get(), refusal, first = true](const QByteArray &r) mutable {
+            if (r.size() < 2 || !std::exchange(first, false)) return cpu->answer(r);
+            return refusal;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(m_line->read("D", 0, 2, 1, 5, 2, "MelA1SH"), QByteArray());
+        QVERIFY2(clock.elapsed() < DriverLine::kReadTimeoutMs / 2, QByteArray::number(clock.elapsed()));
+        QCOMPARE(m_line->error(), kError2);
+        clock.restart();
+        QCOMPARE(m_line->read("D", 0, 2, 1, 5, 2, "MelA1SH"), QByteArray("0022"));
+        // A wait is the line's quiet time, nearly a whole time-out from the refusal's last byte.
+        QCOMPARE(clock.elapsed() >= DriverLine::kReadTimeoutMs * 4 / 5, waits);
         QCOMPARE(m_line->error(), QByteArray());
     }
 

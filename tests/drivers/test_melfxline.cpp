@@ -38,6 +38,8 @@ QList<Family> families() {
     fx.settings = "FX2";
     fx.dataBits = 7;
     fx.parity = platform::LineSettings::Parity::Even;
+    // Its NAK is one byte without a check.
+    fx.bareRefusal = true;
     fx.start = [](PacedCable &cable) { return std::unique_ptr<Plc>(std::make_unique<FxPlc>(cable)); };
     return {fx};
 }
@@ -74,6 +76,10 @@ private slots:
     // A PLC that stalls inside an answer costs a read or two, never a run of failures.
     void aStallCostsAReadOrTwo_data() { addStallRows(families()); }
     void aStallCostsAReadOrTwo() { playStall(families()); }
+
+    // A device the PLC lacks costs its own exchange and no more, however many come in a row.
+    void refusalsInARow_data() { addRefusalRunRows(families()); }
+    void refusalsInARow() { playRefusalRun(families()); }
 
     // 30 words are 124 characters, about 130 ms at 9600 baud: longer than a receive time of
     // 100 ms, so the read fails whole, and the rest of the answer does not reach the next one.

@@ -70,6 +70,10 @@ private slots:
     void aStallCostsAReadOrTwo_data() { addStallRows(families()); }
     void aStallCostsAReadOrTwo() { playStall(families()); }
 
+    // A device the PLC lacks costs its own exchange and no more, however many come in a row.
+    void refusalsInARow_data() { addRefusalRunRows(families()); }
+    void refusalsInARow() { playRefusalRun(families()); }
+
     // The cable is pulled at the panel's end: every read from then on fails with the error text.
     void theLineCloses_data() {
         QTest::addColumn<int>("family");

@@ -52,6 +52,10 @@ private slots:
     // A PLC that stalls inside an answer costs a read or two, never a run of failures.
     void aStallCostsAReadOrTwo_data() { addStallRows(families()); }
     void aStallCostsAReadOrTwo() { playStall(families()); }
+
+    // A device the PLC lacks costs its own exchange and no more, however many come in a row.
+    void refusalsInARow_data() { addRefusalRunRows(families()); }
+    void refusalsInARow() { playRefusalRun(families()); }
 };
 
 QTEST_GUILESS_MAIN(XorLineTest)

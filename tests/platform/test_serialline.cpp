@@ -36,7 +36,8 @@ bool takeRequest(platform::FdSerialPort &port) {
     QByteArray got;
     char buffer[64];
     for (int tries = 0; tries < 20 && got.size() < kRequest.size(); ++tries) {
-        const std::int64_t n = port.readData(buffer, std::min<qsizetype>(sizeof buffer, kRequest.size() - got.size()));
+        const std::int64_t n =
+            port.readData(buffer, std::min<qsizetype>(sizeof buffer, kRequest.size() - got.size()));
         if (n > 0) got.append(buffer, static_cast<qsizetype>(n));
     }
     return got == kRequest;
@@ -65,7 +66,8 @@ private slots:
     void init() {
         m_cable = std::make_unique<PacedCable>(kBaud);
         QVERIFY(m_cable->ok());
-        QVERIFY(m_line.open(m_cable->panelPath(), {kBaud, 8, platform::LineSettings::Parity::None, 1, kTimeoutMs}));
+        QVERIFY(m_line.open(m_cable->panelPath(),
+                            {kBaud, 8, platform::LineSettings::Parity::None, 1, kTimeoutMs}));
         m_line.setTimedAsWire(true);
     }
     void cleanup() {
@@ -181,7 +183,7 @@ private slots:
         });
         QCOMPARE(read(m_line, givenUp ? 1 : 2), givenUp ? QByteArray("N") : QByteArray("NO"));
         if (ending == "refused") {
-            m_line.answerRefused();
+            m_line.answerRefused(drv::Refusal::Framed);
         } else {
             if (givenUp) m_line.abandonAnswer();
             QVERIFY(!m_line.answerStands(false));
@@ -191,6 +193,47 @@ private slots:
         QCOMPARE(m_line.writeData(kRequest.constData(), kRequest.size()), qint64(kRequest.size()));
         const qint64 waited = clock.elapsed();
         QVERIFY2(waited >= leastWaitMs && waited < mostWaitMs, qPrintable(QString::number(waited)));
+    }
+
+    // Refusals in a row, then a good answer. A framed refusal is judged as any answer is: in step
+    // nothing waits, out of step only the first one waits for the quiet behind it. Behind bare
+    // refusals only the good answer waits, once for the whole run.
+    void aRunOfRefusals_data() {
+        QTest::addColumn<bool>("framed");
+        QTest::addColumn<bool>("inStep");
+        // Which of the four answers (three refusals, then the good one) waits a time-out.
+        QTest::addColumn<QList<bool>>("waits");
+        QTest::newRow("framed, in step") << true << true << QList<bool>{false, false, false, false};
+        QTest::newRow("framed, out of step") << true << false << QList<bool>{true, false, false, false};
+        QTest::newRow("bare, in step") << false << true << QList<bool>{false, false, false, true};
+        QTest::newRow("bare, out of step") << false << false << QList<bool>{false, false, false, true};
+    }
+    void aRunOfRefusals() {
+        QFETCH(bool, framed);
+        QFETCH(bool, inStep);
+        QFETCH(QList<bool>, waits);
+        auto exchange = [this](const QByteArray &answer) {
+            QCOMPARE(m_line.writeData(kRequest.constData(), kRequest.size()), qint64(kRequest.size()));
+            FarEnd far(*m_cable, [answer](platform::FdSerialPort &port) {
+                if (takeRequest(port)) send(port, answer);
+            });
+            QCOMPARE(read(m_line, static_cast<int>(answer.size())), answer);
+        };
+        // Judged wrong, the first answer leaves the line out of step.
+        exchange("GOOD");
+        QCOMPARE(m_line.answerStands(inStep), inStep);
+        QList<bool> waited;
+        for (int n = 0; n < 4; ++n) {
+            exchange(n < 3 ? QByteArray("NO") : QByteArray("GOOD"));
+            QElapsedTimer clock;
+            clock.start();
+            if (n < 3)
+                m_line.answerRefused(framed ? drv::Refusal::Framed : drv::Refusal::Bare);
+            else
+                QVERIFY(m_line.answerStands(true));
+            waited.append(clock.elapsed() >= kTimeoutMs / 2);
+        }
+        QCOMPARE(waited, waits);
     }
 
 private:

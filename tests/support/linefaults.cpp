@@ -217,6 +217,87 @@ void playRow(const QList<Family> &families) {
     QVERIFY2(goodAfter >= kGoodReads, "the reads never came right again");
 }
 
+void addRefusalRunRows(const QList<Family> &families) {
+    QTest::addColumn<QByteArray>("family");
+    QTest::addColumn<double>("lateBy");
+    for (const Family &f : families) {
+        if (!f.refuses) continue;
+        for (double lateBy : {0.0, 1.5, 2.25})
+            QTest::addRow("%s, %s", f.name.constData(),
+                          lateBy == 0 ? "in step"
+                                      : qPrintable(QString("after an answer %1 time-outs late").arg(lateBy)))
+                << f.name << lateBy;
+    }
+}
+
+void playRefusalRun(const QList<Family> &families) {
+    QFETCH(QByteArray, family);
+    QFETCH(double, lateBy);
+    const Family *found = familyNamed(families, family);
+    QVERIFY(found);
+    const Family &f = *found;
+    const bool inStep = lateBy == 0;
+    // In step the run is timed: a long receive time keeps a loaded machine's delays well apart
+    // from waiting the time-out out.
+    const int timeoutMs = inStep ? 4 * kTimeoutMs : kTimeoutMs;
+    FamilyLine l(f, timeoutMs);
+    QVERIFY2(l.ok(), qPrintable(l.driver.errorString()));
+    const QByteArray commError = commErrorOf(f);
+    const QByteArray refusalError = f.refusalError.isEmpty() ? commError : f.refusalError;
+
+    // The line comes up (a connection sequence may take the first read).
+    int n = 0;
+    while (n < kGoodReads && l.read(addressOf(n)) != f.expected(addressOf(n), f.words))
+        ++n;
+    QVERIFY2(n < kGoodReads, "the line never came up");
+    ++n;
+
+    QByteArray reads;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 runMs = 0;
+    int goodAfter = 0;
+    const int first = n;
+    // Read `first` goes out with the line in step, or is the one whose answer comes late; the
+    // refused ones follow it, then good reads until enough of them have come in a row.
+    for (; n < first + kMostReads && goodAfter < kGoodReads; ++n) {
+        const int k = n - first;
+        const bool refused = k >= 1 && k <= kRefusedRun;
+        int address = addressOf(n);
+        if (k == 0 && !inStep) l.cable.delayNext(Direction::ToPanel, static_cast<int>(lateBy * kTimeoutMs));
+        if (refused) {
+            if (f.refusedAddress >= 0)
+                address = f.refusedAddress;
+            else
+                l.plc->setRefusing(true);
+        }
+        const qint64 started = clock.elapsed();
+        const QByteArray text = l.read(address);
+        const qint64 tookMs = clock.elapsed() - started;
+        if (refused) l.plc->setRefusing(false);
+        const QByteArray error(l.driver.communicationString());
+        const bool good = text == f.expected(address, f.words) && error.isEmpty();
+        const bool failed = text.isEmpty() && (error == commError || error == refusalError);
+        reads += QByteArray::number(k) + ": " + f.device + QByteArray::number(address) +
+                 (refused ? " refused" : "") + ", took " + QByteArray::number(tookMs) + " ms: \"" + text +
+                 "\", \"" + error + "\"\n";
+        // No read ever returns another address's words, and no refused read passes.
+        QVERIFY2(good || failed, reads.constData());
+        if (refused) QVERIFY2(failed, reads.constData());
+        if (inStep) {
+            // In step, the read before the run and the one after it are good, and only a bare
+            // refusal leaves anything to wait for.
+            if (k == 0 || k == kRefusedRun + 1) QVERIFY2(good, reads.constData());
+            if (!f.bareRefusal) QVERIFY2(tookMs < timeoutMs / 2, reads.constData());
+            if (k >= 1 && k <= kRefusedRun + 1) runMs += tookMs;
+        }
+        if (k > kRefusedRun) goodAfter = good ? goodAfter + 1 : 0;
+    }
+    QVERIFY2(goodAfter >= kGoodReads, ("the reads never came right again\n" + reads).constData());
+    // A run of bare refusals and the read after it wait one time-out in all, not one each.
+    if (inStep) QVERIFY2(runMs < timeoutMs * 3 / 2, reads.constData());
+}
+
 void addStallRows(const QList<Family> &families) {
     QTest::addColumn<QByteArray>("family");
     QTest::addColumn<int>("afterBytes");
@@ -261,8 +342,8 @@ void playStall(const QList<Family> &families) {
         const bool fails = text.isEmpty() && error == commError;
         failed += fails ? 1 : 0;
         wrong = wrong || !(good || fails);
-        reads += QByteArray::number(n - first) + ": " + f.device + QByteArray::number(address) + " \"" + text +
-                 "\", \"" + error + "\"\n";
+        reads += QByteArray::number(n - first) + ": " + f.device + QByteArray::number(address) + " \"" +
+                 text + "\", \"" + error + "\"\n";
         // The stalled answer is cut short at the time-out.
         if (n == first) QVERIFY2(fails, reads.constData());
     }

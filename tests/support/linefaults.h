@@ -93,6 +93,8 @@ struct Family {
     int refusedAddress = -1;
     // The error text a refusal leaves, when it is not the communication error.
     QByteArray refusalError;
+    // Whether the refusal is a lone byte with no check rather than a frame of its own.
+    bool bareRefusal = false;
 };
 
 // A family whose PLC answers through a ScriptedPeer handler, built from args: `hold` loads the
@@ -144,6 +146,17 @@ QList<int> wordAddresses(int words, int step = 1);
 inline constexpr int kStallReads = 25;
 void addStallRows(const QList<Family> &families);
 void playStall(const QList<Family> &families);
+
+// A good read, kRefusedRun refused reads in a row, then good reads again. Adds the columns
+// "family" and "lateBy": 0 for a line in step as the run starts, otherwise how many read time-outs
+// late the answer to the read before the run comes, so that the line is out of step and a late
+// answer may still be arriving as the run starts. In step, no read of a family whose refusal is a
+// frame of its own waits a read time-out, and the whole run of a bare refusal waits at most one;
+// either way every read returns its own address's words or fails, every refused read fails and
+// the reads come right again.
+inline constexpr int kRefusedRun = 3;
+void addRefusalRunRows(const QList<Family> &families);
+void playRefusalRun(const QList<Family> &families);
 
 // Adds the columns "family" and "row" and one row per family and fault.
 void addRows(const QList<Family> &families);

@@ -16,7 +16,7 @@ public:
         return m_port->readData(buffer, maxLength);
     }
     bool answerStands(bool wellFormed) override { return m_port->answerStands(wellFormed); }
-    void answerRefused() override { m_port->answerRefused(); }
+    void answerRefused(drv::Refusal kind) override { m_port->answerRefused(kind); }
     void abandonAnswer() override { m_port->abandonAnswer(); }
     void setDtr(bool on) override { m_port->setDtr(on); }
     void setRts(bool on) override { m_port->setRts(on); }

@@ -19,7 +19,7 @@ public:
         return m_inner.readData(buffer, maxLength);
     }
     bool answerStands(bool wellFormed) override { return m_inner.answerStands(wellFormed); }
-    void answerRefused() override { m_inner.answerRefused(); }
+    void answerRefused(drv::Refusal kind) override { m_inner.answerRefused(kind); }
     void abandonAnswer() override { m_inner.abandonAnswer(); }
     void setDtr(bool on) override { record(on ? "DTR on" : "DTR off"); }
     void setRts(bool on) override { record(on ? "RTS on" : "RTS off"); }

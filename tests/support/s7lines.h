@@ -47,7 +47,7 @@ public:
         return m_broken ? -1 : take(buffer, maxLength);
     }
     bool answerStands(bool wellFormed) override { return judge(wellFormed); }
-    void answerRefused() override { refused(); }
+    void answerRefused(drv::Refusal kind) override { refused(kind); }
     void abandonAnswer() override { abandon(); }
     void setDtr(bool) override {}
     void setRts(bool) override {}
@@ -58,7 +58,7 @@ protected:
     virtual std::int64_t pass(const char *data, std::int64_t length) = 0;
     virtual std::int64_t take(char *buffer, std::int64_t maxLength) = 0;
     virtual bool judge(bool wellFormed) { return wellFormed; }
-    virtual void refused() {}
+    virtual void refused(drv::Refusal) {}
     virtual void abandon() {}
 
 private:
@@ -90,7 +90,7 @@ protected:
         return m_serial.readData(buffer, maxLength);
     }
     bool judge(bool wellFormed) override { return m_serial.answerStands(wellFormed); }
-    void refused() override { m_serial.answerRefused(); }
+    void refused(drv::Refusal kind) override { m_serial.answerRefused(kind); }
     void abandon() override { m_serial.abandonAnswer(); }
 
 private:

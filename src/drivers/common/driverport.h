@@ -7,6 +7,12 @@ namespace drv {
 // Line speed in bits per second (9600, 19200, 38400, ...).
 using BaudRate = std::int32_t;
 
+// How a refusal is built, which tells how far the port may trust it.
+enum class Refusal {
+    Framed, // a frame of its own: a station, an end or error code, a length or a check
+    Bare,   // one byte with no check
+};
+
 // The runtime owns the port object and its settings; a driver only talks through it.
 // readData must return once maxLength bytes have come or the port's read time-out has
 // passed, with the number of bytes received (0 when nothing came, negative on a port error).
@@ -30,10 +36,13 @@ public:
     // sent; the driver then fails the read or the write as on a time-out. A port that cannot
     // tell lets every well-formed answer stand.
     virtual bool answerStands(bool wellFormed) { return wellFormed; }
-    // In place of answerStands, for a whole, well-formed refusal read to its end (a NAK, an
-    // exception answer, an error code): the PLC answered this request, so nothing more is on its
-    // way and the next request need not wait for the line to fall quiet.
-    virtual void answerRefused() {}
+    // In place of answerStands, for a whole, well-formed refusal read to its end: the PLC answered
+    // a request, so nothing more is on its way and the next request need not wait for the line to
+    // fall quiet. A framed refusal (an exception answer, an end or error code: it carries a
+    // station, a length or a check) is an answer like a good one, and where the port was in step
+    // the next answer stands at once. A bare refusal (a lone NAK byte) could have come from
+    // anything, so the next answer still has to stand on its own.
+    virtual void answerRefused(Refusal kind) { (void)kind; }
     // A driver calls this when it stops reading an answer before its end because its first
     // characters show it to be garbled (a start that no answer to the request opens with): the
     // rest of it may still be coming. A port that keeps track of the line lets it fall quiet

@@ -116,8 +116,12 @@ bool answerStands(DriverPort *port, bool wellFormed) {
 
 bool answerStands(DriverPort *port, bool wellFormed, bool refused) {
     if (wellFormed || !refused) return answerStands(port, wellFormed);
-    if (port) port->answerRefused();
+    if (port) port->answerRefused(Refusal::Framed);
     return false;
+}
+
+void bareRefusal(DriverPort *port) {
+    if (port) port->answerRefused(Refusal::Bare);
 }
 
 void abandonAnswer(DriverPort *port) {

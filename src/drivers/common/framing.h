@@ -58,9 +58,11 @@ std::size_t receiveToTimeout(DriverPort *port, char *buffer, std::size_t capacit
 // Ends an answer, a read's or a write's, once it has been judged (DriverPort::answerStands);
 // false without a port.
 bool answerStands(DriverPort *port, bool wellFormed);
-// The same for an answer that is either good, a whole refusal of the request (`refused`,
+// The same for an answer that is either good, a whole framed refusal of the request (`refused`,
 // DriverPort::answerRefused) or wrong; true only for a good answer that stands.
 bool answerStands(DriverPort *port, bool wellFormed, bool refused);
+// Ends an answer that was a bare refusal (a lone NAK byte).
+void bareRefusal(DriverPort *port);
 // Gives up an answer at its garbled start, before its end (DriverPort::abandonAnswer).
 void abandonAnswer(DriverPort *port);
 

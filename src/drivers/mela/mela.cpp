@@ -58,6 +58,23 @@ std::int64_t writeGroupStart(Map map, const char (&device)[4], std::int64_t n) {
 }
 
 DriverState<> g_state;
+
+// Reads the rest of an answer whose head (`got` bytes in the reply buffer) is a frame's but not
+// the one asked for, up to the end its length byte gives; it is a whole refusal when its sum adds
+// up there. A length that no reply can have gives the answer up at its start.
+void readRefusal(DriverPort *port, std::size_t got) {
+    const auto *reply = reinterpret_cast<const std::uint8_t *>(g_state.reply);
+    const std::size_t whole = std::size_t{reply[0]} + 2;
+    if (whole <= got || whole > sizeof g_state.reply) {
+        abandonAnswer(port);
+        return;
+    }
+    got += receive(port, g_state.reply + got, sizeof g_state.reply - got, whole - got);
+    const bool sumAddsUp =
+        got == whole && byteSum(g_state.reply, g_state.reply + whole - 1) == reply[whole - 1];
+    answerStands(port, false, sumAddsUp);
+}
+
 // Kept for the record; the port's own read time-out is what bounds a reply.
 std::int32_t g_baudRate = 0;
 std::int32_t g_replyTimeout = 0;
@@ -154,12 +171,18 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
         return nullptr;
     }
 
-    // The head (length, 0x00, 0xFF, command) comes first so that a refusal fails at once. A
-    // head that is not a read's is read no further, and the line falls quiet before the next
+    // The head (length, 0x00, 0xFF, command) comes first, so that a refusal (a frame with another
+    // command) is read to the end its length byte gives and fails as soon as it is through. A
+    // head that is no frame's is read no further, and the line falls quiet before the next
     // request, as the rest of that answer may still be coming.
     const auto *reply = reinterpret_cast<const std::uint8_t *>(g_state.reply);
     std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, 4);
-    const bool head = got == 4 && reply[1] == 0x00 && reply[2] == 0xFF && reply[3] == kCmdRead;
+    const bool framed = got == 4 && reply[1] == 0x00 && reply[2] == 0xFF;
+    const bool head = framed && reply[3] == kCmdRead;
+    if (framed && !head) {
+        readRefusal(port, got);
+        return g_state.failRead(request);
+    }
     if (got == 4 && !head) abandonAnswer(port);
     const std::size_t want = static_cast<std::size_t>(byteCount) + 5;
     if (head) got += receive(port, g_state.reply + 4, sizeof g_state.reply - 4, want - 4);

@@ -81,8 +81,11 @@ const char *readDevices(DriverPort *port, const ReadRequest &request, const char
     std::size_t got = receive(port, g_state.reply, sizeof g_state.reply, 1);
     if (got == 1 && g_state.reply[0] != kNak)
         got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, want - 1);
-    const bool nak = got == 1 && g_state.reply[0] == kNak;
-    if (!answerStands(port, replyIsWhole(got, want), nak)) return refuseRead(request);
+    if (got == 1 && g_state.reply[0] == kNak) {
+        bareRefusal(port);
+        return refuseRead(request);
+    }
+    if (!answerStands(port, replyIsWhole(got, want))) return refuseRead(request);
 
     if (request.kind != 3) {
         // The PLC sends each word low byte first; the reply text wants it high byte first.

@@ -64,9 +64,10 @@ bool answerPasses(std::size_t got, std::size_t want, int unit, const char *heade
     return answerEchoes(got, want, unit, header) && endCodeIsZero();
 }
 
-// The unit's whole refusal: the header echoed with another end code.
+// The unit's whole refusal, with or without data: a frame that echoes the header with another end
+// code and ends with its CR. It fails either way, and it is all the unit sends.
 bool refusal(std::size_t got, int unit, const char *header) {
-    return answerEchoes(got, kShortAnswer, unit, header) && !endCodeIsZero();
+    return got >= kShortAnswer && answerEchoes(got, got, unit, header) && !endCodeIsZero();
 }
 
 // Tells the line how a short answer (a write's, a refusal) ended; true when it passed and stands.
@@ -116,8 +117,9 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     }
     const char *data = g_state.reply + 7;
     // A flag is 0 or 1 and a word four hex digits; anything else was garbled on the line.
-    const bool whole = answerPasses(got, want, unit, area->read) &&
-                       (request.kind == 3 || (flagRead ? allFlags(data, dataLength) : allHex(data, dataLength)));
+    const bool whole =
+        answerPasses(got, want, unit, area->read) &&
+        (request.kind == 3 || (flagRead ? allFlags(data, dataLength) : allHex(data, dataLength)));
     if (!answerStands(port, whole, refusal(got, unit, area->read))) return g_state.failRead(request);
 
     if (request.kind == 1 || request.kind == 2) {
