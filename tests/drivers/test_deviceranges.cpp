@@ -7,7 +7,8 @@
 //    overlap, and the range table ends each area there (a few areas that nothing follows for a
 //    long way keep their old end, which lies before the next device). A byte is a device's only
 //    where one of its numbers is written or read there: the numbers the protocol names as no
-//    device (M, L and S 8992-8999 of the A series, counted only to align a read group) have none.
+//    device (M, L and S 8992-8999 of the A series, M8992-M8999 of the V series, counted only to
+//    align a read group) have none.
 //  - For every area, both kinds: the last read inside it is framed by the library, a read
 //    across its end is refused by the library and by the ranges; so is a read or write before a
 //    device's first number. Runs across the places where a family's map breaks, reads and
@@ -119,7 +120,8 @@ std::vector<MapCase> mapCases() {
          vigorv::family(),
          {{"memory", vigorv::bytesOf}, {"set-bit addresses", vigorv::setBitOf}},
          {},
-         {{"M", 9000, 9256}}},
+         {{"M", 8992, 9256}},
+         {{"M", 8992, 9000}}},
         {"DVP series",
          dvp::family(),
          {{"Modbus addresses", dvp::addressesOf}},

@@ -255,12 +255,16 @@ inline constexpr DeviceRange kOmHost[] = {
 
 // The V-series memory map. X and Y are counted in 8-point bytes, the other bit devices in
 // 16-point words, and a word of any bit device holds 16 points; M (to 5120) and D (to 9000) have
-// a second area from 9000; the 32-bit counters start at 200.
+// a second area from 9000; the 32-bit counters start at 200. M's special relays are read in
+// 16-point words counted from 0, as the image holds them: from the word of 8992 (8992-8999 are
+// no device and read as 0) to the word of 9248, which their end cuts.
 inline constexpr DeviceRange kVigorV[] = {
-    pointBytes("X", 0, 512),      pointBytes("Y", 0, 512),   pointWords("M", 0, 5120),
-    pointWords("M", 9000, 9256),  pointWords("S", 0, 1024),  pointWords("TS", 0, 256),
-    pointWords("CS", 0, 512),     wordNumbers("TN", 0, 256), wordNumbers("CN", 0, 256),
-    doubleWords("CN2", 200, 328), wordNumbers("D", 0, 9000), wordNumbers("D", 9000, 9256),
+    pointBytes("X", 0, 512),   pointBytes("Y", 0, 512),
+    pointWords("M", 0, 5120),  pointWords("M", 8992, 9256, 16, true),
+    pointWords("S", 0, 1024),  pointWords("TS", 0, 256),
+    pointWords("CS", 0, 512),  wordNumbers("TN", 0, 256),
+    wordNumbers("CN", 0, 256), doubleWords("CN2", 200, 328),
+    wordNumbers("D", 0, 9000), wordNumbers("D", 9000, 9256),
 };
 
 // The FB series: register names followed by four decimal digits, R and D by five; the 32-bit
