@@ -558,6 +558,12 @@ private slots:
                                   << 0x005A;
         QTest::newRow("FX2N X770") << QByteArray("MelFX") << QByteArray("FX2N") << QByteArray("X") << 0770
                                    << 2 << 0x005A;
+        // The V series' special relays start inside the image word of 8992 and end inside the
+        // word of 9248: each point shows in its own bit of the word that holds it.
+        for (const auto &[address, shown] : {std::pair{9000, 0x0100}, std::pair{9007, 0x8000},
+                                             std::pair{9248, 0x0001}, std::pair{9255, 0x0080}})
+            QTest::addRow("V M%d", address)
+                << QByteArray("VigorV") << QByteArray() << QByteArray("M") << address << 1 << shown;
     }
     void monitorReadsTheLastGroupOfAnArea() {
         QFETCH(QByteArray, library);
@@ -568,10 +574,11 @@ private slots:
         QFETCH(int, shown);
         PtyPair pty;
         QVERIFY(pty.ok());
-        // The PLC: the row's own points, and the next device's first 8 points all ON.
+        // The PLC: the row's own points, and the points next to its area all ON.
         std::unique_ptr<FxPeer> fx;
         ACpu aCpu(0xA3);
         DvpPlc dvp([](int) { return 0; });
+        VPlc vplc(1);
         std::unique_ptr<ScriptedPeer> scripted;
         if (library == "MelFX") {
             fx = std::make_unique<FxPeer>(pty.master());
@@ -583,6 +590,15 @@ private slots:
             aCpu.setByte(0x8740, 0xFF); // M9000-M9007
             scripted = std::make_unique<ScriptedPeer>(pty.master(),
                                                       [&](const QByteArray &r) { return aCpu.answer(r); });
+        } else if (library == "VigorV") {
+            // CS496-CS511 before M9000 and the 16 bytes after M9255 all ON; of M9000-M9255 only
+            // the row's own point.
+            vplc.setBytes(0x03D0, QByteArray("FF").repeated(16));
+            vplc.setBytes(0x0400, QByteArray("FF").repeated(16));
+            const int k = address - 9000;
+            vplc.setBytes(0x03E0 + k / 8, QByteArray::number(1 << (k % 8), 16).rightJustified(2, '0'));
+            scripted = std::make_unique<ScriptedPeer>(pty.master(),
+                                                      [&](const QByteArray &r) { return vplc.answer(r); });
         } else {
             for (int k = 0; k < 8; ++k) {
                 dvp.setCoil(0x04F8 + k, (0x5A >> k) & 1); // X370-X377

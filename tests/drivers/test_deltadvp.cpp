@@ -62,6 +62,13 @@ private slots:
         QTest::newRow("X240, the last two bytes, ask for 16 coils")
             << QByteArray("X") << 240 << 1 << 2 << ascii("010204F00010") << ascii("0102020180")
             << QByteArray("8001");
+        // The 16 coils from X241 end with Y0, which the PLC holds ON with every X: it shows nowhere.
+        QTest::newRow("X241 with Y0 ON shows X241-X255 only")
+            << QByteArray("X") << 241 << 1 << 1 << ascii("010204F10010") << ascii("010202FFFF")
+            << QByteArray("7FFF");
+        QTest::newRow("X248 with Y0-Y7 ON shows X248-X255 only")
+            << QByteArray("X") << 248 << 1 << 1 << ascii("010204F80010") << ascii("010202FFFF")
+            << QByteArray("00FF");
         QTest::newRow("kind 3 only checks the answer")
             << QByteArray("D") << 0 << 3 << 1 << ascii("010310000001") << ascii("0103021234") << QByteArray();
     }

@@ -7,7 +7,8 @@
 //    overlap, and the range table ends each area there (a few areas that nothing follows for a
 //    long way keep their old end, which lies before the next device). A byte is a device's only
 //    where one of its numbers is written or read there: the numbers the protocol names as no
-//    device (M, L and S 8992-8999 of the A series, counted only to align a read group) have none.
+//    device (M, L and S 8992-8999 of the A series, M8992-M8999 of the V series, counted only to
+//    align a read group) have none.
 //  - For every area, both kinds: the last read inside it is framed by the library, a read
 //    across its end is refused by the library and by the ranges; so is a read or write before a
 //    device's first number. Runs across the places where a family's map breaks, reads and
@@ -18,6 +19,7 @@
 #include "drivers/melfx/melfxmap.h"
 #include "drivers/vigorv/vigorvmap.h"
 #include "support/driverlib.h"
+#include "support/imageedges.h"
 
 #include <QtTest>
 #include <algorithm>
@@ -119,7 +121,8 @@ std::vector<MapCase> mapCases() {
          vigorv::family(),
          {{"memory", vigorv::bytesOf}, {"set-bit addresses", vigorv::setBitOf}},
          {},
-         {{"M", 9000, 9256}}},
+         {{"M", 8992, 9256}},
+         {{"M", 8992, 9000}}},
         {"DVP series",
          dvp::family(),
          {{"Modbus addresses", dvp::addressesOf}},
@@ -373,6 +376,39 @@ private slots:
                 }
             }
         }
+    }
+
+    // The image word (or byte) that holds each bit area's first number, and the one that holds
+    // its last, read alone as the polling thread and the screens' read lists ask for them: every
+    // family's poll-list filter keeps them and its library frames them.
+    void imageEdgesOfEveryBitArea_data() {
+        rangesMatchTheLibraries_data();
+        QTest::newRow("Modbus ASCII master") << "ModbusAsciiM"
+                                             << "";
+    }
+    void imageEdgesOfEveryBitArea() {
+        QFETCH(QString, library);
+        QFETCH(QString, model);
+        DriverLib driver(library);
+        QVERIFY2(driver.ok(), qPrintable(driver.errorString()));
+        const drv::ranges::Family family = drv::ranges::familyFor(library.toStdString(), model.toStdString());
+        QVERIFY(family.known());
+        int edges = 0;
+        for (std::size_t i = 0; i < family.count; ++i) {
+            const drv::ranges::DeviceRange &area = family.ranges[i];
+            const Name name(area.name ? area.name : "");
+            if (!imageedges::countsPoints(area) ||
+                (library == "DeltaDVP" && !dvp::deviceFor(name.text)->bitWritable))
+                continue;
+            for (const std::int64_t unit : imageedges::edgeUnits(area)) {
+                const Read read{unit, 1, 1};
+                QVERIFY2(inRanges(family, area.name, read), describe(area.name, read).constData());
+                QVERIFY2(framed(driver, area.name, read, model), describe(area.name, read).constData());
+                ++edges;
+            }
+        }
+        // The FB series counts no device in points; every other family does.
+        QCOMPARE(edges > 0, library != "FaconFB");
     }
 
     // Reads on both sides of where a family's map breaks, and at the ends that the fuzz

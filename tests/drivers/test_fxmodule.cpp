@@ -65,6 +65,12 @@ private slots:
                                   << QByteArray("8005");
         QTest::newRow("TN5") << QByteArray("TN") << 5 << 2 << 1 << QByteArray("05FFWR0TN00501")
                              << QByteArray("0055");
+        // The last byte of X and the last word of TS read alone; the points past their areas,
+        // which the PLC holds ON, show as 0: X's padding byte is asked for, TS's points are not.
+        QTest::newRow("X9992, the last byte")
+            << QByteArray("X") << 9992 << 1 << 1 << QByteArray("05FFWR0X999201") << QByteArray("0001");
+        QTest::newRow("TS992, the word TS999 ends")
+            << QByteArray("TS") << 992 << 1 << 1 << QByteArray("05FFBR0TS99208") << QByteArray("0081");
         QTest::newRow("M16 word") << QByteArray("M") << 16 << 1 << 1 << QByteArray("05FFWR0M001601")
                                   << QByteArray("0002");
     }
@@ -87,6 +93,10 @@ private slots:
         m_plc->setBit("TS", 15, true);
         m_plc->setWord("TN", 5, 0x55);
         m_plc->setBit("M", 17, true);
+        for (const int n : {9992, 10000, 10007})
+            m_plc->setBit("X", n, true);
+        for (const int n : {992, 999, 1000})
+            m_plc->setBit("TS", n, true);
         QCOMPARE(m_line->read(device.constData(), address, kind, count, 5), text);
         QCOMPARE(requests(), QList<QByteArray>{enq(request)});
         QCOMPARE(m_line->error(), QByteArray());

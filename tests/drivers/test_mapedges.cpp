@@ -17,6 +17,7 @@
 #include "support/driverline.h"
 #include "support/dvpplc.h"
 #include "support/fxpeer.h"
+#include "support/imageedges.h"
 #include "support/ptypair.h"
 #include "support/sumpeers.h"
 
@@ -56,6 +57,10 @@ public:
     virtual bool isBitDevice(const char *device) const = 0;
     // The whole register of a 32-bit counter is one value where the PLC keeps it so.
     virtual void widen(bool) {}
+    // Where the PLC keeps number n of a device (bytes, or coils of the DVP); empty where nowhere.
+    virtual drv::MemorySpan place(const char *device, std::int64_t n) = 0;
+    // Sets every point the PLC keeps in [first, end) of those units ON.
+    virtual void holdOn(std::int64_t first, std::int64_t end) = 0;
 
     virtual QByteArray read(const char *device, int address, int kind, int count) = 0;
     virtual int write(const char *device, int address, int kind, int value, int mode, int width) = 0;
@@ -125,6 +130,15 @@ public:
         const std::uint32_t at = std::uint32_t(mela::bytesOf(m_map, Name(device).text, n).first + 2 * k);
         return std::uint16_t(m_cpu.byte(at) | m_cpu.byte(at + 1) << 8);
     }
+    drv::MemorySpan place(const char *device, std::int64_t n) override {
+        return mela::bytesOf(m_map, Name(device).text, n);
+    }
+    // An input of map 1 shows ON when its byte pair is all ON: off inverted, and forced.
+    void holdOn(std::int64_t first, std::int64_t end) override {
+        for (std::int64_t a = std::max<std::int64_t>(first, 0); a < std::min<std::int64_t>(end, 0x100000);
+             ++a)
+            m_cpu.setByte(std::uint32_t(a), 0xFF);
+    }
 
 private:
     mela::Map m_map;
@@ -153,6 +167,13 @@ public:
         const int at = int(vigorv::bytesOf(Name(device).text, n).first + 2 * k);
         return std::uint16_t(m_plc.byte(at) | m_plc.byte(at + 1) << 8);
     }
+    drv::MemorySpan place(const char *device, std::int64_t n) override {
+        return vigorv::bytesOf(Name(device).text, n);
+    }
+    void holdOn(std::int64_t first, std::int64_t end) override {
+        for (std::int64_t a = std::max<std::int64_t>(first, 0); a < std::min<std::int64_t>(end, 0x10000); ++a)
+            m_plc.setBytes(int(a), "FF");
+    }
 
 private:
     VPlc m_plc;
@@ -177,6 +198,13 @@ public:
         return std::uint16_t(k == 1 ? value >> 16 : value);
     }
     void widen(bool on) override { m_plc.wide = on; }
+    drv::MemorySpan place(const char *device, std::int64_t n) override {
+        return dvp::addressesOf(Name(device).text, n);
+    }
+    void holdOn(std::int64_t first, std::int64_t end) override {
+        for (std::int64_t a = std::max<std::int64_t>(first, 0); a < std::min<std::int64_t>(end, 0x10000); ++a)
+            m_plc.setCoil(a, true);
+    }
 
 private:
     DvpPlc m_plc{pattern};
@@ -212,6 +240,13 @@ public:
         const auto space =
             std::strcmp(device, "R") == 0 ? FxPeer::Space::FileRegisters : FxPeer::Space::Devices;
         return m_plc.word(std::uint16_t(melfx::bytesOf(m_map, Name(device).text, n).first + 2 * k), space);
+    }
+    drv::MemorySpan place(const char *device, std::int64_t n) override {
+        return melfx::bytesOf(m_map, Name(device).text, n);
+    }
+    void holdOn(std::int64_t first, std::int64_t end) override {
+        for (std::int64_t a = std::max<std::int64_t>(first, 0); a < std::min<std::int64_t>(end, 0x10000); ++a)
+            m_plc.setByte(std::uint16_t(a), 0xFF);
     }
     QByteArray read(const char *device, int address, int kind, int count) override {
         const drv::ReadRequest request = readRequest(1, device, address, 1, kind, count);
@@ -372,6 +407,47 @@ private slots:
                               [&] { return QVariant(plc->write(area.name, past, kind, 0x5A5A, 2, 2)); });
                 verifyRefused(*plc, where + ": a double word past the end",
                               [&] { return QVariant(plc->write(area.name, past, kind, 0x5A5A5A5A, 2, 3)); });
+            }
+        }
+    }
+
+    // For every bit area of every map, the image word (or 8-point byte) that holds its first
+    // number and the one that holds its last, each read alone as the polling thread asks for
+    // them: the ranges keep the read, the driver frames it, and it shows the area's own points,
+    // held ON, and 0 for every number outside the area, though the PLC holds the memory on
+    // either side of the area ON too.
+    void imageEdgesShowOnlyTheAreasPoints_data() { everyEnd_data(); }
+    void imageEdgesShowOnlyTheAreasPoints() {
+        QFETCH(QString, rig);
+        const std::unique_ptr<Rig> plc = rigFor(rig);
+        QVERIFY(plc->ok());
+        const drv::ranges::Family family = plc->family();
+        for (std::size_t i = 0; i < family.count; ++i) {
+            const drv::ranges::DeviceRange &area = family.ranges[i];
+            const Name name(area.name);
+            if (!imageedges::countsPoints(area) || !plc->isBitDevice(area.name)) continue;
+            // The area's memory, from its first number that has a place to its last number's.
+            std::int64_t placed = area.first;
+            while (plc->place(area.name, placed).empty() && placed < area.end)
+                ++placed;
+            const std::int64_t begin = plc->place(area.name, placed).first;
+            const std::int64_t end = plc->place(area.name, area.end - 1).end;
+            QVERIFY(end > begin);
+            plc->holdOn(begin - 16, begin + 16);
+            plc->holdOn(end - 16, end + 16);
+            for (const std::int64_t unit : imageedges::edgeUnits(area)) {
+                const QByteArray what = rig.toLatin1() + " " + area.name + QByteArray::number(qint64(unit));
+                QVERIFY2(drv::ranges::readInRange(family, name.text, std::int32_t(unit), 1, 1),
+                         what.constData());
+                unsigned shown = 0;
+                for (int b = 0; b < 16; ++b) {
+                    const std::int64_t n = unit + b;
+                    if (drv::ranges::rangeFor(family, name.text, n) == &area && plc->point(area.name, n))
+                        shown |= 1u << b;
+                }
+                QVERIFY2(shown != 0, (what + ": the PLC holds none of the area's points ON").constData());
+                QCOMPARE(plc->read(area.name, int(unit), 1, 1),
+                         QByteArray::number(shown, 16).toUpper().rightJustified(4, '0'));
             }
         }
     }

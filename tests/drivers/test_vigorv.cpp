@@ -71,6 +71,19 @@ private slots:
             << 31 << QByteArray("D") << 9000 << 2 << 1 << QByteArray("1F51160002") << QByteArray("0640");
         QTest::newRow("M9008") << 1 << QByteArray("M") << 9008 << 1 << 1 << QByteArray("015103E102")
                                << QByteArray("0201");
+        // M's special relays start and end inside an image word: only their own bytes are asked
+        // for (a byte of theirs pads the count), and the rest of the word reads 0, whatever the
+        // PLC holds next to them (CS504-CS511 and the byte after M9255 are all ON).
+        QTest::newRow("M8992, the word M9000 starts in")
+            << 1 << QByteArray("M") << 8992 << 1 << 1 << QByteArray("015103E002") << QByteArray("A500");
+        QTest::newRow("M9000 reads the same word")
+            << 1 << QByteArray("M") << 9000 << 1 << 1 << QByteArray("015103E002") << QByteArray("A500");
+        QTest::newRow("M9248, the word M9255 ends in")
+            << 1 << QByteArray("M") << 9248 << 1 << 1 << QByteArray("015103FE02") << QByteArray("005A");
+        QTest::newRow("M9248 as a word")
+            << 1 << QByteArray("M") << 9248 << 2 << 1 << QByteArray("015103FE02") << QByteArray("005A");
+        QTest::newRow("M9232, two words to the end")
+            << 1 << QByteArray("M") << 9232 << 1 << 2 << QByteArray("015103FC04") << QByteArray("C300005A");
         QTest::newRow("CN2 201") << 1 << QByteArray("CN2") << 201 << 2 << 2 << QByteArray("01511A0404")
                                  << QByteArray("BBAADDCC");
     }
@@ -86,7 +99,8 @@ private slots:
         m_plc->setBytes(0x1CC8, "34127856");
         m_plc->setBytes(0x0000, "0102CDAB");
         m_plc->setBytes(0x1600, "4006");
-        m_plc->setBytes(0x03E1, "0102");
+        m_plc->setBytes(0x03DF, "FFA50102");
+        m_plc->setBytes(0x03FC, "0000C35AFF");
         m_plc->setBytes(0x1A04, "AABBCCDD");
         QCOMPARE(m_line->read(device.constData(), address, kind, count, station), text);
         QCOMPARE(requests(), QList<QByteArray>{stx(request)});

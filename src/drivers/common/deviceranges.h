@@ -11,6 +11,7 @@
 // the protocol says the device ends, whichever comes first: a request that ran further would
 // read or change another device's memory under this device's numbers. An area that nothing
 // follows for a long way keeps the end the family's devices were always given.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -38,7 +39,7 @@ struct DeviceRange {
     std::int64_t group = 1;
     // Counts of 8-point bytes are asked for in whole words: an odd count takes one byte more.
     bool evenBytes = false;
-    // The driver reads a group that the area's end cuts only up to that end; the rest of its
+    // The driver reads a unit that the area's end cuts only up to that end; the rest of its
     // word reads as 0. A read may then start its last unit anywhere before the end.
     bool clipsLastGroup = false;
     // The driver shows the part of an answer past the area's end as 0: the byte that pads an odd
@@ -212,16 +213,18 @@ inline constexpr DeviceRange kMelA2[] = {
 };
 
 // The FX computer-link module: the head device carries four decimal digits after a one-letter
-// name and three after a two-letter one. X and Y are counted in 8-point bytes, read in whole words.
+// name and three after a two-letter one. X and Y are counted in 8-point bytes, read in whole
+// words (a word past the area's end shows 0 there); TS and CS are read in points, so the word
+// that their end cuts is asked for only up to it.
 inline constexpr DeviceRange kFxModule[] = {
-    {"X", 0, 10000, 8, 1, 8, 1, true},
-    {"Y", 0, 10000, 8, 1, 8, 1, true},
+    {"X", 0, 10000, 8, 1, 8, 1, true, false, true},
+    {"Y", 0, 10000, 8, 1, 8, 1, true, false, true},
     {"M", 0, 10000, 1, 1},
     {"S", 0, 10000, 1, 1},
     {"D", 0, 10000, 1, 1},
     {"R", 0, 10000, 1, 1},
-    {"TS", 0, 1000, 16, 1, 16},
-    {"CS", 0, 1000, 16, 1, 16},
+    {"TS", 0, 1000, 16, 1, 16, 1, false, true},
+    {"CS", 0, 1000, 16, 1, 16, 1, false, true},
     {"TN", 0, 1000, 1, 1},
     {"CN", 0, 1000, 1, 1},
     {"CN2", 0, 1000, 1, 2},
@@ -255,12 +258,16 @@ inline constexpr DeviceRange kOmHost[] = {
 
 // The V-series memory map. X and Y are counted in 8-point bytes, the other bit devices in
 // 16-point words, and a word of any bit device holds 16 points; M (to 5120) and D (to 9000) have
-// a second area from 9000; the 32-bit counters start at 200.
+// a second area from 9000; the 32-bit counters start at 200. M's special relays are read in
+// 16-point words counted from 0, as the image holds them: from the word of 8992 (8992-8999 are
+// no device and read as 0) to the word of 9248, which their end cuts.
 inline constexpr DeviceRange kVigorV[] = {
-    pointBytes("X", 0, 512),      pointBytes("Y", 0, 512),   pointWords("M", 0, 5120),
-    pointWords("M", 9000, 9256),  pointWords("S", 0, 1024),  pointWords("TS", 0, 256),
-    pointWords("CS", 0, 512),     wordNumbers("TN", 0, 256), wordNumbers("CN", 0, 256),
-    doubleWords("CN2", 200, 328), wordNumbers("D", 0, 9000), wordNumbers("D", 9000, 9256),
+    pointBytes("X", 0, 512),   pointBytes("Y", 0, 512),
+    pointWords("M", 0, 5120),  pointWords("M", 8992, 9256, 16, true),
+    pointWords("S", 0, 1024),  pointWords("TS", 0, 256),
+    pointWords("CS", 0, 512),  wordNumbers("TN", 0, 256),
+    wordNumbers("CN", 0, 256), doubleWords("CN2", 200, 328),
+    wordNumbers("D", 0, 9000), wordNumbers("D", 9000, 9256),
 };
 
 // The FB series: register names followed by four decimal digits, R and D by five; the 32-bit
@@ -359,11 +366,12 @@ inline std::int64_t readStart(const DeviceRange &range, std::int64_t address) {
     return range.first + (address - range.first) / range.group * range.group;
 }
 
-// Where the runs of a row may end: its end, or the end of the group that its end cuts where
-// the driver reads such a group short.
+// Where the runs of a row may end: its end, or, where the driver reads the unit that its end
+// cuts short, wherever a last unit that starts before the end ends (for reads that start on a
+// group, the end of the group that the area's end cuts).
 inline std::int64_t readLimit(const DeviceRange &range) {
     if (!range.clipsLastGroup) return range.end;
-    return range.first + (range.end - range.first + range.group - 1) / range.group * range.group;
+    return range.end + std::max(range.group, range.bitPoints) - 1;
 }
 
 // Whether a read of `count` units from `address` of the named device lies wholly inside one

@@ -51,7 +51,8 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         dataBytes = 2 * static_cast<std::size_t>(replyWords);
     }
     // Every coil or register counted must be the device's own. X and Y are asked for in whole
-    // 16s: the 8 coils that pad the last byte of X or Y may be the next device's, and show as 0.
+    // 16s from the coil the address names: the coils past the area's end (up to 15 of them,
+    // where a read starts inside a byte) are the next device's, and show as 0.
     const bool padded = bits && device->half && !cn2;
     const std::int32_t address =
         dvp::runAddress(request.device, request.address, padded ? 8 * count : quantity);
@@ -81,7 +82,8 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         // The first data byte holds coils 0-7: it becomes the word's low byte.
         for (int w = 0; w < replyWords; ++w) {
             unsigned word = static_cast<unsigned>(reply[4 + 2 * w] << 8 | reply[3 + 2 * w]);
-            if (16 * w + 8 >= shownCoils) word &= 0x00FF;
+            const std::int64_t own = shownCoils - 16 * std::int64_t(w);
+            if (own < 16) word &= own > 0 ? (1u << own) - 1 : 0u;
             text.appendWord(word);
         }
     } else if (request.kind == 2 && cn2) {

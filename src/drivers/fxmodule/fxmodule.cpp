@@ -5,6 +5,7 @@
 #include "drivers/common/drivertexts.h"
 #include "drivers/common/framing.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -102,10 +103,18 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     const bool halfPoints = named(*device, "X") || named(*device, "Y");
     const bool cn2 = named(*device, "CN2");
     if (cn2 && points % 2 != 0) return g_state.refuseRead();
-    // Reply words, the count sent, and the device addresses the request covers.
+    // Reply words, the count sent, and the device addresses the request covers. A bit read asks
+    // for its points only up to the area's end, where the three digits of the head device end
+    // TS and CS: the rest of its last word reads 0. An odd count of X or Y bytes is asked for in
+    // whole words: the byte that pads the last one may lie past the area, and shows as 0.
+    const std::int64_t toEnd = drv::ranges::numbersToEnd(kFamily, request.device, request.address);
     const std::int64_t words = halfPoints ? (points + 1) / 2 : points;
-    const std::int64_t count = bits ? 16 * points : halfPoints ? words : cn2 ? points / 2 : points;
-    const std::int64_t span = bits ? 16 * points : halfPoints ? 16 * words : count;
+    const std::int64_t count = bits         ? std::min(16 * points, toEnd)
+                               : halfPoints ? words
+                               : cn2        ? points / 2
+                                            : points;
+    const std::int64_t span = bits ? count : halfPoints ? 8 * points : count;
+    const std::int64_t shownBytes = halfPoints ? std::min(2 * words, toEnd / 8) : 2 * words;
     if (words > (bits ? kMostBitReadWords : kMostWordReadWords) || !inRange(*device, request.address, span))
         return g_state.refuseRead();
 
@@ -119,7 +128,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         return nullptr;
     }
 
-    const std::size_t want = static_cast<std::size_t>(bits ? 16 * points : 4 * words) + 8;
+    const std::size_t want = static_cast<std::size_t>(bits ? count : 4 * words) + 8;
     // The first character tells a refusal, which fails without waiting for a reading's length.
     std::size_t got = receiveHead(port, kStx);
     if (got == 1 && g_state.reply[0] == kStx)
@@ -127,7 +136,7 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     const char *data = g_state.reply + 5;
     const bool whole = got == want && g_state.reply[0] == kStx && g_state.reply[got - 3] == kEtx &&
                        echoes(g_state.reply, request.station) &&
-                       (bits ? allFlags(data, 16 * static_cast<std::size_t>(points))
+                       (bits ? allFlags(data, static_cast<std::size_t>(count))
                              : allHex(data, 4 * static_cast<std::size_t>(words)));
     if (!answerStands(port, whole, refusal(got, request.station))) return g_state.failRead(request);
 
@@ -135,13 +144,17 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     if (bits) {
         for (std::int64_t w = 0; w < points; ++w) {
             unsigned word = 0;
-            for (int b = 0; b < 16; ++b)
+            for (std::int64_t b = 0; b < 16 && 16 * w + b < count; ++b)
                 if (data[16 * w + b] == '1') word |= 1u << b;
             text.appendWord(word);
         }
     } else {
         // Words come as four hex digits each, high first, as the reply text wants them.
-        text.appendChars(data, 4 * static_cast<std::size_t>(words));
+        for (std::int64_t w = 0; w < words; ++w) {
+            char word[4] = {data[4 * w], data[4 * w + 1], data[4 * w + 2], data[4 * w + 3]};
+            if (2 * w + 1 >= shownBytes) word[0] = word[1] = '0';
+            text.appendChars(word, 4);
+        }
     }
     g_state.clearError();
     return g_state.result;

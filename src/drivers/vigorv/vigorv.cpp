@@ -6,6 +6,7 @@
 #include "drivers/common/framing.h"
 #include "drivers/vigorv/vigorvmap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -21,11 +22,13 @@ constexpr int kMostBlockWords = 38;
 
 using vigorv::Device;
 
-// Whether the numbers `bytes` bytes from n's byte cover lie wholly in n's area of the map.
+// Whether n has a byte and the numbers `bytes` bytes from it cover lie wholly in n's area of
+// the map (M8992-M8999 lie in the special relays' area for reads, but have no byte).
 bool bytesInArea(const Device &device, const char (&name)[4], std::int64_t n, std::int64_t bytes) {
     std::int64_t first = n;
     const std::int64_t span = vigorv::numbersCovered(device, n, bytes, first);
-    return n >= 0 && bytes >= 1 && drv::ranges::runInRange(vigorv::family(), name, first, span);
+    return n >= 0 && bytes >= 1 && vigorv::byteAddress(name, n) >= 0 &&
+           drv::ranges::runInRange(vigorv::family(), name, first, span);
 }
 
 DriverState<> g_state;
@@ -66,6 +69,83 @@ std::size_t receiveHead(DriverPort *port) {
     return got;
 }
 
+// What a read asks the PLC for, and where its answer goes: answer byte k lands in byte slot
+// k + slotShift of the reply words (slot 2w is word w's low byte), only answer bytes
+// [shownFrom, shownTo) are shown, and every other slot reads 0. No address: refused.
+struct ReadPlan {
+    std::int64_t address = -1;
+    std::int64_t byteCount = 0;
+    std::int64_t words = 0;
+    std::int64_t slotShift = 0;
+    std::int64_t shownFrom = 0;
+    std::int64_t shownTo = 0;
+};
+
+// The first number of the area that has a byte: the special relays' first read word is counted
+// from 8992, though M8992-M8999 are no device.
+std::int64_t firstWithBytes(const char (&name)[4], const drv::ranges::DeviceRange &area) {
+    std::int64_t n = area.first;
+    while (n < area.end && vigorv::byteAddress(name, n) < 0)
+        ++n;
+    return n;
+}
+
+// A bit device counted in 16-point words reads whole image words from the one that holds the
+// address. Only the area's own bytes are asked for; where they fill the words unevenly (M's
+// second area starts and ends inside a word) a byte of the area on the far side pads the count
+// to whole words, and is not shown.
+ReadPlan planPointWords(const ReadRequest &request, std::int64_t points) {
+    const drv::ranges::DeviceRange &area =
+        *drv::ranges::rangeFor(vigorv::family(), request.device, request.address);
+    const std::int64_t first = drv::ranges::readStart(area, request.address);
+    const std::int64_t placed = firstWithBytes(request.device, area);
+    const std::int64_t ownFirst = std::max(first, placed);
+    const std::int64_t ownEnd = std::min(first + 16 * points, area.end);
+    ReadPlan plan;
+    if (ownFirst >= ownEnd) return plan;
+    const std::int64_t firstByte = vigorv::byteAddress(request.device, ownFirst);
+    const std::int64_t ownBytes = vigorv::byteAddress(request.device, ownEnd - 1) + 1 - firstByte;
+    std::int64_t askFirst = firstByte;
+    if (ownBytes & 1) {
+        if (ownEnd < area.end) {
+            // The byte after is the area's: asked at the end.
+        } else if (ownFirst - 8 >= placed) {
+            askFirst = firstByte - 1;
+        } else {
+            return plan;
+        }
+    }
+    plan.address = askFirst;
+    plan.byteCount = ownBytes + (ownBytes & 1);
+    plan.words = points;
+    plan.shownFrom = firstByte - askFirst;
+    plan.shownTo = plan.shownFrom + ownBytes;
+    plan.slotShift = (ownFirst - first) / 8 - plan.shownFrom;
+    return plan;
+}
+
+// Word devices read their words, X and Y their bytes in whole words from the one that holds the
+// address. The byte that pads an odd count of X or Y bytes to a word may lie past the area: it
+// is asked for, and shown as 0.
+ReadPlan planBytes(const Device &device, const ReadRequest &request, std::int64_t points) {
+    ReadPlan plan;
+    const std::int64_t byteCount = device.half && request.kind == 1 ? points + (points & 1) : 2 * points;
+    const std::int64_t words = device.half ? (points + 1) / 2 : points;
+    // The answer carries the bytes asked for: a count that does not give whole reply words
+    // would be cut off mid-answer.
+    if (byteCount != 2 * words) return plan;
+    const bool padded = device.half && request.kind == 1 && (points & 1);
+    if (!bytesInArea(device, request.device, request.address, padded ? points : byteCount)) return plan;
+    plan.address = vigorv::byteAddress(request.device, request.address);
+    plan.byteCount = byteCount;
+    plan.words = words;
+    plan.shownTo =
+        padded ? std::min(byteCount,
+                          drv::ranges::numbersToEnd(vigorv::family(), request.device, request.address) / 8)
+               : byteCount;
+    return plan;
+}
+
 const char *readDevices(DriverPort *port, const ReadRequest &request) {
     g_state.clearExchange();
     const Device *device = vigorv::deviceFor(request.device);
@@ -76,22 +156,14 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
         return g_state.refuseRead();
     // A run the family's ranges refuse is never framed: the poll table drops such entries too.
     if (!drv::ranges::requestInRange(vigorv::family(), request)) return g_state.refuseRead();
-    const std::int64_t byteCount = device->half && request.kind == 1 ? points + (points & 1) : 2 * points;
-    const std::int64_t words = device->half ? (points + 1) / 2 : points;
-    // The answer carries the bytes asked for: a count that does not give whole reply words
-    // would be cut off mid-answer.
-    if (byteCount != 2 * words || words > kMostReadWords) return g_state.refuseRead();
-    // The byte that pads an odd count of X or Y bytes to a word may lie past the area: it is
-    // asked for, and shown as 0.
-    const bool padded = device->half && request.kind == 1 && (points & 1);
-    const std::int64_t ownBytes = padded ? points : byteCount;
-    if (!bytesInArea(*device, request.device, request.address, ownBytes)) return g_state.refuseRead();
-    const std::int64_t shownBytes =
-        padded ? drv::ranges::numbersToEnd(vigorv::family(), request.device, request.address) / 8 : byteCount;
+    const ReadPlan plan = device->layout == vigorv::Layout::Points && !device->half
+                              ? planPointWords(request, points)
+                              : planBytes(*device, request, points);
+    if (plan.address < 0 || plan.words > kMostReadWords) return g_state.refuseRead();
 
     FrameBuilder frame = startFrame(request.station, "51");
-    frame.putHex(static_cast<std::uint32_t>(vigorv::byteAddress(request.device, request.address)), 4)
-        .putHex(static_cast<std::uint32_t>(byteCount), 2);
+    frame.putHex(static_cast<std::uint32_t>(plan.address), 4)
+        .putHex(static_cast<std::uint32_t>(plan.byteCount), 2);
     finish(frame);
     if (!frame.ok()) return g_state.failRead(request);
     if (!sendFrame(port, frame.data(), frame.size())) {
@@ -101,24 +173,27 @@ const char *readDevices(DriverPort *port, const ReadRequest &request) {
     }
 
     // A NAK fails the read as soon as it has come whole instead of at the time-out.
-    const std::size_t want = 4 * static_cast<std::size_t>(words) + 10;
+    const std::size_t dataChars = 2 * static_cast<std::size_t>(plan.byteCount);
+    const std::size_t want = dataChars + 10;
     std::size_t got = receiveHead(port);
     if (got == 1 && g_state.reply[0] == kAck)
         got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, want - 1);
     const bool whole = got == want && g_state.reply[0] == kAck && g_state.reply[got - 3] == kEtx &&
-                       echoes(g_state.reply, request.station, "51") &&
-                       allHex(g_state.reply + 7, 4 * static_cast<std::size_t>(words));
+                       echoes(g_state.reply, request.station, "51") && allHex(g_state.reply + 7, dataChars);
     const bool refused = nakWhole(got) && echoes(g_state.reply, request.station, "51");
     if (!answerStands(port, whole, refused)) return g_state.failRead(request);
 
-    ResultWriter text(g_state.result, sizeof g_state.result);
-    for (std::int64_t w = 0; w < words; ++w) {
-        const char *d = g_state.reply + 7 + 4 * w;
-        // Each word comes low byte first.
-        char word[4] = {d[2], d[3], d[0], d[1]};
-        if (2 * w + 1 >= shownBytes) word[0] = word[1] = '0';
-        text.appendChars(word, 4);
+    // The answer's bytes come in memory order: each word low byte first.
+    std::uint8_t slots[2 * kMostReadWords] = {};
+    for (std::int64_t k = plan.shownFrom; k < plan.shownTo; ++k) {
+        const char *d = g_state.reply + 7 + 2 * k;
+        const std::int64_t slot = k + plan.slotShift;
+        if (slot >= 0 && slot < 2 * plan.words)
+            slots[slot] = static_cast<std::uint8_t>(hexValue(d[0]) << 4 | hexValue(d[1]));
     }
+    ResultWriter text(g_state.result, sizeof g_state.result);
+    for (std::int64_t w = 0; w < plan.words; ++w)
+        text.appendWord(static_cast<unsigned>(slots[2 * w + 1] << 8 | slots[2 * w]));
     g_state.clearError();
     return g_state.result;
 }
@@ -133,8 +208,8 @@ std::int32_t sendWrite(DriverPort *port, FrameBuilder &frame) {
         got += receive(port, g_state.reply + 1, sizeof g_state.reply - 1, kShortAnswerSize - 1);
     // Station and command are the frame's characters 1 to 4, after STX.
     const bool echoed = std::memcmp(g_state.reply + 1, frame.data() + 1, 4) == 0;
-    const bool taken = got == kShortAnswerSize && g_state.reply[0] == kAck &&
-                       g_state.reply[got - 3] == kEtx && echoed;
+    const bool taken =
+        got == kShortAnswerSize && g_state.reply[0] == kAck && g_state.reply[got - 3] == kEtx && echoed;
     return answerStands(port, taken, nakWhole(got) && echoed) ? 1 : 0;
 }
 

@@ -18,6 +18,9 @@ struct Area {
 
 constexpr std::int64_t kOpen = drv::kOpenEnd;
 constexpr std::int64_t kSecondArea = 9000;
+// M8992-M8999 are no device: the special relays' first image word is counted from 8992, but
+// their bytes (and set-bit addresses) begin at M9000.
+constexpr std::int64_t kBeforeSpecialRelays = 8992;
 constexpr std::int64_t kLargestAddress = 0xFFFF;
 
 constexpr Device kDevices[] = {
@@ -28,12 +31,18 @@ constexpr Device kDevices[] = {
 };
 
 constexpr Area kAreas[] = {
-    {"X", 0, kOpen, 0x0000, 0x0000},       {"Y", 0, kOpen, 0x0040, 0x0200},
-    {"M", 0, kSecondArea, 0x0080, 0x0400}, {"M", kSecondArea, kOpen, 0x03E0, 0x1F00},
-    {"S", 0, kOpen, 0x0300, 0x1800},       {"TS", 0, kOpen, 0x0380, 0x1C00},
-    {"CS", 0, kOpen, 0x03A0, 0x1D00},      {"TN", 0, kOpen, 0x1400, -1},
-    {"CN", 0, kOpen, 0x1800, -1},          {"CN2", 200, kOpen, 0x1A00, -1},
-    {"D", 0, kSecondArea, 0x1C00, -1},     {"D", kSecondArea, kOpen, 0x1600, -1},
+    {"X", 0, kOpen, 0x0000, 0x0000},
+    {"Y", 0, kOpen, 0x0040, 0x0200},
+    {"M", 0, kBeforeSpecialRelays, 0x0080, 0x0400},
+    {"M", kSecondArea, kOpen, 0x03E0, 0x1F00},
+    {"S", 0, kOpen, 0x0300, 0x1800},
+    {"TS", 0, kOpen, 0x0380, 0x1C00},
+    {"CS", 0, kOpen, 0x03A0, 0x1D00},
+    {"TN", 0, kOpen, 0x1400, -1},
+    {"CN", 0, kOpen, 0x1800, -1},
+    {"CN2", 200, kOpen, 0x1A00, -1},
+    {"D", 0, kSecondArea, 0x1C00, -1},
+    {"D", kSecondArea, kOpen, 0x1600, -1},
 };
 
 std::int64_t widthOf(Layout layout) {

@@ -29,7 +29,7 @@ drv::ranges::Family family();
 
 // The map's own formulas: the byte address of n for reads and writes, and its set-bit address;
 // -1 where the map gives n none (an unknown name, a number before the device's first, a device
-// without set-bit addresses).
+// without set-bit addresses, M8992-M8999, which are no device).
 std::int64_t byteAddress(const char (&device)[4], std::int64_t n);
 std::int64_t setBitAddress(const char (&device)[4], std::int64_t n);
 // The bytes and the set-bit address that hold n; empty where the map gives none.
