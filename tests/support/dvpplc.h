@@ -41,6 +41,9 @@ public:
         return all;
     }
 
+    // CR LF ends every frame.
+    bool requestEnded(const QByteArray &r) const { return r.endsWith("\r\n"); }
+
     QByteArray answer(const QByteArray &request) {
         if (!request.startsWith(':') || !request.endsWith("\r\n")) return {};
         const QByteArray pdu = QByteArray::fromHex(request.mid(1, request.size() - 5));

@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 #include <QtTest>
+#include <algorithm>
+#include <chrono>
 
 namespace linefaults {
 namespace {
@@ -331,26 +333,44 @@ void playStall(const QList<Family> &families) {
     l.cable.startLog();
     l.cable.stallNext(Direction::ToPanel, afterBytes, kTimeoutMs * 3 / 2);
     QByteArray reads;
-    int failed = 0;
     bool wrong = false;
     const int first = n + 1;
+    QList<std::chrono::steady_clock::time_point> failedAt;
     for (n = first; n < first + kStallReads; ++n) {
         const int address = addressOf(n);
+        const auto started = std::chrono::steady_clock::now();
         const QByteArray text = l.read(address);
         const QByteArray error(l.driver.communicationString());
         const bool good = text == f.expected(address, f.words) && error.isEmpty();
         const bool fails = text.isEmpty() && error == commError;
-        failed += fails ? 1 : 0;
+        if (fails) failedAt.append(started);
         wrong = wrong || !(good || fails);
         reads += QByteArray::number(n - first) + ": " + f.device + QByteArray::number(address) + " \"" +
                  text + "\", \"" + error + "\"\n";
         // The stalled answer is cut short at the time-out.
         if (n == first) QVERIFY2(fails, reads.constData());
     }
+    // By design the stall costs two reads, both sent before the PLC resumes: the one it cuts short,
+    // and the next, which goes out while the PLC is still stalled (the quiet time runs from the
+    // last byte heard). From the moment it resumes the line is back in step; a loaded machine may
+    // cost one more read there, no more.
+    const auto resumed = l.cable.stallResumedAt();
+    const auto failedAfter =
+        std::count_if(failedAt.begin(), failedAt.end(), [resumed](auto at) { return at >= resumed; });
+    const auto failed = failedAt.size();
+    // Nor does any request go out while the PLC is still sending once it has resumed: the line
+    // waits for it to fall quiet.
+    const int collided = l.cable.overlapsSince(resumed);
+    const bool tooMany = failedAfter > 1 || failed > 3 || collided > 0;
     // Too long for a failure message: the reads and the bytes on the cable go to the log.
-    if (wrong || failed > 2) qWarning().noquote() << reads + "bytes on the cable:\n" + l.cable.log();
+    if (wrong || tooMany) qWarning().noquote() << reads + "bytes on the cable:\n" + l.cable.log();
     QVERIFY2(!wrong, "a read returned another address's words");
-    QVERIFY2(failed <= 2, qPrintable(QString::number(failed) + " reads failed"));
+    QVERIFY2(resumed != std::chrono::steady_clock::time_point{}, "the stall never struck");
+    QVERIFY2(!tooMany, qPrintable(QString("%1 reads failed, %2 of them sent once the PLC had resumed; %3 "
+                                          "requests went out while it was sending")
+                                      .arg(failed)
+                                      .arg(failedAfter)
+                                      .arg(collided)));
 }
 
 } // namespace linefaults

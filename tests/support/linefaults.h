@@ -56,13 +56,15 @@ public:
 };
 
 // A PLC answering through a ScriptedPeer handler (its `answer`) on the cable's far end; it
-// refuses through `refusal` when one is given.
+// refuses through `refusal` when one is given. A device that can tell where a request ends (its
+// `requestEnded`) has its requests taken whole however the cable is held up.
 template <typename Device> class PeerPlc : public Plc {
 public:
     template <typename... Args>
     explicit PeerPlc(PacedCable &cable, Args &&...args)
         : device(std::forward<Args>(args)...),
-          m_peer(cable.peerFd(), [this](const QByteArray &r) { return device.answer(r); }) {}
+          m_peer(
+              cable.peerFd(), [this](const QByteArray &r) { return device.answer(r); }, requestEnd()) {}
     void setRefusing(bool on) override {
         if (refusal) refusal(device, on);
     }
@@ -71,6 +73,12 @@ public:
     std::function<void(Device &, bool)> refusal;
 
 private:
+    ScriptedPeer::RequestEnded requestEnd() {
+        if constexpr (requires(const Device &d, const QByteArray &r) { d.requestEnded(r); })
+            return [this](const QByteArray &r) { return device.requestEnded(r); };
+        else
+            return {};
+    }
     ScriptedPeer m_peer;
 };
 
@@ -139,8 +147,9 @@ QList<int> wordAddresses(int words, int step = 1);
 
 // The PLC stalls inside one answer, after its first `afterBytes` bytes, for 1.5 read time-outs:
 // the answer is cut short, and the PLC ends up one answer behind the requests that follow. Then
-// kStallReads reads go out back to back, as a recipe transfer or a long poll list sends them: at
-// most two of them fail, and none returns another address's words. Adds the columns "family",
+// kStallReads reads go out back to back, as a recipe transfer or a long poll list sends them: the
+// two sent before the PLC resumes fail by design, at most one sent after it fails, and none
+// returns another address's words. Adds the columns "family",
 // "afterBytes" and "timedAsWire" (whether the line times its requests as a wire or takes the
 // cable as the pseudo-terminal it is).
 inline constexpr int kStallReads = 25;

@@ -1,5 +1,6 @@
 #include "support/pacedcable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -95,6 +96,16 @@ void PacedCable::stallNext(Direction direction, int afterBytes, int ms) {
     const int lane = direction == Direction::ToPeer ? 0 : 1;
     m_stallLeft[lane] = afterBytes;
     m_stallMs[lane] = ms;
+}
+
+std::chrono::steady_clock::time_point PacedCable::stallResumedAt() const {
+    return Clock::time_point(Clock::duration(m_stallResumed.load()));
+}
+
+int PacedCable::overlapsSince(std::chrono::steady_clock::time_point since) const {
+    std::lock_guard lock(m_logMutex);
+    return static_cast<int>(std::count_if(m_overlapTimes.begin(), m_overlapTimes.end(),
+                                          [since](auto at) { return at >= since; }));
 }
 
 void PacedCable::startLog() {
@@ -198,7 +209,11 @@ void PacedCable::run() {
             const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
             if (got <= 0 || m_farEndOff) continue;
             Lane &lane = lanes[i];
-            if (plugged && !lanes[1 - i].wire.empty()) ++m_overlaps;
+            if (plugged && !lanes[1 - i].wire.empty()) {
+                ++m_overlaps;
+                std::lock_guard lock(m_logMutex);
+                m_overlapTimes.push_back(Clock::now());
+            }
             QByteArray burst(buffer, static_cast<qsizetype>(got));
             int spreadMs = m_dribbleMs[i].exchange(0);
             {
@@ -217,9 +232,10 @@ void PacedCable::run() {
                 Clock::time_point due = std::max(arrived, lane.lastDue);
                 if (const int delay = m_delayMs[i].exchange(0); delay > 0)
                     due = std::max(due, arrived + std::chrono::milliseconds(delay));
-                if (m_stallMs[i] > 0 && m_stallLeft[i]-- == 0)
-                    due += std::chrono::milliseconds(m_stallMs[i].exchange(0));
+                const bool stalled = m_stallMs[i] > 0 && m_stallLeft[i]-- == 0;
+                if (stalled) due += std::chrono::milliseconds(m_stallMs[i].exchange(0));
                 due += std::max(charTime, gap);
+                if (stalled) m_stallResumed = due.time_since_epoch().count();
                 lane.wire.emplace_back(burst[k], due);
                 lane.lastDue = due;
             }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class PacedCable {
 public:
@@ -51,12 +52,17 @@ public:
     // bytes, however many bursts carry them: the rest, and everything behind it, arrives ms later
     // (a PLC that stalls inside an answer).
     void stallNext(Direction direction, int afterBytes, int ms);
+    // When the first byte held back by the last stall arrives: the moment the far end resumes.
+    // The epoch while no stall has struck yet.
+    std::chrono::steady_clock::time_point stallResumedAt() const;
     // From now on every burst handed on is noted with its time and direction, for a test to show
     // when it fails.
     void startLog();
     QByteArray log() const;
     // How many bursts set out in one direction while bytes of the other were still on the wire.
     int overlaps() const { return m_overlaps; }
+    // How many of them set out at or after a moment.
+    int overlapsSince(std::chrono::steady_clock::time_point since) const;
     // While the far end is off, nothing it is sent arrives and nothing it sends leaves it; what
     // was on the wire when it went off is lost.
     void setFarEndOff(bool off);
@@ -80,7 +86,9 @@ private:
     int m_replaceMs[2] = {0, 0};
     std::atomic<int> m_stallLeft[2] = {0, 0};
     std::atomic<int> m_stallMs[2] = {0, 0};
+    std::atomic<std::chrono::steady_clock::rep> m_stallResumed{0};
     std::atomic<int> m_overlaps{0};
+    std::vector<std::chrono::steady_clock::time_point> m_overlapTimes;
     mutable std::mutex m_logMutex;
     bool m_logging = false;
     std::chrono::steady_clock::time_point m_logStart{};

@@ -261,6 +261,13 @@ QList<QByteArray> PpiPlc::frames() const {
     return m_frames;
 }
 
+bool PpiPlc::requestEnded(const QByteArray &r) const {
+    if (r.isEmpty()) return false;
+    if (at(r, 0) == 0x10) return r.size() >= 6;
+    if (at(r, 0) == 0x68) return r.size() >= 2 && r.size() >= at(r, 1) + 6;
+    return true;
+}
+
 QByteArray PpiPlc::answer(const QByteArray &request) {
     if (fault == Fault::Silent) return {};
     if (request == QByteArray::fromHex("1002005C5E16")) {

@@ -99,6 +99,8 @@ public:
     std::uint16_t counterValue(int number) const;
 
     QList<QByteArray> frames() const;
+    // A fixed frame (0x10) is 6 bytes; a variable one (0x68) its length byte and 6 more.
+    bool requestEnded(const QByteArray &r) const;
     QByteArray answer(const QByteArray &request);
 
 private:

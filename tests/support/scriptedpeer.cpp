@@ -7,10 +7,15 @@
 namespace {
 // The quiet time that ends a request, and the longest a stop request waits to be noticed.
 constexpr int kQuietMs = 15;
+// How long a request that its protocol says is not over waits for its rest. Well under any read
+// time-out of the tests, so that a request that truly stopped short is answered (or refused) as
+// it is before the driver's next one comes.
+constexpr auto kMostRestWait = std::chrono::milliseconds(150);
 } // namespace
 
-ScriptedPeer::ScriptedPeer(int fd, Handler handler)
-    : m_port(std::make_unique<platform::FdSerialPort>(fd, kQuietMs)), m_handler(std::move(handler)) {
+ScriptedPeer::ScriptedPeer(int fd, Handler handler, RequestEnded ended)
+    : m_port(std::make_unique<platform::FdSerialPort>(fd, kQuietMs)), m_handler(std::move(handler)),
+      m_ended(std::move(ended)) {
     m_thread = std::thread([this] { run(); });
 }
 
@@ -51,6 +56,7 @@ bool ScriptedPeer::waitForRequests(int count, int timeoutMs) const {
 void ScriptedPeer::run() {
     QByteArray pending;
     char buffer[512];
+    auto lastHeard = std::chrono::steady_clock::now();
     for (;;) {
         {
             std::lock_guard lock(m_mutex);
@@ -59,9 +65,12 @@ void ScriptedPeer::run() {
         const std::int64_t got = m_port->readData(buffer, sizeof buffer);
         if (got > 0) {
             pending.append(buffer, static_cast<qsizetype>(got));
+            lastHeard = std::chrono::steady_clock::now();
             continue;
         }
         if (pending.isEmpty()) continue;
+        if (m_ended && !m_ended(pending) && std::chrono::steady_clock::now() - lastHeard < kMostRestWait)
+            continue;
 
         QByteArray reply;
         {

@@ -14,13 +14,18 @@ class FdSerialPort;
 }
 
 // Serves on its own thread until destroyed. A request is what arrives until the line has been
-// quiet for a moment (drivers write a frame in one go); every wait is bounded.
+// quiet for a moment (drivers write a frame in one go). Where the protocol tells a frame's end
+// (a terminator, a length), a request that has not reached it yet waits a while longer for its
+// rest, so that a relay or a machine held up in the middle of a frame does not split it in two.
+// Every wait is bounded.
 class ScriptedPeer {
 public:
     // Gets the request, gives the bytes to answer (empty: no answer).
     using Handler = std::function<QByteArray(const QByteArray &request)>;
+    // False while what has come is, by the protocol, the start of a request and no more.
+    using RequestEnded = std::function<bool(const QByteArray &request)>;
 
-    explicit ScriptedPeer(int fd, Handler handler = {});
+    explicit ScriptedPeer(int fd, Handler handler = {}, RequestEnded ended = {});
     ~ScriptedPeer();
     ScriptedPeer(const ScriptedPeer &) = delete;
     ScriptedPeer &operator=(const ScriptedPeer &) = delete;
@@ -41,6 +46,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     Handler m_handler;
+    const RequestEnded m_ended;
     QList<QByteArray> m_scripted;
     QList<QByteArray> m_requests;
     std::thread m_thread;

@@ -38,6 +38,15 @@ public:
         return m_memory;
     }
 
+    // The selector alone, or a frame whose length byte says it is whole (behind its selector, where
+    // a held-up peer finds the two together).
+    bool requestEnded(const QByteArray &r) const {
+        const auto at = [&r](qsizetype i) { return static_cast<std::uint8_t>(r[i]); };
+        if (r.size() == 1) return true;
+        if (at(0) == m_selector && r.size() < at(0) + 2) return r.size() >= at(1) + 3;
+        return r.size() >= at(0) + 2;
+    }
+
     QByteArray answer(QByteArray request) {
         if (request.size() == 1) {
             m_selected = static_cast<std::uint8_t>(request[0]) == m_selector;
@@ -153,6 +162,14 @@ public:
         m_bits[name][address] = on;
     }
 
+    // ENQ and 16 characters, then a write's data: a point or four digits a word.
+    bool requestEnded(const QByteArray &r) const {
+        if (r.size() < 17) return false;
+        const QByteArray command = r.mid(5, 2);
+        const int count = r.mid(13, 2).toInt(nullptr, 16);
+        return r.size() >= 17 + (command == "BW" ? count : command == "WW" ? 4 * count : 0);
+    }
+
     QByteArray answer(const QByteArray &request) {
         if (request.size() < 17 || request[0] != 0x05 || fault == Fault::Silent) return {};
         const QByteArray body = request.mid(1, request.size() - 3);
@@ -254,6 +271,9 @@ public:
             m_memory[(address + i) & 0xFFFF] = static_cast<std::uint8_t>(bytes[i]);
     }
 
+    // ETX and the two sum digits end a request.
+    bool requestEnded(const QByteArray &r) const { return r.size() >= 3 && r[r.size() - 3] == '\x03'; }
+
     QByteArray answer(const QByteArray &request) {
         if (request.size() < 12 || request[0] != 0x02 || fault == Fault::Silent) return {};
         const QByteArray body = request.mid(1, request.size() - 3);
@@ -323,6 +343,9 @@ public:
         std::lock_guard lock(m_mutex);
         m_bits[name][address] = on;
     }
+
+    // ETX, after the sum digits, ends a request.
+    bool requestEnded(const QByteArray &r) const { return r.endsWith('\x03'); }
 
     QByteArray answer(const QByteArray &request) {
         if (request.size() < 9 || request[0] != 0x02 || !request.endsWith('\x03') || fault == Fault::Silent)

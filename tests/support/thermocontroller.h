@@ -23,6 +23,9 @@ public:
     std::uint16_t value(int reg) const { return m_registers[reg & 0xFF]; }
     void setValue(int reg, std::uint16_t v) { m_registers[reg & 0xFF] = v; }
 
+    // Every request is 7 bytes.
+    bool requestEnded(const QByteArray &r) const { return r.size() >= 7; }
+
     QByteArray answer(const QByteArray &request) {
         if (request.size() != 7) return {};
         const auto *b = reinterpret_cast<const unsigned char *>(request.constData());

@@ -46,6 +46,9 @@ public:
         m_flags[n] = on;
     }
 
+    // CR ends every frame.
+    bool requestEnded(const QByteArray &r) const { return r.endsWith('\r'); }
+
     QByteArray answer(const QByteArray &request) {
         std::lock_guard lock(m_mutex);
         if (!hostLinkIntact(request) || request.mid(1, 2).toInt() != m_unit) return {};
@@ -134,6 +137,9 @@ public:
         m_flags[address] = on;
     }
 
+    // CR ends every frame.
+    bool requestEnded(const QByteArray &r) const { return r.endsWith('\r'); }
+
     QByteArray answer(const QByteArray &request) {
         std::lock_guard lock(m_mutex);
         if (!hostLinkIntact(request) || request.mid(1, 2).toInt() != m_unit) return {};
@@ -216,6 +222,9 @@ public:
         std::lock_guard lock(m_mutex);
         m_contacts[code][n] = on;
     }
+
+    // CR ends every frame.
+    bool requestEnded(const QByteArray &r) const { return r.endsWith('\r'); }
 
     QByteArray answer(const QByteArray &request) {
         std::lock_guard lock(m_mutex);
