@@ -153,7 +153,7 @@ for name in sorted(n for n in poll if n.startswith("BM_RefusedDevices")):
     if fx:
         rows.append(("5 devices, 3 refused, FX NAK", "%.1f ms a cycle" % r["cycle_ms"],
                      "wire %.1f ms + 200 ms time-out" % r["wire_ms"],
-                     "%.2fx" % r["over_wire_and_timeout"], "<= 1x"))
+                     "%.2fx" % r["over_wire_and_timeout"], "~1x: one wait a cycle"))
     else:
         rows.append(("5 devices, 3 refused, Modbus RTU", "%.1f ms a cycle" % r["cycle_ms"],
                      "wire %.1f ms" % r["wire_ms"], "%.2fx the wire time" % r["over_wire"], "<= 1.15x"))
