@@ -136,6 +136,19 @@ QByteArray commErrorOf(const Family &f) {
     return QByteArray("com1 station ") + QByteArray::number(f.station) + " : Communication error";
 }
 
+QByteArray refusalErrorOf(const Family &f) {
+    return f.refusalError.isEmpty() ? commErrorOf(f) : f.refusalError;
+}
+
+// Reads until the line has come up (a connection sequence may take the first read); the number
+// of the first good read, kGoodReads when none came.
+int comeUp(FamilyLine &l) {
+    int n = 0;
+    while (n < kGoodReads && l.read(addressOf(n)) != l.family.expected(addressOf(n), l.family.words))
+        ++n;
+    return n;
+}
+
 } // namespace
 
 void playRow(const QList<Family> &families) {
@@ -155,7 +168,7 @@ void playRow(const QList<Family> &families) {
     const std::unique_ptr<Plc> &plc = l.plc;
 
     const QByteArray commError = commErrorOf(f);
-    const QByteArray refusalError = f.refusalError.isEmpty() ? commError : f.refusalError;
+    const QByteArray refusalError = refusalErrorOf(f);
     const int amount = static_cast<int>(r.timeouts * kTimeoutMs);
     QElapsedTimer clock;
     clock.start();
@@ -245,12 +258,9 @@ void playRefusalRun(const QList<Family> &families) {
     FamilyLine l(f, timeoutMs);
     QVERIFY2(l.ok(), qPrintable(l.driver.errorString()));
     const QByteArray commError = commErrorOf(f);
-    const QByteArray refusalError = f.refusalError.isEmpty() ? commError : f.refusalError;
+    const QByteArray refusalError = refusalErrorOf(f);
 
-    // The line comes up (a connection sequence may take the first read).
-    int n = 0;
-    while (n < kGoodReads && l.read(addressOf(n)) != f.expected(addressOf(n), f.words))
-        ++n;
+    int n = comeUp(l);
     QVERIFY2(n < kGoodReads, "the line never came up");
     ++n;
 
@@ -324,10 +334,7 @@ void playStall(const QList<Family> &families) {
     l.line.setTimedAsWire(timedAsWire);
     const QByteArray commError = commErrorOf(f);
 
-    // The line comes up (a connection sequence may take the first read).
-    int n = 0;
-    while (n < kGoodReads && l.read(addressOf(n)) != f.expected(addressOf(n), f.words))
-        ++n;
+    int n = comeUp(l);
     QVERIFY2(n < kGoodReads, "the line never came up");
 
     l.cable.startLog();

@@ -105,15 +105,12 @@ ReadPlan planPointWords(const ReadRequest &request, std::int64_t points) {
     if (ownFirst >= ownEnd) return plan;
     const std::int64_t firstByte = vigorv::byteAddress(request.device, ownFirst);
     const std::int64_t ownBytes = vigorv::byteAddress(request.device, ownEnd - 1) + 1 - firstByte;
+    // An odd count is padded with the byte after, where that is still the area's, or else with
+    // the byte before.
     std::int64_t askFirst = firstByte;
-    if (ownBytes & 1) {
-        if (ownEnd < area.end) {
-            // The byte after is the area's: asked at the end.
-        } else if (ownFirst - 8 >= placed) {
-            askFirst = firstByte - 1;
-        } else {
-            return plan;
-        }
+    if ((ownBytes & 1) && ownEnd >= area.end) {
+        if (ownFirst - 8 < placed) return plan;
+        askFirst = firstByte - 1;
     }
     plan.address = askFirst;
     plan.byteCount = ownBytes + (ownBytes & 1);
