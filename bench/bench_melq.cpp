@@ -81,6 +81,78 @@ void BM_DleRead(benchmark::State &state) {
     state.counters["ratio"] = double(state.iterations()) / seconds * wire;
 }
 
+// A MelQ poll list of words read one at a time at 9600 baud, as the polling thread reads a screen's
+// separate devices: words that hold 0x10 bytes (one or two of them, high or low) against the same
+// number of plain words, the two lists interleaved in each iteration. Each list's time is set
+// against its own wire time, the doubled DLEs counted, and "ratio" is the 0x10 list's share over
+// the plain list's: a read that waits for a byte the frame does not have costs a whole read
+// time-out and shows far above 1.
+void BM_DleDoubledPoll(benchmark::State &state) {
+    const Variant &v = kVariants[1];
+    constexpr int kBaud = 9600;
+    state.SetLabel(v.library);
+    DriverLib driver(v.library);
+    if (!driver.ok()) {
+        state.SkipWithError("the driver library was not found");
+        return;
+    }
+    PacedCable cable(kBaud);
+    DlePeer cpu(cable.peerFd(), v.peer);
+    const std::uint16_t dleWords[] = {0x0010, 0x1000, 0x1002, 0x1003, 0x1041, 0x4110, 0x1010};
+    constexpr int kWords = int(sizeof dleWords / sizeof dleWords[0]);
+    int doubled = 0;
+    for (int n = 0; n < kWords; ++n) {
+        cpu.setWord(kD, std::uint32_t(100 + n), std::uint16_t(0x4142 + n));
+        cpu.setWord(kD, std::uint32_t(200 + n), dleWords[n]);
+        doubled += (dleWords[n] >> 8 == 0x10) + ((dleWords[n] & 0xFF) == 0x10);
+    }
+    platform::SerialLine port;
+    if (!port.open(cable.panelPath(), {kBaud, 8, platform::LineSettings::Parity::None, 1, kReadTimeoutMs})) {
+        state.SkipWithError("the line could not be opened");
+        return;
+    }
+    port.setTimedAsWire(true);
+    driver.initialSetting(kBaud, kReadTimeoutMs / 10, "");
+    auto poll = [&](int first) {
+        bool right = true;
+        for (int n = 0; n < kWords; ++n) {
+            const drv::ReadRequest request = readRequest(1, "D", first + n, 1, 2, 1);
+            const char *reply = driver.onReaddata(&port, &request, "");
+            right = right && reply && std::strlen(reply) == 4;
+        }
+        return right;
+    };
+    // The connection sequence runs on the first read.
+    if (!poll(100)) {
+        state.SkipWithError("the first poll failed");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration plain{}, withDle{};
+    bool right = true;
+    for (auto _ : state) {
+        auto started = Clock::now();
+        right = poll(100) && right;
+        plain += Clock::now() - started;
+        started = Clock::now();
+        right = poll(200) && right;
+        withDle += Clock::now() - started;
+    }
+    if (!right) state.SkipWithError("a read failed");
+    const double iterations = double(state.iterations());
+    const double plainWire = kWords * wireSeconds(v, 1, kBaud);
+    const double dleWire = plainWire + doubled * 10.0 / kBaud;
+    const double plainShare = std::chrono::duration<double>(plain).count() / iterations / plainWire;
+    const double dleShare = std::chrono::duration<double>(withDle).count() / iterations / dleWire;
+    state.counters["plain_ms"] = std::chrono::duration<double, std::milli>(plain).count() / iterations;
+    state.counters["dle_ms"] = std::chrono::duration<double, std::milli>(withDle).count() / iterations;
+    state.counters["plain_over_wire"] = plainShare;
+    state.counters["dle_over_wire"] = dleShare;
+    state.counters["ratio"] = dleShare / plainShare;
+}
+
+BENCHMARK(BM_DleDoubledPoll)->UseRealTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
+
 // Arguments: variant (0 MelQnA, 1 MelQ, 2 MelQ25H, 3 MelQ01), words per read, baud.
 BENCHMARK(BM_DleRead)
     ->ArgNames({"variant", "words", "baud"})

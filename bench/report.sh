@@ -20,7 +20,7 @@ trap 'rm -rf "$out"' EXIT
 
 generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi
-benches=(bench_tick bench_plcaccess bench_extract bench_projectopen bench_polling bench_memory)
+benches=(bench_tick bench_plcaccess bench_extract bench_projectopen bench_polling bench_melq bench_memory)
 
 echo "== building ${benches[*]} (Release) in $build" >&2
 cmake -S "$src" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DPANELSIM_SANITIZE=OFF \
@@ -48,6 +48,7 @@ run bench_plcaccess "${interleaved[@]}" \
 run bench_extract "${interleaved[@]}"
 run bench_projectopen "${interleaved[@]}"
 run bench_polling --benchmark_repetitions=1 --benchmark_filter='BM_PollRoundTrip/|BM_RefusedDevices'
+run bench_melq --benchmark_repetitions=1 --benchmark_filter='BM_DleDoubledPoll'
 run bench_memory
 
 python3 - "$out" <<'EOF'
@@ -157,6 +158,11 @@ for name in sorted(n for n in poll if n.startswith("BM_RefusedDevices")):
     else:
         rows.append(("5 devices, 3 refused, Modbus RTU", "%.1f ms a cycle" % r["cycle_ms"],
                      "wire %.1f ms" % r["wire_ms"], "%.2fx the wire time" % r["over_wire"], "<= 1.15x"))
+
+melq = runs("bench_melq")
+r = pick(melq, "BM_DleDoubledPoll")[0]
+rows.append(("MelQ poll, 7 words holding 0x10", "%.1f ms a cycle" % r["dle_ms"],
+             "7 plain words %.1f ms" % r["plain_ms"], "%.2fx, each over its wire time" % r["ratio"], "<= 1.05x"))
 
 mem = runs("bench_memory")
 rss = pick(mem, "BM_DemoOpenResident")[0]["rss_MB"]

@@ -137,6 +137,7 @@ void SerialLine::close() {
     m_port.reset();
     m_unsettled = false;
     m_outOfStep = false;
+    m_afterBareRefusal = false;
     m_wireEnd = {};
     m_replyDeadline = {};
 }
@@ -298,9 +299,10 @@ bool SerialLine::answerStands(bool wellFormed) {
         return false;
     }
     if (moreBehind()) return false;
-    if (!m_outOfStep) return true;
+    if (!m_outOfStep && !m_afterBareRefusal) return true;
     if (!quietBehind()) return false;
     m_outOfStep = false;
+    m_afterBareRefusal = false;
     return true;
 }
 
@@ -316,14 +318,17 @@ void SerialLine::answerRefused(drv::Refusal kind) {
     // A framed refusal names its sender and its end as a good answer does, so it is judged as one:
     // in step it stands at once, out of step once the line has stayed quiet behind it, and from
     // then on the line is in step again. A run of refused devices thus costs no wait at all.
-    if (kind == drv::Refusal::Framed) {
+    // After a fault a bare byte is judged the same way: it is as likely the last of a late answer
+    // as this request's refusal, with this request's answer still to come, and the next request
+    // must not go out into that answer and take it for its own.
+    if (kind == drv::Refusal::Framed || m_outOfStep) {
         answerStands(true);
         return;
     }
-    // A bare byte may be noise or a late answer's last byte: the answer after it has to stand on
-    // its own. A bare refusal that comes while the line is already out of step is not waited on
-    // here, so a run of them pays that one wait once, at the answer after the run.
-    if (!moreBehind()) m_outOfStep = true;
+    // On a line in step a bare byte may still be noise, so the answer after it has to stand on
+    // its own; that wait is not paid here, so a run of bare refusals pays it once, at the answer
+    // after the run.
+    if (!moreBehind()) m_afterBareRefusal = true;
 }
 
 void SerialLine::abandonAnswer() {

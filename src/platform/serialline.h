@@ -32,24 +32,27 @@ struct LineSettings {
 //    to it can have started yet;
 //  - the whole reply of an exchange must arrive within one read time-out from the frame's end,
 //    however many reads the driver splits it into;
-//  - after an exchange that failed, was refused or was cut short, the line is out of step: a
-//    late answer may still be on its way, and the PLC may answer every request from then on one
-//    request late, each answer arriving while the next request is already out. After any failed
-//    exchange (a reply cut short or that never came, one that ran on, one its driver judged
-//    wrong or gave up at a garbled start, an answer dropped as out of step) the line first lets
-//    itself fall quiet for one read time-out before the next frame (discarding what comes), so
-//    that the frame does not go out while the PLC is still sending: a PLC left one answer behind
-//    by a stall is caught up within a read or two, even when requests come back to back. And the
-//    next answer a driver would take stands only when nothing more arrives within one read
-//    time-out after it: a PLC answers a queued request within that time once it is done with the
-//    one before, so a late answer is followed by the answer to the request just sent. Such an
-//    answer is dropped and its read fails like a time-out, and so does a write whose
-//    acknowledgement it was taken for; the line stays out of step until an answer stands. A whole
-//    refusal read to its end costs no wait before the next frame. One that is a frame of its own
-//    (a station, a code, a length or a check) is judged as any answer is, so in step it keeps the
-//    line in step and a run of refused devices waits for nothing; a bare NAK byte leaves the next
-//    answer to stand on its own, and a run of them pays that once. Steady polling and writing
-//    without faults never waits for either;
+//  - after an exchange that failed or was cut short, the line is out of step: a late answer may
+//    still be on its way, and the PLC may answer every request from then on one request late,
+//    each answer arriving while the next request is already out. After any failed exchange (a
+//    reply cut short or that never came, one that ran on, one its driver judged wrong or gave up
+//    at a garbled start, an answer dropped as out of step) the line first lets itself fall quiet
+//    for one read time-out before the next frame (discarding what comes), so that the frame does
+//    not go out while the PLC is still sending: a PLC left one answer behind by a stall is caught
+//    up within a read or two, even when requests come back to back. And the next answer a driver
+//    would take stands only when nothing more arrives within one read time-out after it: a PLC
+//    answers a queued request within that time once it is done with the one before, so a late
+//    answer is followed by the answer to the request just sent. Such an answer is dropped and its
+//    read fails like a time-out, and so does a write whose acknowledgement it was taken for; the
+//    line stays out of step until an answer stands;
+//  - a refusal read to its end is an answer too. One that is a frame of its own (a station, a
+//    code, a length or a check) is judged as any answer is: on a line in step it stands at once
+//    and costs no wait, however many come in a row; on a line out of step it stands once the line
+//    has stayed quiet behind it, and the line is in step again. A bare NAK byte is judged the same
+//    way on a line out of step, where it may be the last byte of a late answer. On a line in step
+//    it costs no wait itself, but it may have been noise, so the next answer that is not a bare
+//    refusal stands only once the line has stayed quiet behind it: a run of NAKs pays one wait.
+//    Steady polling and writing without faults never waits;
 //  - a reply that the protocol ends only by the time-out (readToTimeout) is whole once something
 //    came; one that never came is a fault like any other.
 class SerialLine : public drv::DriverPort {
@@ -114,8 +117,11 @@ private:
     Clock::time_point m_replyDeadline{};
     // Set when the line has to fall quiet before the next request goes out.
     bool m_unsettled = false;
-    // Set after a fault until an answer has stood.
+    // Set after a fault until an answer has stood: a late answer may still be on its way.
     bool m_outOfStep = false;
+    // Set after a bare refusal on a line in step until an answer has stood: nothing is known to
+    // be on its way, but the byte may have been noise, so the next answer has to confirm.
+    bool m_afterBareRefusal = false;
     // When the line last received a byte, or a read that received nothing ended.
     Clock::time_point m_lastHeard{};
     QString m_path;

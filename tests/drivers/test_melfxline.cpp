@@ -6,6 +6,7 @@
 #include "support/linefaults.h"
 
 #include <QtTest>
+#include <tuple>
 
 using namespace linefaults;
 
@@ -13,16 +14,21 @@ namespace {
 
 const QByteArray kCommError("com1 station 1 : Communication error");
 
-// A data register as the FX2 keeps it: two bytes from 0x1000 on.
-std::uint16_t byteAddress(int d) {
-    return static_cast<std::uint16_t>(0x1000 + 2 * d);
+// Where a CPU model keeps its data registers: two bytes each from here on.
+constexpr std::uint16_t kFx2Registers = 0x1000;
+constexpr std::uint16_t kFx2nRegisters = 0x4000;
+// A data register the PLCs of the busy rows lack: they answer its reads with NAK.
+constexpr int kLackedRegister = 50;
+
+std::uint16_t byteAddress(int d, std::uint16_t registers = kFx2Registers) {
+    return static_cast<std::uint16_t>(registers + 2 * d);
 }
 
 class FxPlc : public Plc {
 public:
-    explicit FxPlc(PacedCable &cable) : peer(cable.peerFd()) {
+    explicit FxPlc(PacedCable &cable, std::uint16_t registers = kFx2Registers) : peer(cable.peerFd()) {
         for (int d : wordAddresses(30))
-            peer.setWord(byteAddress(d), valueAt(d));
+            peer.setWord(byteAddress(d, registers), valueAt(d));
     }
     void setRefusing(bool on) override {
         peer.setBehaviour(on ? FxPeer::Behaviour::Nak : FxPeer::Behaviour::Answer);
@@ -31,17 +37,43 @@ public:
     FxPeer peer;
 };
 
-QList<Family> families() {
+Family fxFamily(const char *name, const char *model, std::uint16_t registers) {
     Family fx;
-    fx.name = "MelFX";
+    fx.name = name;
     fx.library = "MelFX";
-    fx.settings = "FX2";
+    fx.settings = model;
     fx.dataBits = 7;
     fx.parity = platform::LineSettings::Parity::Even;
     // Its NAK is one byte without a check.
     fx.bareRefusal = true;
-    fx.start = [](PacedCable &cable) { return std::unique_ptr<Plc>(std::make_unique<FxPlc>(cable)); };
-    return {fx};
+    fx.start = [registers](PacedCable &cable) {
+        return std::unique_ptr<Plc>(std::make_unique<FxPlc>(cable, registers));
+    };
+    // STX, the command and its fields in ASCII, ETX and two sum digits.
+    fx.requestEnded = [](const QByteArray &r) { return r.size() >= 4 && r[r.size() - 3] == '\x03'; };
+    return fx;
+}
+
+QList<Family> families() {
+    return {fxFamily("MelFX", "FX2", kFx2Registers)};
+}
+
+// The three CPU models' maps, each PLC lacking one data register.
+QList<Family> busyFamilies() {
+    QList<Family> out;
+    for (const auto &[name, model, registers] :
+         {std::tuple{"FX2N", "FX2N", kFx2nRegisters}, std::tuple{"FX-3U", "FX-3U", kFx2nRegisters},
+          std::tuple{"FX2", "FX2", kFx2Registers}}) {
+        Family f = fxFamily(name, model, registers);
+        f.refusedAddress = kLackedRegister;
+        f.start = [registers](PacedCable &cable) {
+            auto plc = std::make_unique<FxPlc>(cable, registers);
+            plc->peer.refuseReadsAt(byteAddress(kLackedRegister, registers));
+            return std::unique_ptr<Plc>(std::move(plc));
+        };
+        out.append(f);
+    }
+    return out;
 }
 
 } // namespace
@@ -80,6 +112,11 @@ private slots:
     // A device the PLC lacks costs its own exchange and no more, however many come in a row.
     void refusalsInARow_data() { addRefusalRunRows(families()); }
     void refusalsInARow() { playRefusalRun(families()); }
+
+    // A PLC port busy with one request at a time stalls on a device it lacks: its late NAK and
+    // the answers behind it never show as another device's value.
+    void aLateNakAfterAStall_data() { addBusyStallRows(busyFamilies()); }
+    void aLateNakAfterAStall() { playBusyStall(busyFamilies()); }
 
     // 30 words are 124 characters, about 130 ms at 9600 baud: longer than a receive time of
     // 100 ms, so the read fails whole, and the rest of the answer does not reach the next one.

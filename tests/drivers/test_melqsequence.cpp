@@ -9,6 +9,7 @@
 #include "support/recordingport.h"
 
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -171,6 +172,41 @@ private slots:
                      "00 00 00 00 00 00 01 03 00 00 00 00"));
         QVERIFY(printable(keywordOf(keyword, true)));
         QCOMPARE(keyword.mid(45, 3), hex("FF 10 03"));
+    }
+
+    // A keyword answer that holds a DLE is a byte longer on the wire than its bytes count: it is
+    // taken whole at the first try, and the read after the sequence is good.
+    void aKeywordAnswerWithADoubledByte_data() {
+        QTest::addColumn<QByteArray>("library");
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<int>("endCode");
+        for (int code : {0x0010, 0x1010}) {
+            const QByteArray name = " end code " + QByteArray::number(code, 16).rightJustified(4, '0');
+            QTest::newRow(("MelQnA" + name).constData())
+                << QByteArray("MelQnA") << int(DlePeer::Variant::QnA) << code;
+            QTest::newRow(("MelQ" + name).constData())
+                << QByteArray("MelQ") << int(DlePeer::Variant::Q) << code;
+            QTest::newRow(("MelQ25H" + name).constData())
+                << QByteArray("MelQ25H") << int(DlePeer::Variant::Q25H) << code;
+        }
+    }
+    void aKeywordAnswerWithADoubledByte() {
+        QFETCH(QByteArray, library);
+        QFETCH(int, variant);
+        QFETCH(int, endCode);
+        open(library.constData(), static_cast<DlePeer::Variant>(variant), 9600, 9600);
+        if (QTest::currentTestFailed()) return;
+        m_line->plc.setKeywordEndCode(std::uint16_t(endCode));
+        QCOMPARE(read(), QByteArray("1234"));
+        const QList<QByteArray> frames = sequenceBeforeRead();
+        QVERIFY(!frames.isEmpty());
+        const auto keywordFrames = std::count_if(frames.begin(), frames.end(), [](const QByteArray &f) {
+            const QByteArray body = DlePeer::unwrap(f);
+            return !body.isEmpty() && body.contains(QByteArray::fromHex("0103")) &&
+                   std::uint8_t(body.back()) == 0xFF;
+        });
+        QCOMPARE(keywordFrames, 1);
+        QCOMPARE(read(), QByteArray("1234"));
     }
 
     // "Q06HCPU" in the model answer picks the keyword's second form: only the seventh byte differs.

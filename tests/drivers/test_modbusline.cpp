@@ -43,6 +43,10 @@ Family modbusFamily(const char *library, ModbusSlave::Transport transport, bool 
     // The slave refuses this register with exception 02, illegal data address.
     f.refusedAddress = MODBUS_PEER_EXCEPTION_ADDRESS - registerBase;
     f.refusalError = refusalError;
+    // The reads' requests: eight bytes in RTU, a line ended by CR LF in ASCII.
+    f.requestEnded = [transport](const QByteArray &r) {
+        return transport == ModbusSlave::Transport::Rtu ? r.size() >= 8 : r.endsWith("\r\n");
+    };
     return f;
 }
 
@@ -73,6 +77,11 @@ private slots:
     // A device the PLC lacks costs its own exchange and no more, however many come in a row.
     void refusalsInARow_data() { addRefusalRunRows(families()); }
     void refusalsInARow() { playRefusalRun(families()); }
+
+    // A slave port busy with one request at a time stalls on a register it lacks: its late
+    // exception and the answers behind it never show as another register's value.
+    void aLateExceptionAfterAStall_data() { addBusyStallRows({families().first()}); }
+    void aLateExceptionAfterAStall() { playBusyStall({families().first()}); }
 
     // The cable is pulled at the panel's end: every read from then on fails with the error text.
     void theLineCloses_data() {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -195,9 +196,41 @@ private slots:
         QVERIFY2(waited >= leastWaitMs && waited < mostWaitMs, qPrintable(QString::number(waited)));
     }
 
+    // After a fault a bare refusal may be the last byte of a late answer, with the answer to the
+    // request just sent right behind it: that answer holds the next request back until the line
+    // has been quiet behind it for a time-out, and the answer after that stands.
+    void aBareRefusalAfterAFault() {
+        // A reply that never came puts the line out of step.
+        QCOMPARE(m_line.writeData(kRequest.constData(), kRequest.size()), qint64(kRequest.size()));
+        {
+            FarEnd far(*m_cable, [](platform::FdSerialPort &port) { takeRequest(port); });
+            QCOMPARE(read(m_line, 4), QByteArray());
+        }
+        QCOMPARE(m_line.writeData(kRequest.constData(), kRequest.size()), qint64(kRequest.size()));
+        auto far = std::make_unique<FarEnd>(*m_cable, [](platform::FdSerialPort &port) {
+            if (!takeRequest(port)) return;
+            send(port, "\x15");
+            sleepMs(30);
+            send(port, "LATE");
+        });
+        QCOMPARE(read(m_line, 1), QByteArray("\x15"));
+        QElapsedTimer clock;
+        clock.start();
+        m_line.answerRefused(drv::Refusal::Bare);
+        QCOMPARE(m_line.writeData(kRequest.constData(), kRequest.size()), qint64(kRequest.size()));
+        const qint64 waited = clock.elapsed();
+        far.reset();
+        QVERIFY2(waited >= kTimeoutMs, qPrintable(QString::number(waited)));
+        FarEnd next(*m_cable, [](platform::FdSerialPort &port) {
+            if (takeRequest(port)) send(port, "GOOD");
+        });
+        QCOMPARE(read(m_line, 4), QByteArray("GOOD"));
+        QVERIFY(m_line.answerStands(true));
+    }
+
     // Refusals in a row, then a good answer. A framed refusal is judged as any answer is: in step
     // nothing waits, out of step only the first one waits for the quiet behind it. Behind bare
-    // refusals only the good answer waits, once for the whole run.
+    // refusals the good answer waits, once for the whole run, and out of step so does the first.
     void aRunOfRefusals_data() {
         QTest::addColumn<bool>("framed");
         QTest::addColumn<bool>("inStep");
@@ -206,7 +239,9 @@ private slots:
         QTest::newRow("framed, in step") << true << true << QList<bool>{false, false, false, false};
         QTest::newRow("framed, out of step") << true << false << QList<bool>{true, false, false, false};
         QTest::newRow("bare, in step") << false << true << QList<bool>{false, false, false, true};
-        QTest::newRow("bare, out of step") << false << false << QList<bool>{false, false, false, true};
+        // Out of step after a fault, the first bare refusal is judged as any answer is; the line
+        // is in step behind it, and the rest of the run waits once, at the good answer.
+        QTest::newRow("bare, out of step") << false << false << QList<bool>{true, false, false, true};
     }
     void aRunOfRefusals() {
         QFETCH(bool, framed);

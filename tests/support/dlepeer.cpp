@@ -368,7 +368,7 @@ QByteArray DlePeer::answerQnA(const QByteArray &body) {
     }
     if (body.size() == 32 && body.mid(18, 6) == QByteArray::fromHex("010302000000") &&
         std::uint8_t(body[31]) == 0xFF)
-        return qnaReply(command, 0, {});
+        return qnaReply(command, m_keywordEndCode, {});
     if ((command != kReadCommand && command != kWriteCommand) || body.size() < 32 || le(body, 20, 4) != 0) {
         ++m_malformed;
         return {};
@@ -408,7 +408,7 @@ QByteArray DlePeer::answerQ(const QByteArray &body) {
     }
     const QByteArray keywordCommand = QByteArray::fromHex(h25 ? "010302000000" : "010300000000");
     if (body.size() == 44 && body.mid(30, 6) == keywordCommand && std::uint8_t(body[43]) == 0xFF)
-        return qReply(command, 0, {});
+        return qReply(command, m_keywordEndCode, {});
     if ((command != kReadCommand && command != kWriteCommand) || body.size() < 44 || le(body, 32, 4) != 0) {
         ++m_malformed;
         return {};

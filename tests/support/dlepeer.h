@@ -44,6 +44,9 @@ public:
     int listenRate() const { return m_listenRate; }
     void setChallenge(const std::uint8_t (&bytes)[4]);
     void setCpuModel(const QByteArray &model);
+    // The end code of the keyword frame's answer (0 by default): one that holds a DLE makes the
+    // answer longer on the wire than its bytes count.
+    void setKeywordEndCode(std::uint16_t code) { m_keywordEndCode = code; }
     // The next frame is answered with exactly these bytes.
     void scriptNextReply(const QByteArray &reply);
 
@@ -88,6 +91,7 @@ private:
     std::atomic<int> m_listenRate{9600};
     std::atomic<int> m_badSums{0};
     std::atomic<int> m_malformed{0};
+    std::atomic<std::uint16_t> m_keywordEndCode{0};
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_framesChanged;

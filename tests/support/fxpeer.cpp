@@ -182,6 +182,9 @@ QByteArray FxPeer::answer(const QByteArray &body) {
             reply = QByteArray(1, kAck);
         } else {
             if (body.size() != at + 6) return QByteArray(1, kNak);
+            const int refused = m_refusedAddress;
+            if (&memory == &m_devices && refused >= address && refused < address + count)
+                return QByteArray(1, kNak);
             QByteArray data;
             for (int i = 0; i < count; ++i)
                 data += hexByte(memory[address + i]);

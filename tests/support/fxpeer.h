@@ -36,6 +36,9 @@ public:
     FxPeer &operator=(const FxPeer &) = delete;
 
     void setBehaviour(Behaviour behaviour) { m_behaviour = behaviour; }
+    // Reads of the device memory that reach this byte address are answered with NAK, whatever
+    // the behaviour (a device the PLC lacks); -1 for none.
+    void refuseReadsAt(int address) { m_refusedAddress = address; }
     // The next frame is answered with exactly these bytes, whatever the behaviour.
     void scriptNextReply(const QByteArray &reply);
 
@@ -70,6 +73,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<Behaviour> m_behaviour{Behaviour::Answer};
     std::atomic<int> m_badSums{0};
+    std::atomic<int> m_refusedAddress{-1};
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_framesChanged;

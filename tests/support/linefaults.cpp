@@ -380,4 +380,59 @@ void playStall(const QList<Family> &families) {
                                       .arg(collided)));
 }
 
+void addBusyStallRows(const QList<Family> &families) {
+    QTest::addColumn<QByteArray>("family");
+    QTest::addColumn<bool>("drops");
+    for (const Family &f : families)
+        for (bool drops : {true, false})
+            QTest::addRow("%s, %s", f.name.constData(),
+                          drops ? "a busy PLC loses a request" : "a busy PLC queues a request")
+                << f.name << drops;
+}
+
+void playBusyStall(const QList<Family> &families) {
+    QFETCH(QByteArray, family);
+    QFETCH(bool, drops);
+    const Family *found = familyNamed(families, family);
+    QVERIFY(found);
+    const Family &f = *found;
+    QVERIFY2(f.refusedAddress >= 0 && f.requestEnded, "the family names no device its PLC lacks");
+    FamilyLine l(f, kTimeoutMs);
+    QVERIFY2(l.ok(), qPrintable(l.driver.errorString()));
+    l.cable.setFarEndBusy(kBusyWorkMs, drops, f.requestEnded);
+    const QByteArray commError = commErrorOf(f);
+    const QByteArray refusalError = refusalErrorOf(f);
+
+    int n = comeUp(l);
+    QVERIFY2(n < kGoodReads, "the line never came up");
+
+    l.cable.startLog();
+    l.cable.stallFarEndNext(kTimeoutMs * 5 / 2);
+    QByteArray reads;
+    auto readOne = [&](int k, int address) {
+        const QByteArray text = l.read(address);
+        const QByteArray error(l.driver.communicationString());
+        reads += QByteArray::number(k) + ": " + f.device + QByteArray::number(address) + " \"" + text +
+                 "\", \"" + error + "\"\n";
+        const bool good = text == f.expected(address, f.words) && error.isEmpty();
+        const bool failed = text.isEmpty() && (error == commError || error == refusalError);
+        return good ? 1 : failed ? 0 : -1;
+    };
+    // The PLC stalls on the device it lacks: the read fails at the time-out.
+    const int stalled = readOne(0, f.refusedAddress);
+    int wrong = 0;
+    int lateFailures = 0;
+    for (int k = 1; k <= kBusyReads; ++k) {
+        const int result = readOne(k, addressOf(n + k));
+        if (result < 0) ++wrong;
+        if (result == 0 && k >= 3) ++lateFailures;
+    }
+    const bool fine = stalled == 0 && wrong == 0 && lateFailures == 0;
+    // Too long for a failure message: the reads and the bytes on the cable go to the log.
+    if (!fine) qWarning().noquote() << reads + "bytes on the cable:\n" + l.cable.log();
+    QVERIFY2(stalled == 0, "the read of the device the PLC lacks did not fail");
+    QVERIFY2(wrong == 0, "a read returned another device's words");
+    QVERIFY2(lateFailures == 0, "the reads were not right again by the third");
+}
+
 } // namespace linefaults

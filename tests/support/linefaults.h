@@ -103,6 +103,8 @@ struct Family {
     QByteArray refusalError;
     // Whether the refusal is a lone byte with no check rather than a frame of its own.
     bool bareRefusal = false;
+    // Where a request to the PLC ends, for a PLC port that works on one request at a time.
+    PacedCable::RequestEnded requestEnded;
 };
 
 // A family whose PLC answers through a ScriptedPeer handler, built from args: `hold` loads the
@@ -166,6 +168,17 @@ void playStall(const QList<Family> &families);
 inline constexpr int kRefusedRun = 3;
 void addRefusalRunRows(const QList<Family> &families);
 void playRefusalRun(const QList<Family> &families);
+
+// A PLC port that is busy while it works on a request (kBusyWorkMs from the request's end) and
+// while it sends the answer, and that stalls for 2.5 read time-outs on the request for a device it
+// lacks (the family's refusedAddress): that read fails, and the PLC's late refusal and the answers
+// behind it meet the reads that follow. Then kBusyReads reads of good devices: none returns another
+// device's words, and from the third on all are good. Adds the columns "family" and "drops":
+// whether the port loses a request that reaches it while busy, or keeps it waiting in its input.
+inline constexpr int kBusyWorkMs = 30;
+inline constexpr int kBusyReads = 8;
+void addBusyStallRows(const QList<Family> &families);
+void playBusyStall(const QList<Family> &families);
 
 // Adds the columns "family" and "row" and one row per family and fault.
 void addRows(const QList<Family> &families);

@@ -5,13 +5,16 @@
 // stalls), spread one burst thin (an answer that dribbles in), put other bytes in a burst's
 // place (an answer garbled on the way), lose everything while the far end is off (a PLC that
 // dies and comes back) and be pulled out. It counts the bursts that set out while the other
-// direction was still talking, which on a half-duplex line would have collided.
+// direction was still talking, which on a half-duplex line would have collided. Its far end can
+// also be made a PLC port that is busy while it works on a request and sends the answer.
 #include "support/ptypair.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -69,9 +72,33 @@ public:
     // Pulls the cable out at the panel's end: the panel's port then fails to write and read.
     void unplug();
 
+    // False while what has come is, by the protocol, the start of a request and no more.
+    using RequestEnded = std::function<bool(const QByteArray &request)>;
+    // From now on the far end is the port of a PLC that works on one request at a time: it takes a
+    // request up once it is free, hands it to the peer and sends the peer's answer `workMs` later.
+    // A request whose first byte reaches it while it works on one or sends an answer waits in its
+    // input when `dropsWhileBusy` is false, and is lost whole when it is true, as a busy PLC port
+    // loses it. Call before the peer talks.
+    void setFarEndBusy(int workMs, bool dropsWhileBusy, RequestEnded ended);
+    // The far end takes the next request up `ms` late (a PLC that stalls); whatever reaches it
+    // meanwhile waits in its input, whichever way it treats requests that meet its work. The
+    // moment it takes it up is stallResumedAt.
+    void stallFarEndNext(int ms);
+    // How many requests the busy far end has lost.
+    int requestsLost() const { return m_requestsLost; }
+
 private:
+    struct Lane;
+    struct FarEndPort;
     void run();
     void note(bool toPanel, const char *bytes, std::size_t count, std::chrono::steady_clock::time_point at);
+    void noteText(const QByteArray &text, std::chrono::steady_clock::time_point at);
+    // Puts a burst read from one end on its lane, with whatever the cable plays on it.
+    void putOnWire(Lane &lane, int direction, QByteArray burst, Lane &other);
+    // The busy far end: takes in bytes that reached it, and moves on to its next state by `now`.
+    void farEndTakes(FarEndPort &port, char byte, std::chrono::steady_clock::time_point at);
+    void farEndSteps(FarEndPort &port, Lane &toPanel, Lane &toPeer,
+                     std::chrono::steady_clock::time_point now);
 
     PtyPair m_panel;
     PtyPair m_peer;
@@ -98,6 +125,12 @@ private:
     std::atomic<bool> m_unplug{false};
     std::atomic<bool> m_unplugged{false};
     std::atomic<bool> m_stop{false};
+    std::mutex m_farEndMutex;
+    int m_farEndWorkMs = -1; // -1: the far end is the peer itself
+    bool m_farEndDrops = false;
+    RequestEnded m_farEndEnded;
+    std::atomic<int> m_farEndStallMs{0};
+    std::atomic<int> m_requestsLost{0};
     bool m_ok = false;
     std::thread m_thread;
 };

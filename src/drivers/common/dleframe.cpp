@@ -97,6 +97,7 @@ Scan scan(const char *wire, std::size_t length) {
 
 std::size_t receiveFrame(DriverPort *port, char *buffer, std::size_t capacity, std::size_t firstChunk,
                          std::size_t expectedLogical) {
+    // No answer is shorter than the first chunk, so its wire bytes are all the frame's.
     std::size_t want = std::min(std::max<std::size_t>(firstChunk, 1), capacity);
     std::size_t got = receive(port, buffer, capacity, want);
     if (got < want) return got;
@@ -107,11 +108,18 @@ std::size_t receiveFrame(DriverPort *port, char *buffer, std::size_t capacity, s
             if (got >= s.etx + 4) return got;
             need = s.etx + 4 - got;
         } else {
-            // Whatever comes, DLE ETX and two sum digits are still to come.
-            const std::size_t tail = s.endsInDle ? 3 : 4;
-            // The good answer still needs at least this many bytes; a doubled DLE only adds.
-            const std::size_t rest = expectedLogical > s.logical ? expectedLogical - s.logical : 0;
-            need = std::max(tail, rest);
+            // DLE ETX has not come, so it starts at the next logical byte or later, and the frame
+            // is at least that plus DLE ETX and two sum digits long. The shortest answer length
+            // still possible is what it has to reach; a DLE waiting for its partner is already
+            // here and may be the DLE of DLE ETX, so it counts as one of those bytes. Asking for
+            // no more than that lower bound never reads past the frame, whichever of its bytes
+            // turn out to be doubled.
+            const std::size_t shortest = s.logical + 4;
+            std::size_t least = SIZE_MAX;
+            for (const std::size_t length : {firstChunk, expectedLogical})
+                if (length >= shortest) least = std::min(least, length);
+            if (least == SIZE_MAX) least = shortest;
+            need = least - s.logical - (s.endsInDle ? 1 : 0);
         }
         if (got >= capacity) return got;
         want = std::min(need, capacity - got);

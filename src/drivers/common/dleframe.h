@@ -47,11 +47,13 @@ private:
     bool m_ok = true;
 };
 
-// Reads one frame into buffer: first `firstChunk` bytes (the shortest answer the request can
-// get, so a short refusal is taken whole without waiting out the time-out), then as many as a
-// good answer of `expectedLogical` bytes (DLE STX to the last sum digit, before doubling) still
-// needs, until DLE ETX and its two sum digits have come. Stops early when the line stays quiet
-// (a read returns short) or the buffer is full. The number of bytes received.
+// Reads one frame into buffer, to its DLE ETX and two sum digits and never past them, whichever
+// of its bytes are doubled. The answers a request can get are `firstChunk` bytes long (the
+// shortest, a refusal without data) or `expectedLogical` (a good answer; 0 when it has no set
+// length), both counted from DLE STX to the last sum digit before doubling; each read asks for
+// the least the frame can still need, so a refusal is taken whole at once and a good answer in a
+// read or two. Stops early when the line stays quiet (a read returns short) or the buffer is
+// full. The number of bytes received.
 std::size_t receiveFrame(DriverPort *port, char *buffer, std::size_t capacity, std::size_t firstChunk,
                          std::size_t expectedLogical);
 

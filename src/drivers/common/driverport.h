@@ -36,12 +36,12 @@ public:
     // sent; the driver then fails the read or the write as on a time-out. A port that cannot
     // tell lets every well-formed answer stand.
     virtual bool answerStands(bool wellFormed) { return wellFormed; }
-    // In place of answerStands, for a whole, well-formed refusal read to its end: the PLC answered
-    // a request, so nothing more is on its way and the next request need not wait for the line to
-    // fall quiet. A framed refusal (an exception answer, an end or error code: it carries a
-    // station, a length or a check) is an answer like a good one, and where the port was in step
-    // the next answer stands at once. A bare refusal (a lone NAK byte) could have come from
-    // anything, so the next answer still has to stand on its own.
+    // In place of answerStands, for a whole, well-formed refusal read to its end. A framed refusal
+    // (an exception answer, an end or error code: it carries a station, a length or a check) is
+    // an answer like a good one: where the port was in step it stands at once and the next
+    // request need not wait. A bare refusal (a lone NAK byte) could have come from anything: in
+    // step the next answer still has to stand on its own, and where the port was already out of
+    // step (a late answer may still be coming) it is judged as any answer there is.
     virtual void answerRefused(Refusal kind) { (void)kind; }
     // A driver calls this when it stops reading an answer before its end because its first
     // characters show it to be garbled (a start that no answer to the request opens with): the

@@ -390,7 +390,7 @@ void Driver::connectQnA(DriverPort *port) {
     std::memcpy(frame, b.data(), length);
     for (int attempt = 0; attempt < 5; ++attempt) {
         std::size_t got = 0;
-        if (!exchange(port, frame, length, 32, got)) return;
+        if (!exchange(port, frame, length, sizeof m_state.reply, got)) return;
         if (framed(m_state.reply, got)) break;
         answerStands(port, false);
     }
@@ -475,10 +475,9 @@ void Driver::connectQ(DriverPort *port) {
     char frame[80];
     const std::size_t length = b.size();
     std::memcpy(frame, b.data(), length);
-    const std::size_t replyMost = m_variant == Variant::Q25H ? 50 : 44;
     for (int attempt = 0; attempt < 5; ++attempt) {
         std::size_t got = 0;
-        if (!exchange(port, frame, length, replyMost, got)) return;
+        if (!exchange(port, frame, length, sizeof m_state.reply, got)) return;
         if (framed(m_state.reply, got)) break;
         answerStands(port, false);
     }
