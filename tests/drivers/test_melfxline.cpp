@@ -118,13 +118,14 @@ private slots:
     void aLateNakAfterAStall_data() { addBusyStallRows(busyFamilies()); }
     void aLateNakAfterAStall() { playBusyStall(busyFamilies()); }
 
-    // 30 words are 124 characters, about 130 ms at 9600 baud: longer than a receive time of
-    // 100 ms, so the read fails whole, and the rest of the answer does not reach the next one.
+    // 41 words are 168 characters, about 175 ms at 9600 baud: well past a receive time of 100 ms
+    // (a reader held up on a loaded machine can take in one go bytes that came after it), so the
+    // read fails whole, and the rest of the answer does not reach the next one.
     void anAnswerLongerThanTheReceiveTime() {
         FxLine fx(100);
         QVERIFY(fx.ok());
         fx.line.setTimedAsWire(true);
-        QCOMPARE(fx.read(100, 30), QByteArray());
+        QCOMPARE(fx.read(100, 41), QByteArray());
         QCOMPARE(fx.error(), kCommError);
         QCOMPARE(fx.read(200, 2), wordsText(200, 2));
         QCOMPARE(fx.error(), QByteArray());

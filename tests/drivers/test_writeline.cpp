@@ -26,18 +26,24 @@ constexpr int kBaud = 9600;
 constexpr int kTimeoutMs = 400;
 constexpr int kStation = 1;
 
-// A PLC of one family: its answer to a request, and the word it holds at a word address.
+// A PLC of one family: its answer to a request, the word it holds at a word address, and where
+// its protocol ends a request (so that one held up on a loaded machine is still taken whole).
 struct Plc {
     std::function<QByteArray(const QByteArray &)> answer;
     std::function<std::uint16_t(int)> word;
+    ScriptedPeer::RequestEnded ended;
 };
 
 template <typename Device, typename... Args>
 std::function<Plc()> plcOf(std::function<std::uint16_t(Device &, int)> word, Args... args) {
     return [=] {
         auto device = std::make_shared<Device>(args...);
-        return Plc{[device](const QByteArray &request) { return device->answer(request); },
-                   [device, word](int address) { return word(*device, address); }};
+        Plc plc{[device](const QByteArray &request) { return device->answer(request); },
+                [device, word](int address) { return word(*device, address); },
+                {}};
+        if constexpr (requires(const Device &d, const QByteArray &r) { d.requestEnded(r); })
+            plc.ended = [device](const QByteArray &r) { return device->requestEnded(r); };
+        return plc;
     };
 }
 
@@ -47,7 +53,9 @@ std::function<Plc()> plcOf(std::function<std::uint16_t(Device &, int)> word, Arg
 class FarEnd {
 public:
     FarEnd(PacedCable &cable, Plc plc)
-        : m_plc(std::move(plc)), m_peer(cable.peerFd(), [this](const QByteArray &r) { return answer(r); }) {}
+        : m_plc(std::move(plc)),
+          m_peer(
+              cable.peerFd(), [this](const QByteArray &r) { return answer(r); }, m_plc.ended) {}
     void holdNextAnswer() { m_hold = true; }
     std::uint16_t word(int address) { return m_plc.word(address); }
 
