@@ -1,6 +1,7 @@
 #include "support/dlepeer.h"
 
 #include "platform/fdserialport.h"
+#include "support/aheadofload.h"
 
 #include <cerrno>
 #include <chrono>
@@ -86,7 +87,10 @@ int qProbeRate(std::uint8_t code) {
 DlePeer::DlePeer(int fd, Variant variant, LineRate lineRate)
     : m_port(std::make_unique<platform::FdSerialPort>(fd, kPollMs)), m_variant(variant),
       m_lineRate(std::move(lineRate)) {
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        runAheadOfLoad();
+        run();
+    });
 }
 
 DlePeer::~DlePeer() {

@@ -1,6 +1,7 @@
 #include "support/fxpeer.h"
 
 #include "platform/fdserialport.h"
+#include "support/aheadofload.h"
 
 #include <chrono>
 
@@ -27,7 +28,10 @@ QByteArray hexByte(unsigned value) {
 } // namespace
 
 FxPeer::FxPeer(int masterFd) : m_port(std::make_unique<platform::FdSerialPort>(masterFd, kPollMs)) {
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        runAheadOfLoad();
+        run();
+    });
 }
 
 FxPeer::~FxPeer() {

@@ -1,6 +1,7 @@
 #include "support/fxprogrampeer.h"
 
 #include "platform/fdserialport.h"
+#include "support/aheadofload.h"
 #include "support/fxpeer.h"
 
 #include <chrono>
@@ -31,7 +32,10 @@ QByteArray hex(unsigned value, int digits) {
 FxProgramPeer::FxProgramPeer(int fd, Family family)
     : m_port(std::make_unique<platform::FdSerialPort>(fd, kPollMs)), m_program(kSteps, kNop) {
     setFamily(family);
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        runAheadOfLoad();
+        run();
+    });
 }
 
 FxProgramPeer::~FxProgramPeer() {

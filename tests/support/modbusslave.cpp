@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <sched.h>
 #include <stdlib.h>
 
 namespace {
@@ -55,6 +56,11 @@ bool ModbusSlave::start() {
         m_error = m_process.errorString();
         return false;
     }
+    // The slave plays a PLC the line tests time against: ahead of the machine's other work where
+    // the system allows it, as the in-process peers run (support/aheadofload.h).
+    sched_param param{};
+    param.sched_priority = 1;
+    ::sched_setscheduler(static_cast<pid_t>(m_process.processId()), SCHED_RR, &param);
     QByteArray seen;
     while (!seen.contains("ready")) {
         if (m_process.state() != QProcess::Running || !m_process.waitForReadyRead(kStartMs)) {

@@ -1,5 +1,7 @@
 #include "support/pacedcable.h"
 
+#include "support/aheadofload.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -64,7 +66,10 @@ PacedCable::PacedCable(int baud, int bitsPerChar) : m_baud{baud, baud}, m_bitsPe
     if (!m_panel.ok() || !m_peer.ok() || ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) return;
     if (!setNonBlocking(m_panel.master()) || !setNonBlocking(m_peer.master())) return;
     m_ok = true;
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        runAheadOfLoad();
+        run();
+    });
 }
 
 PacedCable::~PacedCable() {

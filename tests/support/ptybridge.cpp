@@ -1,5 +1,7 @@
 #include "support/ptybridge.h"
 
+#include "support/aheadofload.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -38,7 +40,10 @@ PtyBridge::PtyBridge() {
     if (!m_panel.ok() || !m_peer.ok() || ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) return;
     if (!setNonBlocking(m_panel.master()) || !setNonBlocking(m_peer.master())) return;
     m_ok = true;
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        runAheadOfLoad();
+        run();
+    });
 }
 
 PtyBridge::~PtyBridge() {

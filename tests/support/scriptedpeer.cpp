@@ -1,6 +1,7 @@
 #include "support/scriptedpeer.h"
 
 #include "platform/fdserialport.h"
+#include "support/aheadofload.h"
 
 #include <chrono>
 
@@ -16,7 +17,10 @@ constexpr auto kMostRestWait = std::chrono::milliseconds(150);
 ScriptedPeer::ScriptedPeer(int fd, Handler handler, RequestEnded ended)
     : m_port(std::make_unique<platform::FdSerialPort>(fd, kQuietMs)), m_handler(std::move(handler)),
       m_ended(std::move(ended)) {
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        runAheadOfLoad();
+        run();
+    });
 }
 
 ScriptedPeer::~ScriptedPeer() {
