@@ -238,10 +238,11 @@ void PacedCable::farEndTakes(FarEndPort &port, char byte, Clock::time_point at) 
         if (port.isWhole(port.coming)) port.queue.append(std::exchange(port.coming, QByteArray()));
         return;
     }
-    if (port.isWhole(port.losing)) {
-        ++m_requestsLost;
-        noteText("PLC lost " + std::exchange(port.losing, QByteArray()).toHex(' '), at);
-    }
+    if (port.isWhole(port.losing)) farEndLoses(port, at);
+}
+
+void PacedCable::farEndLoses(FarEndPort &port, Clock::time_point at) {
+    noteText("PLC lost " + std::exchange(port.losing, QByteArray()).toHex(' '), at);
 }
 
 void PacedCable::farEndSteps(FarEndPort &port, Lane &toPanel, Lane &toPeer, Clock::time_point now) {
@@ -249,10 +250,7 @@ void PacedCable::farEndSteps(FarEndPort &port, Lane &toPanel, Lane &toPeer, Cloc
     // A request cut short is taken as it is once the line has stayed quiet behind it.
     if (now - port.lastByte >= kMostRestWait) {
         if (!port.coming.isEmpty()) port.queue.append(std::exchange(port.coming, QByteArray()));
-        if (!port.losing.isEmpty()) {
-            ++m_requestsLost;
-            noteText("PLC lost " + std::exchange(port.losing, QByteArray()).toHex(' '), now);
-        }
+        if (!port.losing.isEmpty()) farEndLoses(port, now);
     }
     auto startWork = [&](const QByteArray &request) {
         port.answer.clear();

@@ -84,8 +84,6 @@ public:
     // meanwhile waits in its input, whichever way it treats requests that meet its work. The
     // moment it takes it up is stallResumedAt.
     void stallFarEndNext(int ms);
-    // How many requests the busy far end has lost.
-    int requestsLost() const { return m_requestsLost; }
 
 private:
     struct Lane;
@@ -97,6 +95,8 @@ private:
     void putOnWire(Lane &lane, int direction, QByteArray burst, Lane &other);
     // The busy far end: takes in bytes that reached it, and moves on to its next state by `now`.
     void farEndTakes(FarEndPort &port, char byte, std::chrono::steady_clock::time_point at);
+    // The request that met the busy far end's work is gone; the log shows it.
+    void farEndLoses(FarEndPort &port, std::chrono::steady_clock::time_point at);
     void farEndSteps(FarEndPort &port, Lane &toPanel, Lane &toPeer,
                      std::chrono::steady_clock::time_point now);
 
@@ -130,7 +130,6 @@ private:
     bool m_farEndDrops = false;
     RequestEnded m_farEndEnded;
     std::atomic<int> m_farEndStallMs{0};
-    std::atomic<int> m_requestsLost{0};
     bool m_ok = false;
     std::thread m_thread;
 };
