@@ -299,9 +299,20 @@ bool SerialLine::answerStands(bool wellFormed) {
         return false;
     }
     if (moreBehind()) return false;
-    if (!m_outOfStep && !m_afterBareRefusal) return true;
+    if (m_outOfStep) {
+        // After a fault an answer that the line stays quiet behind shows that the PLC has caught
+        // up, not whose answer it was: a PLC that loses a request meeting its work sends the late
+        // answer to an earlier one and nothing for this one. So it only brings the line back in
+        // step, and only the answers after it are taken.
+        if (quietBehind()) {
+            m_outOfStep = false;
+            m_afterBareRefusal = false;
+        }
+        return false;
+    }
+    if (!m_afterBareRefusal) return true;
+    // Nothing is known to be late here: the bare byte may only have been noise.
     if (!quietBehind()) return false;
-    m_outOfStep = false;
     m_afterBareRefusal = false;
     return true;
 }
@@ -316,8 +327,8 @@ bool SerialLine::quietBehind() {
 void SerialLine::answerRefused(drv::Refusal kind) {
     if (!m_port) return;
     // A framed refusal names its sender and its end as a good answer does, so it is judged as one:
-    // in step it stands at once, out of step once the line has stayed quiet behind it, and from
-    // then on the line is in step again. A run of refused devices thus costs no wait at all.
+    // in step it stands at once; out of step it puts the line back in step once the line has
+    // stayed quiet behind it. A run of refused devices in step thus costs no wait at all.
     // After a fault a bare byte is judged the same way: it is as likely the last of a late answer
     // as this request's refusal, with this request's answer still to come, and the next request
     // must not go out into that answer and take it for its own.

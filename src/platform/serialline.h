@@ -39,16 +39,19 @@ struct LineSettings {
 //    at a garbled start, an answer dropped as out of step) the line first lets itself fall quiet
 //    for one read time-out before the next frame (discarding what comes), so that the frame does
 //    not go out while the PLC is still sending: a PLC left one answer behind by a stall is caught
-//    up within a read or two, even when requests come back to back. And the next answer a driver
-//    would take stands only when nothing more arrives within one read time-out after it: a PLC
-//    answers a queued request within that time once it is done with the one before, so a late
-//    answer is followed by the answer to the request just sent. Such an answer is dropped and its
-//    read fails like a time-out, and so does a write whose acknowledgement it was taken for; the
-//    line stays out of step until an answer stands;
+//    up within a few reads, even when requests come back to back. On a line out of step no answer
+//    is taken: the first one that the line stays quiet behind for one read time-out shows that the
+//    PLC has caught up, but not whose answer it was (a PLC that loses a request meeting its work
+//    sends the late answer to an earlier one and nothing for the request just sent; one that
+//    queues it sends that answer right behind, and the line is not quiet). That answer only puts
+//    the line back in step: its read fails like a time-out, and so does a write whose
+//    acknowledgement it was. The answers after it are taken. So a late answer is never taken for a
+//    later request's, whether the PLC queues or loses the requests that meet its work, and a fault
+//    costs one failed read more than the fault itself;
 //  - a refusal read to its end is an answer too. One that is a frame of its own (a station, a
 //    code, a length or a check) is judged as any answer is: on a line in step it stands at once
-//    and costs no wait, however many come in a row; on a line out of step it stands once the line
-//    has stayed quiet behind it, and the line is in step again. A bare NAK byte is judged the same
+//    and costs no wait, however many come in a row; on a line out of step it puts the line back in
+//    step once the line has stayed quiet behind it. A bare NAK byte is judged the same
 //    way on a line out of step, where it may be the last byte of a late answer. On a line in step
 //    it costs no wait itself, but it may have been noise, so the next answer that is not a bare
 //    refusal stands only once the line has stayed quiet behind it: a run of NAKs pays one wait.

@@ -74,6 +74,14 @@ QList<Family> families() {
             dleFamily("MelQ25H", DlePeer::Variant::Q25H), dleFamily("MelQ01", DlePeer::Variant::Q01)};
 }
 
+// The QnA series, with its connection sequence, on a CPU port whose requests end at DLE ETX and
+// their sum.
+Family busyFamily() {
+    Family f = families().first();
+    f.requestEnded = DlePeer::requestEnded;
+    return f;
+}
+
 } // namespace
 
 class DleLineTest : public QObject {
@@ -83,13 +91,19 @@ private slots:
     void everyReadIsItsOwn_data() { addRows(families()); }
     void everyReadIsItsOwn() { playRow(families()); }
 
-    // A PLC that stalls inside an answer costs a read or two, never a run of failures.
-    void aStallCostsAReadOrTwo_data() { addStallRows(families()); }
-    void aStallCostsAReadOrTwo() { playStall(families()); }
+    // A PLC that stalls inside an answer costs a few reads, never a run of failures.
+    void aStallCostsAFewReads_data() { addStallRows(families()); }
+    void aStallCostsAFewReads() { playStall(families()); }
 
     // A device the PLC lacks costs its own exchange and no more, however many come in a row.
     void refusalsInARow_data() { addRefusalRunRows(families()); }
     void refusalsInARow() { playRefusalRun(families()); }
+
+    // A CPU port busy with one request at a time answers one read late: that answer never shows
+    // as another device's value, whether the port loses the reads that meet its work or queues
+    // them.
+    void aLateAnswerToABusyCpu_data() { addBusyLateRows({busyFamily()}); }
+    void aLateAnswerToABusyCpu() { playBusyLate({busyFamily()}); }
 
     // Words whose bytes are the framing's own (DLE, STX, ETX), in either place, read alone and in
     // runs of three: each read shows its words and takes the wire time of its frames, doubled

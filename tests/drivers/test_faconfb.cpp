@@ -158,6 +158,8 @@ private slots:
         if (fault == FbPlc::Fault::ErrorCode || fault == FbPlc::Fault::Silent)
             QCOMPARE(m_line->write("D", 0, 2, 5, 2, 2), 0);
         m_plc->fault = FbPlc::Fault::None;
+        // After a fault the first answer only brings the line back in step: that read fails.
+        if (fault != FbPlc::Fault::ErrorCode) QCOMPARE(m_line->read("D", 0, 2, 2, 1, 4), QByteArray());
         QCOMPARE(m_line->read("D", 0, 2, 2, 1, 4), QByteArray("43210000"));
         QCOMPARE(m_line->error(), QByteArray());
     }

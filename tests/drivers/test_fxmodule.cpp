@@ -160,6 +160,8 @@ private slots:
         QCOMPARE(requests(), QList<QByteArray>{enq("1AFFWR0D000001")});
         m_plc->fault = FxModulePlc::Fault::None;
         m_plc->setWord("D", 0, 0x77);
+        // After a fault the first answer only brings the line back in step: that read fails.
+        QCOMPARE(m_line->read("D", 0, 2, 1, 26, 2), QByteArray());
         QCOMPARE(m_line->read("D", 0, 2, 1, 26, 2), QByteArray("0077"));
         QCOMPARE(m_line->error(), QByteArray());
     }
@@ -186,6 +188,8 @@ private slots:
             QCOMPARE(m_line->write("D", 10, 2, 5, 2, 2, 5), 0);
         if (fault == FxModulePlc::Fault::Nak) QCOMPARE(m_line->leftOver(), QByteArray());
         m_plc->fault = FxModulePlc::Fault::None;
+        // After a fault the first answer only brings the line back in step: that read fails.
+        if (fault != FxModulePlc::Fault::Nak) QCOMPARE(m_line->read("D", 10, 2, 1, 5, 4), QByteArray());
         QCOMPARE(m_line->read("D", 10, 2, 1, 5, 4), QByteArray("1111"));
         QCOMPARE(m_line->error(), QByteArray());
     }

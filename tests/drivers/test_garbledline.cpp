@@ -137,10 +137,12 @@ private slots:
         }
 
         // The noise was still coming when the driver gave the answer up: the next request waits
-        // until it has stopped, and its answer is its own.
+        // until it has stopped. Its answer only brings the line back in step, and the answers
+        // after it are taken.
         const QByteArray next = l.read(kReadAt);
         QCOMPARE(l.cable.overlaps(), 0);
-        QCOMPARE(next, expected);
+        QCOMPARE(next, QByteArray());
+        QCOMPARE(l.read(kReadAt), expected);
         QCOMPARE(QByteArray(l.driver.communicationString()), QByteArray());
     }
 };

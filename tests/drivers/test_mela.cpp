@@ -214,6 +214,8 @@ private slots:
         QCOMPARE(m_line->error(), kError2);
         if (fault == ACpu::Fault::Silent) QCOMPARE(m_line->write("D", 0, 2, 1, 2, 2, 5, "MelA1SH"), 0);
         m_cpu->fault = ACpu::Fault::None;
+        // After a fault the first answer only brings the line back in step: that read fails.
+        if (fault != ACpu::Fault::Refuse) QCOMPARE(m_line->read("D", 0, 2, 1, 5, 2, "MelA1SH"), QByteArray());
         QCOMPARE(m_line->read("D", 0, 2, 1, 5, 2, "MelA1SH"), QByteArray("0022"));
         QCOMPARE(m_line->error(), QByteArray());
     }
@@ -244,9 +246,11 @@ private slots:
         QVERIFY2(clock.elapsed() < DriverLine::kReadTimeoutMs / 2, QByteArray::number(clock.elapsed()));
         QCOMPARE(m_line->error(), kError2);
         clock.restart();
-        QCOMPARE(m_line->read("D", 0, 2, 1, 5, 2, "MelA1SH"), QByteArray("0022"));
+        // Behind a refusal judged wrong, the next answer only brings the line back in step.
+        QCOMPARE(m_line->read("D", 0, 2, 1, 5, 2, "MelA1SH"), waits ? QByteArray() : QByteArray("0022"));
         // A wait is the line's quiet time, nearly a whole time-out from the refusal's last byte.
         QCOMPARE(clock.elapsed() >= DriverLine::kReadTimeoutMs * 4 / 5, waits);
+        QCOMPARE(m_line->read("D", 0, 2, 1, 5, 2, "MelA1SH"), QByteArray("0022"));
         QCOMPARE(m_line->error(), QByteArray());
     }
 

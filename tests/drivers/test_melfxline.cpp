@@ -105,9 +105,9 @@ private slots:
     void everyReadIsItsOwn_data() { addRows(families()); }
     void everyReadIsItsOwn() { playRow(families()); }
 
-    // A PLC that stalls inside an answer costs a read or two, never a run of failures.
-    void aStallCostsAReadOrTwo_data() { addStallRows(families()); }
-    void aStallCostsAReadOrTwo() { playStall(families()); }
+    // A PLC that stalls inside an answer costs a few reads, never a run of failures.
+    void aStallCostsAFewReads_data() { addStallRows(families()); }
+    void aStallCostsAFewReads() { playStall(families()); }
 
     // A device the PLC lacks costs its own exchange and no more, however many come in a row.
     void refusalsInARow_data() { addRefusalRunRows(families()); }
@@ -118,15 +118,23 @@ private slots:
     void aLateNakAfterAStall_data() { addBusyStallRows(busyFamilies()); }
     void aLateNakAfterAStall() { playBusyStall(busyFamilies()); }
 
+    // A PLC port busy with one request at a time answers one read late: that answer never shows
+    // as another device's value, whether the port loses the reads that meet its work or queues
+    // them.
+    void aLateAnswerToABusyPlc_data() { addBusyLateRows(busyFamilies()); }
+    void aLateAnswerToABusyPlc() { playBusyLate(busyFamilies()); }
+
     // 41 words are 168 characters, about 175 ms at 9600 baud: well past a receive time of 100 ms
     // (a reader held up on a loaded machine can take in one go bytes that came after it), so the
-    // read fails whole, and the rest of the answer does not reach the next one.
+    // read fails whole, and the rest of the answer does not reach the next one, whose answer only
+    // brings the line back in step.
     void anAnswerLongerThanTheReceiveTime() {
         FxLine fx(100);
         QVERIFY(fx.ok());
         fx.line.setTimedAsWire(true);
         QCOMPARE(fx.read(100, 41), QByteArray());
         QCOMPARE(fx.error(), kCommError);
+        QCOMPARE(fx.read(200, 2), QByteArray());
         QCOMPARE(fx.read(200, 2), wordsText(200, 2));
         QCOMPARE(fx.error(), QByteArray());
     }

@@ -14,7 +14,16 @@
 
 namespace {
 
-constexpr int kReadTimeoutMs = 150;
+// The sequences read through the bare port, which, unlike the panel's serial line, drops nothing
+// stale: one answer that comes after the receive time is taken as the answer to the next frame,
+// and everything after it fails, the read included. And the CPU judges a probe at the speed the
+// line runs at when the probe reaches it, so a probe that reaches it after the driver has given
+// up and changed speed is answered when it should not be. A loaded machine has held up the
+// pseudo-terminal's delivery for over 100 ms, even to a CPU running ahead of load, so the receive
+// time is one it keeps. Only the frames no CPU answers wait it out, a probe at the wrong speed.
+constexpr int kReadTimeoutMs = 1000;
+// For a CPU that never answers: no answer can come late, and every frame waits the whole time.
+constexpr int kSilentReadTimeoutMs = 150;
 constexpr int kWaitMs = 2000;
 constexpr std::uint8_t kD = 0xA8;
 
@@ -23,13 +32,14 @@ QByteArray hex(const char *spaced) {
 }
 
 struct Line {
-    Line(DlePeer::Variant v, int portRate, int cpuRate)
-        : port(raw, portRate), plc(pty.master(), v, [this] { return int(port.baudRate()); }) {
+    Line(DlePeer::Variant v, int portRate, int cpuRate, int readTimeoutMs)
+        : raw(pty.slave(), readTimeoutMs), port(raw, portRate),
+          plc(pty.master(), v, [this] { return int(port.baudRate()); }) {
         plc.setListenRate(cpuRate);
         plc.setWord(kD, 100, 0x1234);
     }
     PtyPair pty;
-    platform::FdSerialPort raw{pty.slave(), kReadTimeoutMs};
+    platform::FdSerialPort raw;
     RecordingPort port;
     DlePeer plc;
 };
@@ -53,8 +63,9 @@ class MelQSequenceTest : public QObject {
     std::unique_ptr<FreshDriver> m_driver;
     std::unique_ptr<Line> m_line;
 
-    void open(const char *library, DlePeer::Variant v, int portRate, int cpuRate) {
-        m_line = std::make_unique<Line>(v, portRate, cpuRate);
+    void open(const char *library, DlePeer::Variant v, int portRate, int cpuRate,
+              int readTimeoutMs = kReadTimeoutMs) {
+        m_line = std::make_unique<Line>(v, portRate, cpuRate, readTimeoutMs);
         QVERIFY(m_line->pty.ok());
         m_driver = std::make_unique<FreshDriver>(library);
         QVERIFY2(m_driver->ok(), qPrintable(m_driver->errorString()));
@@ -138,10 +149,12 @@ private slots:
 
     // A CPU that never answers: five probes, the port left at 9600, the read fails.
     void qnaNoAnswerStaysAt9600() {
-        open("MelQnA", DlePeer::Variant::QnA, 19200, 1200);
+        open("MelQnA", DlePeer::Variant::QnA, 19200, 1200, kSilentReadTimeoutMs);
         if (QTest::currentTestFailed()) return;
         QCOMPARE(read(), QByteArray());
         QCOMPARE(m_driver->communicationString(), "com1 station 1 : Communication error");
+        // The read's own frame may reach the CPU after the read has given up on its answer.
+        QVERIFY(m_line->plc.waitForFrames(5 + 5 + 5 + 1, kWaitMs));
         const QList<QByteArray> frames = m_line->plc.frames();
         QCOMPARE(frames.size(), 5 + 5 + 5 + 1);
         for (int i = 0; i < 5; ++i)

@@ -70,9 +70,9 @@ private slots:
     void everyReadIsItsOwn_data() { addRows(families()); }
     void everyReadIsItsOwn() { playRow(families()); }
 
-    // A PLC that stalls inside an answer costs a read or two, never a run of failures.
-    void aStallCostsAReadOrTwo_data() { addStallRows(families()); }
-    void aStallCostsAReadOrTwo() { playStall(families()); }
+    // A PLC that stalls inside an answer costs a few reads, never a run of failures.
+    void aStallCostsAFewReads_data() { addStallRows(families()); }
+    void aStallCostsAFewReads() { playStall(families()); }
 
     // A device the PLC lacks costs its own exchange and no more, however many come in a row.
     void refusalsInARow_data() { addRefusalRunRows(families()); }
@@ -82,6 +82,12 @@ private slots:
     // exception and the answers behind it never show as another register's value.
     void aLateExceptionAfterAStall_data() { addBusyStallRows({families().first()}); }
     void aLateExceptionAfterAStall() { playBusyStall({families().first()}); }
+
+    // A slave port busy with one request at a time answers one read late: that answer never
+    // shows as another register's value, whether the port loses the reads that meet its work or
+    // queues them.
+    void aLateAnswerToABusySlave_data() { addBusyLateRows({families().first()}); }
+    void aLateAnswerToABusySlave() { playBusyLate({families().first()}); }
 
     // The cable is pulled at the panel's end: every read from then on fails with the error text.
     void theLineCloses_data() {

@@ -41,9 +41,9 @@ private slots:
     void everyReadIsItsOwn_data() { addRows(families()); }
     void everyReadIsItsOwn() { playRow(families()); }
 
-    // A PLC that stalls inside an answer costs a read or two, never a run of failures.
-    void aStallCostsAReadOrTwo_data() { addStallRows(families()); }
-    void aStallCostsAReadOrTwo() { playStall(families()); }
+    // A PLC that stalls inside an answer costs a few reads, never a run of failures.
+    void aStallCostsAFewReads_data() { addStallRows(families()); }
+    void aStallCostsAFewReads() { playStall(families()); }
 
     // A device the PLC lacks costs its own exchange and no more, however many come in a row.
     void refusalsInARow_data() { addRefusalRunRows(families()); }

@@ -204,6 +204,8 @@ private slots:
         QCOMPARE(read("VW", 0, 2, 1), QByteArray());
         QCOMPARE(error(), kError1);
         m_plc->fault = PpiPlc::Fault::None;
+        // After a fault the first answer only brings the line back in step: that read fails.
+        QCOMPARE(read("VW", 0, 2, 1), QByteArray());
         QCOMPARE(read("VW", 0, 2, 1), QByteArray("7788"));
         QCOMPARE(error(), QByteArray());
     }

@@ -215,6 +215,8 @@ private slots:
         QCOMPARE(read("MW", 10, 2, 1), QByteArray());
         QCOMPARE(error(), kError3);
         m_adapter->responseSequence = -1;
+        // After a fault the first answer only brings the line back in step: that read fails.
+        QCOMPARE(read("MW", 10, 2, 1), QByteArray());
         QCOMPARE(read("MW", 10, 2, 1), QByteArray("1234"));
         QCOMPARE(error(), QByteArray());
     }
@@ -279,6 +281,9 @@ private slots:
         QCOMPARE(writeBlock("MW", 20, "1234abCD", 2), 0);
         QCOMPARE(m_line->writes().mid(0, 2).first(), hex("02"));
         QCOMPARE(m_line->writes().size(), 2);
+        // The unanswered write is a fault: the connecting read's answer only brings the line back
+        // in step.
+        QCOMPARE(read("MW", 0, 2, 1), QByteArray());
         QCOMPARE(read("MW", 0, 2, 1), QByteArray("0000"));
         QCOMPARE(writeBlock("MW", 20, "1234abCD", 2), 1);
         QCOMPARE(m_adapter->jobs().last().mid(30), hex("30 04 00 20 12 34 AB CD"));
@@ -307,6 +312,8 @@ private slots:
             QCOMPARE(error(), kError3);
         }
         m_adapter->fault = MpiAdapter::Fault::None;
+        // After a fault the first answer only brings the line back in step: that read fails.
+        QCOMPARE(read("MW", 40, 2, 1), QByteArray());
         QCOMPARE(read("MW", 40, 2, 1), QByteArray("4242"));
         QCOMPARE(error(), QByteArray());
         QCOMPARE(m_adapter->connects(), 2);
@@ -316,6 +323,8 @@ private slots:
     void adapterRestarted() {
         QCOMPARE(read("MW", 0, 2, 1), QByteArray("0000"));
         m_adapter->forget();
+        QCOMPARE(read("MW", 0, 2, 1), QByteArray());
+        // The read that connects again only brings the line back in step.
         QCOMPARE(read("MW", 0, 2, 1), QByteArray());
         QCOMPARE(read("MW", 0, 2, 1), QByteArray("0000"));
         QCOMPARE(m_adapter->connects(), 2);
@@ -328,6 +337,8 @@ private slots:
         QCOMPARE(error(), kError3);
         QCOMPARE(m_line->writes(), QList<QByteArray>(5, hex("02")));
         m_adapter->fault = MpiAdapter::Fault::None;
+        // After a fault the first answer only brings the line back in step: that read fails.
+        QCOMPARE(read("MW", 0, 2, 1), QByteArray());
         QCOMPARE(read("MW", 0, 2, 1), QByteArray("0000"));
     }
 

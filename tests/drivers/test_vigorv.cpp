@@ -180,6 +180,8 @@ private slots:
         }
         if (fault == VPlc::Fault::Nak) QCOMPARE(m_line->leftOver(), QByteArray());
         m_plc->fault = VPlc::Fault::None;
+        // After a fault the first answer only brings the line back in step: that read fails.
+        if (fault != VPlc::Fault::Nak) QCOMPARE(m_line->read("D", 0, 2, 1, 1, 2), QByteArray());
         QCOMPARE(m_line->read("D", 0, 2, 1, 1, 2), QByteArray("1122"));
         QCOMPARE(m_line->error(), QByteArray());
     }

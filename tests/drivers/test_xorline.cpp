@@ -40,6 +40,13 @@ QList<Family> families() {
     return {host, cj1, fp};
 }
 
+// Host-link C mode on a PLC port whose requests end at their CR.
+Family busyFamily() {
+    Family f = families().first();
+    f.requestEnded = [](const QByteArray &r) { return r.endsWith('\r'); };
+    return f;
+}
+
 } // namespace
 
 class XorLineTest : public QObject {
@@ -49,13 +56,19 @@ private slots:
     void everyReadIsItsOwn_data() { addRows(families()); }
     void everyReadIsItsOwn() { playRow(families()); }
 
-    // A PLC that stalls inside an answer costs a read or two, never a run of failures.
-    void aStallCostsAReadOrTwo_data() { addStallRows(families()); }
-    void aStallCostsAReadOrTwo() { playStall(families()); }
+    // A PLC that stalls inside an answer costs a few reads, never a run of failures.
+    void aStallCostsAFewReads_data() { addStallRows(families()); }
+    void aStallCostsAFewReads() { playStall(families()); }
 
     // A device the PLC lacks costs its own exchange and no more, however many come in a row.
     void refusalsInARow_data() { addRefusalRunRows(families()); }
     void refusalsInARow() { playRefusalRun(families()); }
+
+    // A PLC port busy with one request at a time answers one read late: that answer never shows
+    // as another device's value, whether the port loses the reads that meet its work or queues
+    // them.
+    void aLateAnswerToABusyPlc_data() { addBusyLateRows({busyFamily()}); }
+    void aLateAnswerToABusyPlc() { playBusyLate({busyFamily()}); }
 };
 
 QTEST_GUILESS_MAIN(XorLineTest)

@@ -90,9 +90,10 @@ private slots:
             QCOMPARE(read(m_line, 6), QByteArray("ANSWER"));
         }
         QVERIFY(whole);
-        // The line heard something out of turn, so the answer stands only once the line has
-        // stayed quiet behind it.
-        QVERIFY(m_line.answerStands(true));
+        // The line heard something out of turn, so the answer only brings it back in step once the
+        // line has stayed quiet behind it; the next answer stands.
+        QVERIFY(!m_line.answerStands(true));
+        QCOMPARE(exchange("GOOD"), kStands);
     }
 
     // A reply taken in two reads: the second read does not get a time-out of its own, so a rest
@@ -112,17 +113,14 @@ private slots:
             // With a fresh time-out this read would wait until 1.6 time-outs and take the rest.
             QCOMPARE(read(m_line, 4), QByteArray());
         }
-        QCOMPARE(m_line.writeData(kRequest.constData(), kRequest.size()), qint64(kRequest.size()));
-        FarEnd far(*m_cable, [](platform::FdSerialPort &port) {
-            if (takeRequest(port)) send(port, "GOOD");
-        });
-        QCOMPARE(read(m_line, 4), QByteArray("GOOD"));
-        QVERIFY(m_line.answerStands(true));
+        // The whole answer after the fault only brings the line back in step; the next one stands.
+        QCOMPARE(exchange("GOOD"), kNotTaken);
+        QCOMPARE(exchange("NEXT"), kStands);
     }
 
     // A reply that only the time-out ends: once something came, the line stays in step and the
-    // next answer stands at once; when nothing came, the next answer stands only after the line
-    // has stayed quiet behind it for a time-out.
+    // next answer stands at once; when nothing came, the next answer only brings the line back in
+    // step, once the line has stayed quiet behind it for a time-out.
     void aReplyTheTimeOutEnds_data() {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<bool>("inStep");
@@ -150,7 +148,7 @@ private slots:
         }
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(m_line.answerStands(true));
+        QCOMPARE(m_line.answerStands(true), inStep);
         if (inStep)
             QVERIFY2(clock.elapsed() < kTimeoutMs / 2, qPrintable(QString::number(clock.elapsed())));
         else
@@ -198,7 +196,8 @@ private slots:
 
     // After a fault a bare refusal may be the last byte of a late answer, with the answer to the
     // request just sent right behind it: that answer holds the next request back until the line
-    // has been quiet behind it for a time-out, and the answer after that stands.
+    // has been quiet behind it for a time-out. The answer after that brings the line back in
+    // step, and the one after it stands.
     void aBareRefusalAfterAFault() {
         // A reply that never came puts the line out of step.
         QCOMPARE(m_line.writeData(kRequest.constData(), kRequest.size()), qint64(kRequest.size()));
@@ -221,11 +220,62 @@ private slots:
         const qint64 waited = clock.elapsed();
         far.reset();
         QVERIFY2(waited >= kTimeoutMs, qPrintable(QString::number(waited)));
-        FarEnd next(*m_cable, [](platform::FdSerialPort &port) {
-            if (takeRequest(port)) send(port, "GOOD");
-        });
-        QCOMPARE(read(m_line, 4), QByteArray("GOOD"));
-        QVERIFY(m_line.answerStands(true));
+        {
+            FarEnd next(*m_cable, [](platform::FdSerialPort &port) {
+                if (takeRequest(port)) send(port, "GOOD");
+            });
+            QCOMPARE(read(m_line, 4), QByteArray("GOOD"));
+        }
+        QVERIFY(!m_line.answerStands(true));
+        QCOMPARE(exchange("NEXT"), kStands);
+    }
+
+    // Whatever the fault, the first whole answer after it that the line stays quiet behind is
+    // not taken: it may be the late answer to an earlier request whose PLC lost the request just
+    // sent. It brings the line back in step, and the next answer stands at once. The answers carry
+    // every byte value between the rows, since the line must judge them by time alone.
+    void theFirstAnswerAfterAFault_data() {
+        QTest::addColumn<QByteArray>("fault");
+        QTest::addColumn<int>("bytesFrom");
+        int row = 0;
+        for (const char *fault : {"never came", "cut short", "judged wrong", "given up at its start", "ran on"})
+            QTest::newRow(fault) << QByteArray(fault) << (64 * row++) % 256;
+    }
+    void theFirstAnswerAfterAFault() {
+        QFETCH(QByteArray, fault);
+        QFETCH(int, bytesFrom);
+        QCOMPARE(m_line.writeData(kRequest.constData(), kRequest.size()), qint64(kRequest.size()));
+        {
+            FarEnd far(*m_cable, [fault](platform::FdSerialPort &port) {
+                if (!takeRequest(port)) return;
+                if (fault == "cut short") send(port, "GO");
+                if (fault == "judged wrong") send(port, "BAD!");
+                if (fault == "ran on") send(port, "GOOD!");
+                if (fault != "given up at its start") return;
+                send(port, "G");
+                sleepMs(0.25 * kTimeoutMs);
+                send(port, "ARBLED");
+            });
+            const QByteArray got = read(m_line, fault == "given up at its start" ? 1 : 4);
+            if (fault == "judged wrong") QVERIFY(!m_line.answerStands(false));
+            if (fault == "given up at its start") m_line.abandonAnswer();
+            // What ran on may still be on the wire: the next request finds it.
+            if (fault == "ran on") m_line.answerStands(true);
+            QCOMPARE(got.isEmpty(), fault == "never came");
+        }
+        // 32 characters are well inside the reply time at 1200 baud.
+        QByteArray late(32, '\0'), own(32, '\0');
+        for (int i = 0; i < 32; ++i) {
+            late[i] = char(bytesFrom + i);
+            own[i] = char(bytesFrom + 32 + i);
+        }
+        // Only the answer that brings the line back in step waits for the quiet behind it.
+        QCOMPARE(exchange(late), kNotTaken);
+        QVERIFY2(m_judgedMs >= kTimeoutMs / 2, qPrintable(QString::number(m_judgedMs)));
+        for (const QByteArray &answer : {own, late}) {
+            QCOMPARE(exchange(answer), kStands);
+            QVERIFY2(m_judgedMs < kTimeoutMs / 2, qPrintable(QString::number(m_judgedMs)));
+        }
     }
 
     // Refusals in a row, then a good answer. A framed refusal is judged as any answer is: in step
@@ -272,6 +322,28 @@ private slots:
     }
 
 private:
+    // A request whose answer is read whole and judged well-formed: kStands or kNotTaken, and
+    // kNotRead when the answer did not come whole.
+    static constexpr int kStands = 1;
+    static constexpr int kNotTaken = 0;
+    static constexpr int kNotRead = -1;
+    int exchange(const QByteArray &answer) {
+        if (m_line.writeData(kRequest.constData(), kRequest.size()) != kRequest.size()) return kNotRead;
+        {
+            FarEnd far(*m_cable, [answer](platform::FdSerialPort &port) {
+                if (takeRequest(port)) send(port, answer);
+            });
+            if (read(m_line, static_cast<int>(answer.size())) != answer) return kNotRead;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const bool stands = m_line.answerStands(true);
+        m_judgedMs = clock.elapsed();
+        return stands ? kStands : kNotTaken;
+    }
+    // How long the last exchange's answer took to judge.
+    qint64 m_judgedMs = 0;
+
     std::unique_ptr<PacedCable> m_cable;
     platform::SerialLine m_line;
 };

@@ -194,6 +194,28 @@ bool DlePeer::waitForFrames(int count, int timeoutMs) const {
                                     [&] { return m_frames.size() >= count; });
 }
 
+int DlePeer::frameEnd(const QByteArray &wire) {
+    const bool probe = !wire.isEmpty() && wire[0] == 0;
+    const int start = probe ? 1 : 0;
+    for (int i = start + 2; i + 1 < wire.size(); ++i) {
+        if (wire[i] != kDle) continue;
+        if (wire[i + 1] == kDle) {
+            ++i;
+            continue;
+        }
+        return wire[i + 1] == kEtx ? i + (probe ? 2 : 4) : -1;
+    }
+    return -1;
+}
+
+bool DlePeer::requestEnded(const QByteArray &wire) {
+    const int start = !wire.isEmpty() && wire[0] == 0 ? 1 : 0;
+    // What opens no frame is taken as it comes.
+    if (wire.size() >= start + 2 && (wire[start] != kDle || wire[start + 1] != kStx)) return true;
+    const int end = frameEnd(wire);
+    return end >= 0 && end <= wire.size();
+}
+
 void DlePeer::run() {
     QByteArray pending;
     char buffer[512];
@@ -217,16 +239,7 @@ void DlePeer::run() {
                 pending.remove(0, 1);
                 continue;
             }
-            int end = -1;
-            for (int i = start + 2; i + 1 < pending.size(); ++i) {
-                if (pending[i] != kDle) continue;
-                if (pending[i + 1] == kDle) {
-                    ++i;
-                    continue;
-                }
-                if (pending[i + 1] == kEtx) end = i + (probe ? 2 : 4);
-                break;
-            }
+            const int end = frameEnd(pending);
             if (end < 0 || end > pending.size()) break;
             const QByteArray wire = pending.left(end);
             pending.remove(0, end);

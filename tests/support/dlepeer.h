@@ -69,6 +69,11 @@ public:
     static QByteArray wrap(const QByteArray &body);
     // The body of a frame with its doubled DLEs taken once; empty when it is not one frame.
     static QByteArray unwrap(const QByteArray &wire, bool *sumOk = nullptr);
+    // Where the frame at the front of `wire` ends (a probe: 0x00 DLE STX ... DLE ETX; any other:
+    // DLE STX ... DLE ETX and two sum characters), -1 while its DLE ETX has not come.
+    static int frameEnd(const QByteArray &wire);
+    // Whether `wire` is a whole frame, or bytes that open none.
+    static bool requestEnded(const QByteArray &wire);
 
 private:
     void run();

@@ -24,7 +24,8 @@ QByteArray hex4(unsigned value) {
 
 const QList<Row> &rows() {
     // The late answers come 300, 450, 700 and 1500 ms late at the rows' 200 ms time-out; the
-    // stall lasts 0.5 s.
+    // stall lasts 0.5 s. Every answer late runs at a longer time-out (see playRow), its answers
+    // 1.5 of that late.
     static const QList<Row> kRows = {
         {"on time", Fault::None, 0},
         {"one answer 1.5 time-outs late", Fault::Late, 1.5},
@@ -159,8 +160,12 @@ void playRow(const QList<Family> &families) {
     const Family &f = *found;
     const Row &r = rows()[row];
     // A refusal row measures how soon the refusal is known: its long receive time keeps a loaded
-    // machine's delays well apart from waiting the time-out out.
-    const int timeoutMs = r.fault == Fault::Refusal ? 4 * kTimeoutMs : kTimeoutMs;
+    // machine's delays well apart from waiting the time-out out. Answers that all come 1.5
+    // time-outs late are each dropped while the line falls quiet after its time-out, which leaves
+    // them half a time-out either way; at the long receive time that is more than a loaded
+    // machine holds the panel's thread or the terminals' delivery back.
+    const bool longReceiveTime = r.fault == Fault::Refusal || r.fault == Fault::EveryLate;
+    const int timeoutMs = longReceiveTime ? 4 * kTimeoutMs : kTimeoutMs;
     FamilyLine l(f, timeoutMs);
     QVERIFY2(l.ok(), qPrintable(l.driver.errorString()));
     FreshDriver &driver = l.driver;
@@ -169,7 +174,7 @@ void playRow(const QList<Family> &families) {
 
     const QByteArray commError = commErrorOf(f);
     const QByteArray refusalError = refusalErrorOf(f);
-    const int amount = static_cast<int>(r.timeouts * kTimeoutMs);
+    const int amount = static_cast<int>(r.timeouts * timeoutMs);
     QElapsedTimer clock;
     clock.start();
     // The fault strikes the read after the first good one.
@@ -188,7 +193,7 @@ void playRow(const QList<Family> &families) {
         if (faultyRead >= 0 && n == faultyRead + kLastingReads) {
             if (r.fault == Fault::EveryLate) {
                 cable.setLatency(Direction::ToPanel, 0);
-                overAt = clock.elapsed() + amount + kTimeoutMs;
+                overAt = clock.elapsed() + amount + timeoutMs;
             } else if (r.fault == Fault::Off) {
                 cable.setFarEndOff(false);
                 overAt = clock.elapsed();
@@ -208,7 +213,7 @@ void playRow(const QList<Family> &families) {
             // A late, stalled or dribbled answer is through one lateness after its request, and
             // the answers queued behind it right after.
             if (r.fault == Fault::Late || r.fault == Fault::Stall || r.fault == Fault::Dribble)
-                overAt = started + amount + kTimeoutMs;
+                overAt = started + amount + timeoutMs;
         }
 
         const QByteArray where = QByteArray("read ") + QByteArray::number(n) + " of " + f.device +
@@ -357,10 +362,10 @@ void playStall(const QList<Family> &families) {
         // The stalled answer is cut short at the time-out.
         if (n == first) QVERIFY2(fails, reads.constData());
     }
-    // By design the stall costs two reads, both sent before the PLC resumes: the one it cuts short,
+    // By design the stall costs three reads: two sent before the PLC resumes, the one it cuts short
     // and the next, which goes out while the PLC is still stalled (the quiet time runs from the
-    // last byte heard). From the moment it resumes the line is back in step; a loaded machine may
-    // cost one more read there, no more.
+    // last byte heard), and then the one whose answer brings the line back in step. A loaded
+    // machine may cost one more read once the PLC has resumed, no more.
     const auto resumed = l.cable.stallResumedAt();
     const auto failedAfter =
         std::count_if(failedAt.begin(), failedAt.end(), [resumed](auto at) { return at >= resumed; });
@@ -368,7 +373,7 @@ void playStall(const QList<Family> &families) {
     // Nor does any request go out while the PLC is still sending once it has resumed: the line
     // waits for it to fall quiet.
     const int collided = l.cable.overlapsSince(resumed);
-    const bool tooMany = failedAfter > 1 || failed > 3 || collided > 0;
+    const bool tooMany = failedAfter > 2 || failed > 4 || collided > 0;
     // Too long for a failure message: the reads and the bytes on the cable go to the log.
     if (wrong || tooMany) qWarning().noquote() << reads + "bytes on the cable:\n" + l.cable.log();
     QVERIFY2(!wrong, "a read returned another address's words");
@@ -425,14 +430,78 @@ void playBusyStall(const QList<Family> &families) {
     for (int k = 1; k <= kBusyReads; ++k) {
         const int result = readOne(k, addressOf(n + k));
         if (result < 0) ++wrong;
-        if (result == 0 && k >= 3) ++lateFailures;
+        if (result == 0 && k >= 4) ++lateFailures;
     }
     const bool fine = stalled == 0 && wrong == 0 && lateFailures == 0;
     // Too long for a failure message: the reads and the bytes on the cable go to the log.
     if (!fine) qWarning().noquote() << reads + "bytes on the cable:\n" + l.cable.log();
     QVERIFY2(stalled == 0, "the read of the device the PLC lacks did not fail");
     QVERIFY2(wrong == 0, "a read returned another device's words");
-    QVERIFY2(lateFailures == 0, "the reads were not right again by the third");
+    QVERIFY2(lateFailures == 0, "the reads were not right again by the fourth");
+}
+
+void addBusyLateRows(const QList<Family> &families) {
+    QTest::addColumn<QByteArray>("family");
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<bool>("drops");
+    for (const Family &f : families)
+        for (int lateMs : {450, 900})
+            for (bool drops : {true, false})
+                QTest::addRow("%s, an answer %d ms late, %s", f.name.constData(), lateMs,
+                              drops ? "a busy PLC loses a request" : "a busy PLC queues a request")
+                    << f.name << lateMs << drops;
+}
+
+void playBusyLate(const QList<Family> &families) {
+    QFETCH(QByteArray, family);
+    QFETCH(int, lateMs);
+    QFETCH(bool, drops);
+    const Family *found = familyNamed(families, family);
+    QVERIFY(found);
+    const Family &f = *found;
+    QVERIFY2(f.requestEnded, "the family names no end of its requests");
+    FamilyLine l(f, kTimeoutMs);
+    QVERIFY2(l.ok(), qPrintable(l.driver.errorString()));
+    l.cable.setFarEndBusy(kBusyWorkMs, drops, f.requestEnded);
+    const QByteArray commError = commErrorOf(f);
+
+    int n = comeUp(l);
+    QVERIFY2(n < kGoodReads, "the line never came up");
+
+    l.cable.startLog();
+    l.cable.delayNext(Direction::ToPanel, lateMs);
+    QByteArray reads;
+    QList<std::chrono::steady_clock::time_point> startedAt;
+    QList<int> results;
+    for (int k = 0; k < kLateReads; ++k) {
+        const int address = addressOf(n + 1 + k);
+        startedAt.append(std::chrono::steady_clock::now());
+        const QByteArray text = l.read(address);
+        const QByteArray error(l.driver.communicationString());
+        reads += QByteArray::number(k) + ": " + f.device + QByteArray::number(address) + " \"" + text +
+                 "\", \"" + error + "\"\n";
+        const bool good = text == f.expected(address, f.words) && error.isEmpty();
+        const bool failed = text.isEmpty() && error == commError;
+        results.append(good ? 1 : failed ? 0 : -1);
+    }
+    const auto came = l.cable.delayedArrivesAt();
+    // The first read sent once the late answer has come may still meet the answer to a request
+    // the PLC queued behind it; the one after that is in step.
+    int sentAfter = 0;
+    int lateFailures = 0;
+    for (int k = 0; k < kLateReads; ++k) {
+        if (startedAt[k] < came) continue;
+        if (++sentAfter >= 2 && results[k] != 1) ++lateFailures;
+    }
+    const bool wrong = results.contains(-1);
+    const bool fine = results[0] == 0 && !wrong && lateFailures == 0 && sentAfter >= 3;
+    // Too long for a failure message: the reads and the bytes on the cable go to the log.
+    if (!fine) qWarning().noquote() << reads + "bytes on the cable:\n" + l.cable.log();
+    QVERIFY2(came != std::chrono::steady_clock::time_point{}, "no answer came late");
+    QVERIFY2(results[0] == 0, "the late read did not fail");
+    QVERIFY2(!wrong, "a read returned another device's words");
+    QVERIFY2(sentAfter >= 3, "the late answer came too late for the reads to show the line in step again");
+    QVERIFY2(lateFailures == 0, "the reads were not right again by the second one sent after the late answer");
 }
 
 } // namespace linefaults

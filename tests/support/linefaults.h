@@ -150,8 +150,8 @@ QList<int> wordAddresses(int words, int step = 1);
 // The PLC stalls inside one answer, after its first `afterBytes` bytes, for 1.5 read time-outs:
 // the answer is cut short, and the PLC ends up one answer behind the requests that follow. Then
 // kStallReads reads go out back to back, as a recipe transfer or a long poll list sends them: the
-// two sent before the PLC resumes fail by design, at most one sent after it fails, and none
-// returns another address's words. Adds the columns "family",
+// two sent before the PLC resumes fail by design, and so does the first whose answer brings the
+// line back in step; a loaded machine may cost one more, and none returns another address's words. Adds the columns "family",
 // "afterBytes" and "timedAsWire" (whether the line times its requests as a wire or takes the
 // cable as the pseudo-terminal it is).
 inline constexpr int kStallReads = 25;
@@ -173,12 +173,24 @@ void playRefusalRun(const QList<Family> &families);
 // while it sends the answer, and that stalls for 2.5 read time-outs on the request for a device it
 // lacks (the family's refusedAddress): that read fails, and the PLC's late refusal and the answers
 // behind it meet the reads that follow. Then kBusyReads reads of good devices: none returns another
-// device's words, and from the third on all are good. Adds the columns "family" and "drops":
+// device's words, and from the fourth on all are good (by design from the third; a loaded machine
+// may cost one more). Adds the columns "family" and "drops":
 // whether the port loses a request that reaches it while busy, or keeps it waiting in its input.
 inline constexpr int kBusyWorkMs = 30;
 inline constexpr int kBusyReads = 8;
 void addBusyStallRows(const QList<Family> &families);
 void playBusyStall(const QList<Family> &families);
+
+// A PLC port busy with one request at a time (kBusyWorkMs of work) answers one read late, once,
+// and stays busy until that answer has left it; reads of other devices go out back to back behind
+// it. Where the port loses the requests that meet its work, the late answer is all that comes back
+// to one of them; where it queues them, their answers follow the late one. Either way the late
+// read fails, no read returns another device's words, and every read from the second one sent
+// once the late answer has come is good. Adds the columns "family", "lateMs" (450 or 900 ms: the
+// late answer meets the second or the third read) and "drops".
+inline constexpr int kLateReads = 8;
+void addBusyLateRows(const QList<Family> &families);
+void playBusyLate(const QList<Family> &families);
 
 // Adds the columns "family" and "row" and one row per family and fault.
 void addRows(const QList<Family> &families);

@@ -129,6 +129,10 @@ void PacedCable::stallNext(Direction direction, int afterBytes, int ms) {
     m_stallMs[lane] = ms;
 }
 
+std::chrono::steady_clock::time_point PacedCable::delayedArrivesAt() const {
+    return Clock::time_point(Clock::duration(m_delayedArrival.load()));
+}
+
 std::chrono::steady_clock::time_point PacedCable::stallResumedAt() const {
     return Clock::time_point(Clock::duration(m_stallResumed.load()));
 }
@@ -215,12 +219,13 @@ void PacedCable::putOnWire(Lane &lane, int direction, QByteArray burst, Lane &ot
     const auto gap = std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(spreadMs) / n);
     for (qsizetype k = 0; k < n; ++k) {
         Clock::time_point due = std::max(arrived, lane.lastDue);
-        if (const int delay = m_delayMs[i].exchange(0); delay > 0)
-            due = std::max(due, arrived + std::chrono::milliseconds(delay));
+        const int delay = m_delayMs[i].exchange(0);
+        if (delay > 0) due = std::max(due, arrived + std::chrono::milliseconds(delay));
         const bool stalled = m_stallMs[i] > 0 && m_stallLeft[i]-- == 0;
         if (stalled) due += std::chrono::milliseconds(m_stallMs[i].exchange(0));
         due += std::max(charTime, gap);
         if (stalled) m_stallResumed = due.time_since_epoch().count();
+        if (delay > 0) m_delayedArrival = due.time_since_epoch().count();
         lane.wire.emplace_back(burst[k], due);
         lane.lastDue = due;
     }

@@ -43,6 +43,8 @@ public:
     static double charSeconds(int baud, int bitsPerChar = 10);
     // The next byte sent in this direction, and everything behind it, arrives ms later.
     void delayNext(Direction direction, int ms);
+    // When the first byte held back by the last delayNext arrives; the epoch while none has been.
+    std::chrono::steady_clock::time_point delayedArrivesAt() const;
     // Every byte sent in this direction from now on arrives ms later than it would (0: none).
     void setLatency(Direction direction, int ms);
     // The next burst sent in this direction (what one write hands the cable) arrives spread
@@ -114,6 +116,7 @@ private:
     std::atomic<int> m_stallLeft[2] = {0, 0};
     std::atomic<int> m_stallMs[2] = {0, 0};
     std::atomic<std::chrono::steady_clock::rep> m_stallResumed{0};
+    std::atomic<std::chrono::steady_clock::rep> m_delayedArrival{0};
     std::atomic<int> m_overlaps{0};
     std::vector<std::chrono::steady_clock::time_point> m_overlapTimes;
     mutable std::mutex m_logMutex;

@@ -32,9 +32,10 @@ public:
     // acknowledgement. An answer it found wrong (a bad check, a garbled frame, another station's
     // echo, a wrong length) tells the port that the exchange failed: the line may no longer be
     // in step with the PLC, and the rest of what the PLC sends may still be coming. A
-    // well-formed answer stands unless the port finds that it cannot belong to the request just
-    // sent; the driver then fails the read or the write as on a time-out. A port that cannot
-    // tell lets every well-formed answer stand.
+    // well-formed answer stands unless the port cannot be sure that it belongs to the request
+    // just sent (after a fault, the first answer only shows that the line is in step again); the
+    // driver then fails the read or the write as on a time-out. A port that cannot tell lets
+    // every well-formed answer stand.
     virtual bool answerStands(bool wellFormed) { return wellFormed; }
     // In place of answerStands, for a whole, well-formed refusal read to its end. A framed refusal
     // (an exception answer, an end or error code: it carries a station, a length or a check) is
