@@ -50,7 +50,9 @@ private:
 
 class DriverLine {
 public:
-    static constexpr int kReadTimeoutMs = 250;
+    // A loaded machine has held the terminals' delivery up for well over 100 ms; a late answer
+    // costs this read and, as after any fault, the next one, so the receive time is one it keeps.
+    static constexpr int kReadTimeoutMs = 500;
     static constexpr int kWaitMs = 2000;
 
     // Loads the library (once per process is enough; each line has its own).

@@ -151,7 +151,8 @@ QList<int> wordAddresses(int words, int step = 1);
 // the answer is cut short, and the PLC ends up one answer behind the requests that follow. Then
 // kStallReads reads go out back to back, as a recipe transfer or a long poll list sends them: the
 // two sent before the PLC resumes fail by design, and so does the first whose answer brings the
-// line back in step; a loaded machine may cost one more, and none returns another address's words. Adds the columns "family",
+// line back in step; a loaded machine may cost one answer past its time-out and the read after it,
+// and none returns another address's words. Adds the columns "family",
 // "afterBytes" and "timedAsWire" (whether the line times its requests as a wire or takes the
 // cable as the pseudo-terminal it is).
 inline constexpr int kStallReads = 25;
@@ -173,8 +174,8 @@ void playRefusalRun(const QList<Family> &families);
 // while it sends the answer, and that stalls for 2.5 read time-outs on the request for a device it
 // lacks (the family's refusedAddress): that read fails, and the PLC's late refusal and the answers
 // behind it meet the reads that follow. Then kBusyReads reads of good devices: none returns another
-// device's words, and from the fourth on all are good (by design from the third; a loaded machine
-// may cost one more). Adds the columns "family" and "drops":
+// device's words, and from the third on all are good (a loaded machine may hold one answer past
+// its time-out, which costs that read and the next). Adds the columns "family" and "drops":
 // whether the port loses a request that reaches it while busy, or keeps it waiting in its input.
 inline constexpr int kBusyWorkMs = 30;
 inline constexpr int kBusyReads = 8;
@@ -186,7 +187,8 @@ void playBusyStall(const QList<Family> &families);
 // it. Where the port loses the requests that meet its work, the late answer is all that comes back
 // to one of them; where it queues them, their answers follow the late one. Either way the late
 // read fails, no read returns another device's words, and every read from the second one sent
-// once the late answer has come is good. Adds the columns "family", "lateMs" (450 or 900 ms: the
+// once the late answer has come is good (a loaded machine may hold one answer past its time-out,
+// which costs that read and the next). Adds the columns "family", "lateMs" (450 or 900 ms: the
 // late answer meets the second or the third read) and "drops".
 inline constexpr int kLateReads = 8;
 void addBusyLateRows(const QList<Family> &families);

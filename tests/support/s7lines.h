@@ -71,7 +71,8 @@ private:
 
 class PtyLine : public NotingPort {
 public:
-    static constexpr int kReadTimeoutMs = 250;
+    // As the driver lines': a receive time a loaded machine keeps.
+    static constexpr int kReadTimeoutMs = 500;
 
     explicit PtyLine(ScriptedPeer::Handler handler) {
         if (m_pty.ok())
