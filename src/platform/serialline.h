@@ -45,9 +45,12 @@ struct LineSettings {
 //    sends the late answer to an earlier one and nothing for the request just sent; one that
 //    queues it sends that answer right behind, and the line is not quiet). That answer only puts
 //    the line back in step: its read fails like a time-out, and so does a write whose
-//    acknowledgement it was. The answers after it are taken. So a late answer is never taken for a
-//    later request's, whether the PLC queues or loses the requests that meet its work, and a fault
-//    costs one failed read more than the fault itself;
+//    acknowledgement it was. The answers after it are taken. So the late answer of a PLC that
+//    stalls or answers late now and then is never taken for a later request's, whether the PLC
+//    queues or loses the requests that meet its work, and a fault costs one failed read more than
+//    the fault itself. What no line can do: a PLC that keeps answering later than the read
+//    time-out cannot be read, and as no answer names the device it carries, such a PLC can still
+//    leave the line one answer behind without an error;
 //  - a refusal read to its end is an answer too. One that is a frame of its own (a station, a
 //    code, a length or a check) is judged as any answer is: on a line in step it stands at once
 //    and costs no wait, however many come in a row; on a line out of step it puts the line back in
