@@ -80,9 +80,9 @@ QList<Family> busyFamilies() {
 
 // The FX driver, a PLC on a paced cable and the panel's line to it, at a receive time.
 struct FxLine {
-    explicit FxLine(int timeoutMs) {
+    explicit FxLine(int timeoutMs, int baud = kBaud) : cable{baud} {
         if (cable.ok())
-            line.open(cable.panelPath(), {kBaud, 7, platform::LineSettings::Parity::Even, 1, timeoutMs});
+            line.open(cable.panelPath(), {baud, 7, platform::LineSettings::Parity::Even, 1, timeoutMs});
     }
     bool ok() const { return driver.ok() && cable.ok() && line.isOpen(); }
     QByteArray read(int d, int words) {
@@ -124,12 +124,13 @@ private slots:
     void aLateAnswerToABusyPlc_data() { addBusyLateRows(busyFamilies()); }
     void aLateAnswerToABusyPlc() { playBusyLate(busyFamilies()); }
 
-    // 41 words are 168 characters, about 175 ms at 9600 baud: well past a receive time of 100 ms
-    // (a reader held up on a loaded machine can take in one go bytes that came after it), so the
+    // 41 words are 168 characters, 700 ms at 2400 baud: well past a receive time of 300 ms (a
+    // reader held up on a loaded machine can take in one go bytes that came after it), so the
     // read fails whole, and the rest of the answer does not reach the next one, whose answer only
-    // brings the line back in step.
+    // brings the line back in step. The receive time stays long enough that a hold-up on a loaded
+    // machine does not fail the read after that.
     void anAnswerLongerThanTheReceiveTime() {
-        FxLine fx(100);
+        FxLine fx(300, 2400);
         QVERIFY(fx.ok());
         fx.line.setTimedAsWire(true);
         QCOMPARE(fx.read(100, 41), QByteArray());
